@@ -1,0 +1,75 @@
+// error — how a fatal condition travels from where it is found to the end of the program.
+//
+// Every routine that can fail returns a Result<T>: either its value or a Failure. A Failure holds the
+// exact bytes the program writes on standard error before it ends with exit status 1, line feed
+// included, so no caller ever adds to or reformats a message. Library code never writes a message
+// and never ends the process; each program's main hands a Failure to ReportFailure, which is the one
+// place where a failure becomes text on standard error and an exit status. That keeps every module
+// testable in-process.
+//
+// Message shapes built here:
+//   Error("bad range list.")   -> "bad range list.\n"   (the label tools, the range list, meshtext)
+//   Failure{"file not found.\n"}                          (the point tools give the full text themselves)
+//
+// FinishStandardOutput flushes standard output and reports "write error.\n" when any byte of the
+// result could not be written (a full disk, a closed descriptor), so a lost result never ends with
+// exit status 0. A broken pipe is not caught here: SIGPIPE keeps its default action.
+#pragma once
+
+#include <cassert>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+struct Failure {
+  std::string message;  // exact bytes for standard error, line feed included
+};
+
+// The label tools' and range list's shape: the text and a line feed.
+Failure Error(std::string_view text);
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  const Failure& failure() const { return std::get<1>(state_); }
+
+ private:
+  std::variant<T, Failure> state_;
+};
+
+// A routine with nothing to return but a possible failure.
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  Status(Failure failure) : failure_(std::move(failure)), failed_(true) {}
+
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const Failure& failure() const {
+    assert(failed_);
+    return failure_;
+  }
+
+ private:
+  Failure failure_;
+  bool failed_ = false;
+};
+
+// Writes the failure's message on standard error and returns the exit status 1 for main to return.
+int ReportFailure(const Failure& failure);
+
+// Flushes standard output; "write error.\n" if any part of it was lost.
+Status FinishStandardOutput();

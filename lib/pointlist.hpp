@@ -1,0 +1,39 @@
+// pointlist — reads a point file into the point list shared by the eight point tools.
+//
+// Input: the file argument and the dimension (3 for the meshaxes tools, 2 for the contouraxes tools).
+// An argument whose first character is '-' means standard input (only that character is tested);
+// anything else is a path, opened for reading. Standard input is read but never closed.
+//
+// Lines are read in pieces of at most 1023 characters (a longer line yields several pieces, each
+// judged as a line of its own). A piece is a point when scanning it with "%lf %lf %lf %lf" (3D) or
+// "%lf %lf %lf" (2D) converts exactly `dimension` values: one value more than the dimension is asked
+// for, so a line with an extra number is skipped. Anything that is not a point is skipped silently.
+// This is what lets the tools read each other's output: vertex lines are points, count and face
+// lines are not. A read error ends the input like its end; the points read so far are kept.
+//
+// Output: the point list, its arrays in input order, owned by the caller. The list may be empty.
+//
+// Failures (exact standard-error bytes):
+//   "file not found.\n"           the named file cannot be opened
+//   "memory allocation error.\n"  a coordinate array cannot grow
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+
+struct PointList {
+  int dimension = 3;
+  std::vector<double> x, y, z;  // z stays empty in 2D
+
+  std::size_t size() const { return x.size(); }
+  bool empty() const { return x.empty(); }
+};
+
+Result<PointList> ReadPointList(const char* fileArgument, int dimension);
+
+// The reading itself, on a stream the caller opened and closes.
+Result<PointList> ReadPointList(std::FILE* stream, int dimension);

@@ -1,0 +1,39 @@
+// Runs a built program as a user would: arguments, bytes on standard input, and the exact bytes it
+// writes on standard output and standard error, with its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status; 128 + signal number when a signal ended the program
+};
+
+enum class StdoutTarget { Pipe, DevFull, Closed };
+
+struct ToolOptions {
+  std::string input;                  // written to standard input, which is then closed
+  StdoutTarget stdoutTarget = StdoutTarget::Pipe;
+};
+
+// name is a program of this build (meshaxes_lis, ...).
+ToolRun RunTool(const std::string& name, const std::vector<std::string>& args,
+                const ToolOptions& options = {});
+
+// A file that lives as long as the object, for tests that pass a path.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& contents);
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A path where no file exists.
+std::string MissingPath();

@@ -1,0 +1,140 @@
+// The oriented box of a 3D point list by angle search.
+//
+// A first search visits the directions D1(θ, φ) = (a·cos θ, a·sin θ, b), a = cos(φ − π/2),
+// b = sin(φ − π/2), θ over a full turn in the outer loop and φ over a half turn in the inner loop,
+// and keeps the one of greatest or least extent. A second search visits the directions
+// D2(ψ) = cos ψ·u + sin ψ·v, ψ over a half turn, in the plane perpendicular to the first axis, and
+// keeps another. The third axis d3 = d2 × d1 is not searched. Ties keep the earlier direction; the
+// first direction of each search is kept whatever its extent.
+//
+// The axis order, three letters such as "lis", names the role of d1, d2 and d3 (long,
+// intermediate, short). A search that fixes the long axis keeps the greatest extent, one that fixes
+// the short axis the least; the intermediate axis, always fixed second, keeps what the first
+// search kept.
+//
+// Every formula is evaluated in the order it is written here, products and sums left to right, in
+// plain double arithmetic: the printed digits, and which of two nearly equal directions wins,
+// depend on it.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "pointlist.hpp"
+#include "pointtool.hpp"
+
+struct BoxAxisOrder {
+  bool firstKeepsGreatest;
+  bool secondKeepsGreatest;
+  std::array<int, 3> byRole;  // index (0, 1, 2 for d1, d2, d3) of the short, intermediate, long axis
+};
+
+constexpr BoxAxisOrder ParseBoxAxisOrder(std::string_view letters) {
+  BoxAxisOrder order{};
+  order.firstKeepsGreatest = letters[0] == 'l';
+  order.secondKeepsGreatest = letters[1] == 'l' || (letters[1] == 'i' && letters[0] == 'l');
+  for (int axis = 0; axis < 3; ++axis) {
+    const char role = letters[static_cast<std::size_t>(axis)];
+    order.byRole[role == 's' ? 0 : role == 'i' ? 1 : 2] = axis;
+  }
+  return order;
+}
+
+struct Extremes {
+  double min;
+  double max;
+};
+
+// Least and greatest projection x·dx + y·dy + z·dz over the points, with strict comparisons, so
+// the first point in input order holds an extreme among equal values. The list is not empty.
+inline Extremes ProjectPoints(const PointList& points, double dx, double dy, double dz) {
+  const double* x = points.x.data();
+  const double* y = points.y.data();
+  const double* z = points.z.data();
+  const std::size_t n = points.size();
+  double least = x[0] * dx + y[0] * dy + z[0] * dz;
+  double greatest = least;
+  for (std::size_t k = 1; k < n; ++k) {
+    const double p = x[k] * dx + y[k] * dy + z[k] * dz;
+    if (p < least)
+      least = p;
+    else if (p > greatest)
+      greatest = p;
+  }
+  return {least, greatest};
+}
+
+struct Box {
+  std::array<double, 3> extent;                 // E1, E2, E3
+  std::array<double, 3> min, max;               // along d1, d2, d3
+  std::array<std::array<double, 3>, 3> axis;    // d1, d2, d3
+};
+
+inline bool Improves(bool keepsGreatest, double extent, double kept) {
+  return keepsGreatest ? extent > kept : extent < kept;
+}
+
+inline Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order) {
+  const double halfStep = step * 0.5;
+  Box box{};
+
+  // First search, over the sphere twice over.
+  double cosTheta1 = 0, sinTheta1 = 0, a1 = 0, b1 = 0;
+  SweepAngles(step, kTwoPi, [&](double theta) {
+    const double cosTheta = std::cos(theta);
+    const double sinTheta = std::sin(theta);
+    SweepAngles(step, kPi, [&](double phi) {
+      const double a = std::cos(phi - kHalfPi);
+      const double b = std::sin(phi - kHalfPi);
+      const double dx = a * cosTheta;
+      const double dy = a * sinTheta;
+      const double dz = b;
+      const Extremes e = ProjectPoints(points, dx, dy, dz);
+      const double extent = e.max - e.min;
+      if ((theta < halfStep && phi < halfStep) ||
+          Improves(order.firstKeepsGreatest, extent, box.extent[0])) {
+        box.extent[0] = extent;
+        box.min[0] = e.min;
+        box.max[0] = e.max;
+        box.axis[0] = {dx, dy, dz};
+        cosTheta1 = cosTheta;
+        sinTheta1 = sinTheta;
+        a1 = a;
+        b1 = b;
+      }
+    });
+  });
+
+  // Second search, in the plane spanned by u = (cos θ1·b1, sin θ1·b1, −a1) and
+  // v = (−sin θ1, cos θ1, 0).
+  double cosPsi2 = 0, sinPsi2 = 0;
+  SweepAngles(step, kPi, [&](double psi) {
+    const double cosPsi = std::cos(psi);
+    const double sinPsi = std::sin(psi);
+    const double dx = cosPsi * cosTheta1 * b1 - sinPsi * sinTheta1;
+    const double dy = cosPsi * sinTheta1 * b1 + sinPsi * cosTheta1;
+    const double dz = -cosPsi * a1;
+    const Extremes e = ProjectPoints(points, dx, dy, dz);
+    const double extent = e.max - e.min;
+    if (psi < halfStep || Improves(order.secondKeepsGreatest, extent, box.extent[1])) {
+      box.extent[1] = extent;
+      box.min[1] = e.min;
+      box.max[1] = e.max;
+      box.axis[1] = {dx, dy, dz};
+      cosPsi2 = cosPsi;
+      sinPsi2 = sinPsi;
+    }
+  });
+
+  // Third axis, d3 = sin ψ2·u − cos ψ2·v.
+  const double dx = sinPsi2 * cosTheta1 * b1 + cosPsi2 * sinTheta1;
+  const double dy = sinPsi2 * sinTheta1 * b1 - cosPsi2 * cosTheta1;
+  const double dz = -sinPsi2 * a1;
+  const Extremes e = ProjectPoints(points, dx, dy, dz);
+  box.extent[2] = e.max - e.min;
+  box.min[2] = e.min;
+  box.max[2] = e.max;
+  box.axis[2] = {dx, dy, dz};
+  return box;
+}
