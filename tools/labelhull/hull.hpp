@@ -1,0 +1,102 @@
+// The convex outline of the selected pixels of a label image, on the grid of pixel corners.
+//
+// Pixel (row i, column j) is the unit square [j, j + 1] × [i, i + 1]. Each row with a selected
+// pixel contributes its leftmost column jmin and its rightmost column jmax: the corners (jmin, i),
+// (jmin, i + 1) to the left chain and (jmax + 1, i), (jmax + 1, i + 1) to the right chain. The
+// right chain stores each x mirrored as 1 − x, which makes it a left chain too, so Append keeps
+// both convex. Cross products are formed in 64 bits, so no image the reader accepts overflows them.
+//
+// Chain invariants after every row: index 0 (the top corner of the first selected row) is never
+// removed; y strictly increases along a chain, so a chain never holds more than height + 1
+// vertices; every inner vertex is a strict turn, so no vertex is collinear with its neighbours.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct Chain {
+  std::vector<std::int64_t> xs, ys;
+  std::size_t last = 0;  // index of the last vertex
+};
+
+// Adds the row's corners (x, row) and (x, row + 1) to a chain; returns the new last index.
+inline std::size_t Append(std::size_t last, std::span<std::int64_t> xs, std::span<std::int64_t> ys,
+                          std::int64_t x, std::int64_t row) {
+  // Drops the chain's last vertex t while it does not lie strictly outside the line from the
+  // vertex before it to (x, y); equality drops it, so collinear vertices go.
+  auto pop = [&](std::size_t t, std::int64_t y) {
+    while (t > 0 && (xs[t - 1] - x) * (ys[t] - y) >= (xs[t] - x) * (ys[t - 1] - y)) --t;
+    return t;
+  };
+  const std::size_t t = pop(last, row);
+  xs[t + 1] = x;
+  ys[t + 1] = row;
+  if (x < xs[t]) {
+    // The row reaches further out than the chain: both of its corners are vertices.
+    xs[t + 2] = x;
+    ys[t + 2] = row + 1;
+    return t + 2;
+  }
+  const std::size_t s = pop(t, row + 1);
+  xs[s + 1] = x;
+  ys[s + 1] = row + 1;
+  return s + 1;
+}
+
+struct Hull {
+  bool empty = true;
+  Chain left, right;  // right holds mirrored x values (1 − x)
+};
+
+// image: anything with height, width and Row(i) giving a span of samples. selected: 65536 flags.
+// The chains' arrays are allocated here (std::bad_alloc escapes to the caller).
+template <class Image>
+Hull BuildHull(const Image& image, std::span<const std::uint8_t> selected) {
+  Hull hull;
+  const auto height = static_cast<std::size_t>(image.height);
+  for (auto* chain : {&hull.left, &hull.right}) {
+    chain->xs.resize(height + 1);
+    chain->ys.resize(height + 1);
+  }
+  for (std::size_t i = 0; i < height; ++i) {
+    const auto row = image.Row(static_cast<decltype(image.height)>(i));
+    std::size_t jmin = 0;
+    while (jmin < row.size() && !selected[row[jmin]]) ++jmin;
+    if (jmin == row.size()) continue;
+    std::size_t jmax = row.size() - 1;
+    while (!selected[row[jmax]]) --jmax;
+
+    const auto y = static_cast<std::int64_t>(i);
+    const auto left = static_cast<std::int64_t>(jmin);
+    const auto mirroredRight = -static_cast<std::int64_t>(jmax);
+    if (hull.empty) {
+      hull.empty = false;
+      hull.left.xs[0] = hull.left.xs[1] = left;
+      hull.right.xs[0] = hull.right.xs[1] = mirroredRight;
+      hull.left.ys[0] = hull.right.ys[0] = y;
+      hull.left.ys[1] = hull.right.ys[1] = y + 1;
+      hull.left.last = hull.right.last = 1;
+      continue;
+    }
+    hull.left.last = Append(hull.left.last, hull.left.xs, hull.left.ys, left, y);
+    hull.right.last = Append(hull.right.last, hull.right.xs, hull.right.ys, mirroredRight, y);
+  }
+  return hull;
+}
+
+struct Vertex {
+  std::int64_t x, y;
+  bool operator==(const Vertex&) const = default;
+};
+
+// The outline in printing order: the left chain from top to bottom, then the right chain from
+// bottom to top with its x values restored. The first vertex is not repeated.
+inline std::vector<Vertex> HullVertices(const Hull& hull) {
+  std::vector<Vertex> vertices;
+  if (hull.empty) return vertices;
+  for (std::size_t k = 0; k <= hull.left.last; ++k) vertices.push_back({hull.left.xs[k], hull.left.ys[k]});
+  for (std::size_t k = hull.right.last + 1; k-- > 0;)
+    vertices.push_back({1 - hull.right.xs[k], hull.right.ys[k]});
+  return vertices;
+}
