@@ -10,6 +10,8 @@
 
 #include "labelhull/hull.hpp"
 
+void PrintTo(const Vertex& v, std::ostream* os) { *os << '(' << v.x << ", " << v.y << ')'; }
+
 namespace {
 
 struct TestImage {
