@@ -1,11 +1,11 @@
 // contouraxes_sl, contouraxes_ls: one source, built once per axis order; AXIS_ORDER names the
 // order ("sl" or "ls") at compile time.
-#include <cstdio>
 #include <span>
 #include <string>
 
 #include "error.hpp"
 #include "pointtool.hpp"
+#include "rectangle.hpp"
 #include "rectangle_search.hpp"
 
 #ifndef AXIS_ORDER
@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::string_view kOrderLetters = AXIS_ORDER;
 static_assert(kOrderLetters == "sl" || kOrderLetters == "ls");
-
-void PrintRectangle(const Rectangle& r) {
-  std::printf("%lg\t%lg\n", r.umax - r.umin, r.vmax - r.vmin);
-  // Once round the rectangle in the turning sense from x to y, the first corner not repeated.
-  const double corners[4][2] = {{r.umin, r.vmin}, {r.umax, r.vmin}, {r.umax, r.vmax}, {r.umin, r.vmax}};
-  for (const auto& [u, v] : corners) std::printf("%lg\t%lg\n", u * r.c - v * r.s, u * r.s + v * r.c);
-}
 
 }  // namespace
 

@@ -14,12 +14,7 @@
 
 #include "pointlist.hpp"
 #include "pointtool.hpp"
-
-struct Rectangle {
-  double width;  // criterion extent of the kept direction
-  double umin, umax, vmin, vmax;
-  double s, c;
-};
+#include "rectangle.hpp"
 
 inline Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFirst) {
   const double* x = points.x.data();

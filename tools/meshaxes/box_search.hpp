@@ -21,6 +21,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "box.hpp"
 #include "pointlist.hpp"
 #include "pointtool.hpp"
 
@@ -40,36 +41,6 @@ constexpr BoxAxisOrder ParseBoxAxisOrder(std::string_view letters) {
   }
   return order;
 }
-
-struct Extremes {
-  double min;
-  double max;
-};
-
-// Least and greatest projection x·dx + y·dy + z·dz over the points, with strict comparisons, so
-// the first point in input order holds an extreme among equal values. The list is not empty.
-inline Extremes ProjectPoints(const PointList& points, double dx, double dy, double dz) {
-  const double* x = points.x.data();
-  const double* y = points.y.data();
-  const double* z = points.z.data();
-  const std::size_t n = points.size();
-  double least = x[0] * dx + y[0] * dy + z[0] * dz;
-  double greatest = least;
-  for (std::size_t k = 1; k < n; ++k) {
-    const double p = x[k] * dx + y[k] * dy + z[k] * dz;
-    if (p < least)
-      least = p;
-    else if (p > greatest)
-      greatest = p;
-  }
-  return {least, greatest};
-}
-
-struct Box {
-  std::array<double, 3> extent;                 // E1, E2, E3
-  std::array<double, 3> min, max;               // along d1, d2, d3
-  std::array<std::array<double, 3>, 3> axis;    // d1, d2, d3
-};
 
 inline bool Improves(bool keepsGreatest, double extent, double kept) {
   return keepsGreatest ? extent > kept : extent < kept;

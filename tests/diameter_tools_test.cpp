@@ -1,0 +1,150 @@
+// End-to-end tests of meshaxes and contouraxes, the tools that take their axes from farthest
+// pairs: command line, input, exact output bytes, exit status. The expected numbers were checked
+// against an independent implementation of the pair searches.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_tool.hpp"
+
+namespace {
+
+std::string Repeat(const std::string& line, int times) {
+  std::string text;
+  for (int k = 0; k < times; ++k) text += line;
+  return text;
+}
+
+// In a case's arguments, "@input" stands for a file holding the case's input (otherwise the input
+// goes to standard input) and "@missing" for a path where no file exists.
+struct Case {
+  const char* name;
+  std::string tool;
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class DiameterTools : public testing::TestWithParam<Case> {};
+
+TEST_P(DiameterTools, PrintExactlyTheExpectedBytes) {
+  const Case& c = GetParam();
+  TempFile file(c.input);
+  std::vector<std::string> args;
+  for (const auto& a : c.args)
+    args.push_back(a == "@input" ? file.path() : a == "@missing" ? MissingPath() : a);
+  const ToolRun run = RunTool(c.tool, args, {c.input, StdoutTarget::Pipe});
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.status, c.status);
+}
+
+std::vector<Case> CommandLineCases() {
+  std::vector<Case> cases;
+  for (const auto& [tool, point] : {std::pair<std::string, std::string>{"meshaxes", "1 2 3\n"},
+                                    std::pair<std::string, std::string>{"contouraxes", "1 2\n"}}) {
+    const std::string usage = "usage : " + tool + " file\n";
+    cases.push_back({"NoArguments", tool, {}, point, "", usage, 1});
+    // No step is taken, not even a valid one.
+    cases.push_back({"StepArgument", tool, {"-", "1"}, point, "", usage, 1});
+    cases.push_back({"MissingFile", tool, {"@missing"}, point, "", "file not found.\n", 1});
+    cases.push_back({"NoPoint", tool, {"-"}, "# nothing\n1 2 3 4\n", "", "no point found.\n", 1});
+  }
+  return cases;
+}
+
+std::vector<Case> MeshaxesCases() {
+  std::vector<Case> cases;
+  // No two points farther apart than 0: no axes, a box shrunk to the first point as it was read.
+  cases.push_back({"SinglePoint", "meshaxes", {"-"}, "1.5 -2 3\n",
+                   "0\t0\t0\n" + Repeat("1.5\t-2\t3\n", 8), "", 0});
+  cases.push_back({"CoincidentPoints", "meshaxes", {"@input"}, "-0 1 2\n0 1 2\n0 1 2\n",
+                   "0\t0\t0\n" + Repeat("-0\t1\t2\n", 8), "", 0});
+  cases.push_back({"NoComparableDistance", "meshaxes", {"-"}, "nan 1 2\n3 4 5\n",
+                   "0\t0\t0\n" + Repeat("nan\t1\t2\n", 8), "", 0});
+  // Lines 2 to 5 at the second point, lines 6 to 9 at the first.
+  cases.push_back({"TwoPoints", "meshaxes", {"-"}, "1 2 3\n4 6 3\n",
+                   "0\t9.99201e-16\t5\n" + Repeat("4\t6\t3\n", 4) + Repeat("1\t2\t3\n", 4), "", 0});
+  // No pair reaches across the line: the second pair falls back to the first.
+  cases.push_back({"CollinearPoints", "meshaxes", {"-"}, "0 0 0\n1 1 1\n2 2 2\n5 5 5\n",
+                   "0\t1.33083e-16\t8.66025\n" + Repeat("5\t5\t5\n", 4) +
+                       "4.31521e-17\t-4.31521e-17\t-3.05107e-33\n"
+                       "4.31521e-17\t-4.31521e-17\t-3.05107e-33\n"
+                       "1.37256e-16\t-1.37256e-16\t-9.70468e-33\n"
+                       "1.37256e-16\t-1.37256e-16\t-9.70468e-33\n",
+                   "", 0});
+  // Four space diagonals of equal length: the first in pair order, (0, 7), is the diameter.
+  cases.push_back({"BoxCornersTie", "meshaxes", {"-"},
+                   "0 0 0\n4 0 0\n0 2 0\n4 2 0\n0 0 1\n4 0 1\n0 2 1\n4 2 1\n",
+                   "1.78885\t3.9036\t4.58258\n4.95238\t0.87619\t-0.561905\n"
+                   "4.95238\t0.0761905\t1.0381\n3.04762\t3.12381\t2.5619\n"
+                   "3.04762\t3.92381\t0.961905\n0.952381\t-1.12381\t-1.5619\n"
+                   "0.952381\t-1.92381\t0.0380952\n-0.952381\t1.12381\t1.5619\n"
+                   "-0.952381\t1.92381\t-0.0380952\n",
+                   "", 0});
+  // A mesh listing: the count line and the face lines are skipped, the vertex lines are points.
+  cases.push_back({"MeshListing", "meshaxes", {"-"},
+                   "4\t2\n1.000000\t0.000000\t0.000000\n0.000000\t1.000000\t0.000000\n"
+                   "0.000000\t0.000000\t1.000000\n2.000000\t2.000000\t2.000000\n"
+                   "0\t1\t2\t255\t0\t0\n1\t2\t3\t0\t255\t0\n",
+                   "1.17851\t1.41421\t3\n0.888889\t2.77778\t1.77778\n2\t2.5\t1.5\n2\t1.5\t2.5\n"
+                   "0.888889\t1.77778\t2.77778\n-0.111111\t0.777778\t-0.222222\n1\t0.5\t-0.5\n"
+                   "1\t-0.5\t0.5\n-0.111111\t-0.222222\t0.777778\n",
+                   "", 0});
+  return cases;
+}
+
+std::vector<Case> ContouraxesCases() {
+  std::vector<Case> cases;
+  cases.push_back({"SinglePoint", "contouraxes", {"-"}, "1.5 -2\n",
+                   "0\t0\n" + Repeat("1.5\t-2\n", 4), "", 0});
+  cases.push_back({"CoincidentPoints", "contouraxes", {"-x"}, "-0 5\r\n0 5\r\n",
+                   "0\t0\n" + Repeat("-0\t5\n", 4), "", 0});
+  // A rectangle of width 0 whose corners coincide in pairs.
+  cases.push_back({"TwoPoints", "contouraxes", {"-"}, "0 0\n4 0\n",
+                   "0\t4\n4\t0\n4\t0\n0\t0\n0\t0\n", "", 0});
+  cases.push_back({"CollinearPoints", "contouraxes", {"-"}, "0 0\n1 1\n3 3\n2 2\n",
+                   "0\t4.24264\n3\t3\n3\t3\n0\t0\n0\t0\n", "", 0});
+  // Equal diagonals: the first and third point win over the second and fourth, visited later;
+  // listed from another corner, the other diagonal is first and the corners turn with it.
+  cases.push_back({"UnitSquareDiagonals", "contouraxes", {"-"}, "0 0\n1 0\n1 1\n0 1\n",
+                   "1.41421\t1.41421\n1.5\t0.5\n0.5\t1.5\n-0.5\t0.5\n0.5\t-0.5\n", "", 0});
+  cases.push_back({"UnitSquareOtherDiagonal", "contouraxes", {"-"}, "1 0\n1 1\n0 1\n0 0\n",
+                   "1.41421\t1.41421\n0.5\t1.5\n-0.5\t0.5\n0.5\t-0.5\n1.5\t0.5\n", "", 0});
+  // A hull listing: its count line (one number) is skipped.
+  cases.push_back({"HullListing", "contouraxes", {"@input"}, "4\n0\t0\n3\t0\n3\t2\n0\t2\n",
+                   "3.3282\t3.60555\n3.92308\t0.615385\n2.07692\t3.38462\n-0.923077\t1.38462\n"
+                   "0.923077\t-1.38462\n",
+                   "", 0});
+  cases.push_back({"Parallelogram", "contouraxes", {"-"}, "0 0\n10 0\n12 3\n2 3\n",
+                   "4.85071\t12.3693\n12.5882\t0.647059\n11.4118\t5.35294\n-0.588235\t2.35294\n"
+                   "0.588235\t-2.35294\n",
+                   "", 0});
+  return cases;
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& row) {
+  return std::to_string(row.index) + "_" + row.param.name + "_" + row.param.tool;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, DiameterTools, testing::ValuesIn(CommandLineCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Meshaxes, DiameterTools, testing::ValuesIn(MeshaxesCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Contouraxes, DiameterTools, testing::ValuesIn(ContouraxesCases()), CaseName);
+
+TEST(DiameterTools, LostOutputIsAWriteError) {
+  for (const std::string tool : {"meshaxes", "contouraxes"}) {
+    for (StdoutTarget target : {StdoutTarget::DevFull, StdoutTarget::Closed}) {
+      const ToolRun run = RunTool(tool, {"-"}, {tool == "meshaxes" ? "1 2 3\n4 5 6\n" : "1 2\n4 5\n", target});
+      EXPECT_EQ(run.out, "") << tool;
+      EXPECT_EQ(run.err, "write error.\n") << tool;
+      EXPECT_EQ(run.status, 1) << tool;
+    }
+  }
+}
+
+}  // namespace

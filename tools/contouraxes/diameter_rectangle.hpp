@@ -1,0 +1,74 @@
+// The oriented rectangle of a 2D point list from its farthest pair.
+//
+// Pairs (i, j), i < j, are visited with i in the outer loop and j in the inner loop; a pair
+// replaces the kept one only when its squared distance is strictly greater, so the earliest pair
+// wins a tie and a pair of coincident points is never kept. With D the distance of the kept pair
+// (I, J), P = (y_I − y_J) / D and Q = −(x_I − x_J) / D, a point has w = x·P + y·Q across the pair
+// (the short axis) and t = −x·Q + y·P along it (the long axis, from J towards I).
+//
+// Along the long axis only the pair itself is projected: no point can lie beyond the ends of the
+// farthest pair. Across it every point is projected, with strict comparisons, and a point that
+// lowers the least w is not compared with the greatest.
+//
+// The result is a Rectangle whose direction (c, s) is (P, Q): its u is w and its v is t.
+//
+// Every formula is evaluated in the order written here, products and sums left to right, in plain
+// double arithmetic.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+
+#include "pointlist.hpp"
+#include "rectangle.hpp"
+
+// The rectangle, or nothing when no two points are farther apart than 0 (a single point,
+// coincident points, or coordinates whose distances are all NaN): then no axis can be formed.
+inline std::optional<Rectangle> FindDiameterRectangle(const PointList& points) {
+  const double* x = points.x.data();
+  const double* y = points.y.data();
+  const std::size_t n = points.size();
+
+  double best = 0;
+  std::size_t I = 0, J = 0;
+  bool found = false;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dx = x[i] - x[j];
+      const double dy = y[i] - y[j];
+      const double q = dx * dx + dy * dy;
+      if (q > best) {
+        best = q;
+        I = i;
+        J = j;
+        found = true;
+      }
+    }
+  }
+  if (!found) return std::nullopt;
+
+  const double D = std::sqrt(best);
+  const double P = (y[I] - y[J]) / D;
+  const double Q = -(x[I] - x[J]) / D;
+
+  Rectangle r{};
+  r.c = P;
+  r.s = Q;
+  const double tI = -x[I] * Q + y[I] * P;
+  const double tJ = -x[J] * Q + y[J] * P;
+  r.vmin = tI > tJ ? tJ : tI;
+  r.vmax = tI > tJ ? tI : tJ;
+  r.width = r.vmax - r.vmin;
+
+  r.umin = x[0] * P + y[0] * Q;
+  r.umax = r.umin;
+  for (std::size_t k = 1; k < n; ++k) {
+    const double w = x[k] * P + y[k] * Q;
+    if (w < r.umin)
+      r.umin = w;
+    else if (w > r.umax)
+      r.umax = w;
+  }
+  return r;
+}

@@ -1,0 +1,24 @@
+// The oriented rectangle shared by the 2D axes tools, and its five output lines.
+//
+// The frame of the rectangle is a rotation of the x, y frame by the direction (c, s): a point
+// (x, y) has u = x·c + y·s along the short axis and v = y·c − x·s along the long axis, and a
+// corner (u, v) lies at x = u·c − v·s, y = u·s + v·c.
+//
+// Output, five lines of "%lg\t%lg\n": the side along u, the side along v, then the corners
+// (umin, vmin), (umax, vmin), (umax, vmax), (umin, vmax): once round the rectangle in the turning
+// sense from x to y, the first corner not repeated.
+#pragma once
+
+#include <cstdio>
+
+struct Rectangle {
+  double width;  // the extent that chose the direction
+  double umin, umax, vmin, vmax;
+  double s, c;
+};
+
+inline void PrintRectangle(const Rectangle& r) {
+  std::printf("%lg\t%lg\n", r.umax - r.umin, r.vmax - r.vmin);
+  const double corners[4][2] = {{r.umin, r.vmin}, {r.umax, r.vmin}, {r.umax, r.vmax}, {r.umin, r.vmax}};
+  for (const auto& [u, v] : corners) std::printf("%lg\t%lg\n", u * r.c - v * r.s, u * r.s + v * r.c);
+}

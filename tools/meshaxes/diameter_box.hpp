@@ -1,0 +1,115 @@
+// The oriented box of a 3D point list from farthest pairs.
+//
+// Pairs (i, j), i < j, are visited with i in the outer loop and j in the inner loop; a pair
+// replaces the kept one only when its value is strictly greater, so the earliest pair wins a tie
+// and a pair of coincident points is never kept.
+//
+//   First pair (I, J): greatest squared distance. With Δ = P_I − P_J, α = atan2(Δy, Δx),
+//   β = atan2(Δz, sqrt(Δx² + Δy²)) and d1 = (cα·cβ, sα·cβ, sβ), the unit vector from P_J to P_I.
+//   Second pair (I2, J2): greatest squared distance across d1, |Δ|² − (Δ·d1)²; when no pair has
+//   a part across d1 (all points on one line) it is the first pair again. With its Δ,
+//   γ = atan2(Δx·sα − Δy·cα, Δz·cβ − (cα·Δx + sα·Δy)·sβ) and
+//   d2 = (cα·sβ·cγ − sα·sγ, cα·sγ + sα·sβ·cγ, −cβ·cγ).
+//   Third axis d3 = d2 × d1 = (cα·sβ·sγ + sα·cγ, sα·sβ·sγ − cα·cγ, −cβ·sγ).
+//
+// Along d1 and d2 only the two points of the pair are projected: a point beyond either end would
+// form a farther pair. Along d3 every point is projected.
+//
+// Every formula is evaluated in the order written here, products and sums left to right, in plain
+// double arithmetic: the printed digits, and which of two nearly equal pairs wins, depend on it.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+
+#include "box.hpp"
+#include "pointlist.hpp"
+
+// The box, or nothing when no two points are farther apart than 0 (a single point, coincident
+// points, or coordinates whose distances are all NaN): then no axis can be formed.
+inline std::optional<Box> FindDiameterBox(const PointList& points) {
+  const double* x = points.x.data();
+  const double* y = points.y.data();
+  const double* z = points.z.data();
+  const std::size_t n = points.size();
+
+  double best = 0;
+  std::size_t I = 0, J = 0;
+  bool found = false;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dx = x[i] - x[j];
+      const double dy = y[i] - y[j];
+      const double dz = z[i] - z[j];
+      const double q = dx * dx + dy * dy + dz * dz;
+      if (q > best) {
+        best = q;
+        I = i;
+        J = j;
+        found = true;
+      }
+    }
+  }
+  if (!found) return std::nullopt;
+
+  Box box{};
+  const double dx1 = x[I] - x[J];
+  const double dy1 = y[I] - y[J];
+  const double dz1 = z[I] - z[J];
+  const double alpha = std::atan2(dy1, dx1);
+  const double h = std::sqrt(dx1 * dx1 + dy1 * dy1);
+  const double beta = std::atan2(dz1, h);
+  const double ca = std::cos(alpha);
+  const double sa = std::sin(alpha);
+  const double cb = std::cos(beta);
+  const double sb = std::sin(beta);
+  box.axis[0] = {ca * cb, sa * cb, sb};
+  {
+    const auto& d = box.axis[0];
+    const double pI = d[0] * x[I] + d[1] * y[I] + d[2] * z[I];
+    const double pJ = d[0] * x[J] + d[1] * y[J] + d[2] * z[J];
+    box.min[0] = pI > pJ ? pJ : pI;
+    box.max[0] = pI > pJ ? pI : pJ;
+  }
+
+  best = 0;
+  std::size_t I2 = I, J2 = J;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dx = x[i] - x[j];
+      const double dy = y[i] - y[j];
+      const double dz = z[i] - z[j];
+      const double t = ca * cb * dx + sa * cb * dy + sb * dz;
+      const double q = dx * dx + dy * dy + dz * dz - t * t;
+      if (q > best) {
+        best = q;
+        I2 = i;
+        J2 = j;
+      }
+    }
+  }
+
+  const double dx2 = x[I2] - x[J2];
+  const double dy2 = y[I2] - y[J2];
+  const double dz2 = z[I2] - z[J2];
+  const double gamma = std::atan2(dx2 * sa - dy2 * ca, dz2 * cb - (ca * dx2 + sa * dy2) * sb);
+  const double cg = std::cos(gamma);
+  const double sg = std::sin(gamma);
+  box.axis[1] = {ca * sb * cg - sa * sg, ca * sg + sa * sb * cg, -cb * cg};
+  {
+    const auto& d = box.axis[1];
+    const double pI = d[0] * x[I2] + d[1] * y[I2] + d[2] * z[I2];
+    const double pJ = d[0] * x[J2] + d[1] * y[J2] + d[2] * z[J2];
+    box.min[1] = pI > pJ ? pJ : pI;
+    box.max[1] = pI > pJ ? pI : pJ;
+  }
+
+  box.axis[2] = {ca * sb * sg + sa * cg, sa * sb * sg - ca * cg, -cb * sg};
+  const Extremes e = ProjectPoints(points, box.axis[2][0], box.axis[2][1], box.axis[2][2]);
+  box.min[2] = e.min;
+  box.max[2] = e.max;
+
+  for (std::size_t k = 0; k < 3; ++k) box.extent[k] = box.max[k] - box.min[k];
+  return box;
+}

@@ -1,0 +1,53 @@
+// mesh_listing — checks a MESH file and lists it as text, one record at a time.
+//
+// A MESH file is a triangle mesh with one colour per face, stored as binary little-endian PLY with
+// one fixed header:
+//   ply / format binary_little_endian 1.0 / element vertex V / property float x, y, z /
+//   element face F / property uchar red, green, blue / property list uchar int vertex_indices /
+//   end_header
+// then V vertex records (x, y, z: little-endian single floats, 12 bytes) and F face records (red,
+// green, blue, an index count that must be 3, then three little-endian 32-bit indices, each taken
+// as unsigned and required below V: 16 bytes). Bytes after the last face are not read.
+//
+// Header matching (ReadMeshHeader): every ordinary character of the fixed text must match the
+// next input byte exactly; each single space and each line end of the text matches any run of
+// whitespace (space, tab, LF, VT, FF, CR), the empty run included. A count is plain decimal
+// digits after optional whitespace, at most 4294967295, and must not be 0. "end_header" must be
+// followed by exactly LF or CR LF, which closes the header: the first vertex record starts at the
+// next byte whatever its value, so the header never swallows a vertex byte that looks like a
+// blank.
+//
+// Output (ListMesh), each line written as soon as its record has been checked:
+//   "%u\t%u\n"                       V, F
+//   "%f\t%f\t%f\n"                   per vertex, x, y, z widened to double
+//   "%u\t%u\t%u\t%d\t%d\t%d\n"       per face, the three indices, then red, green, blue
+// Nothing of the mesh is kept: memory does not depend on its size. On a failure the lines already
+// written stay written.
+//
+// Failures, each the text and a line feed (Error):
+//   "bad header."   the header departs from the fixed text, a count is missing, signed, too large
+//                   or 0, or "end_header" is not followed by exactly LF or CR LF; nothing written
+//   "bad vertex."   a vertex record cut short by the end of the input
+//   "bad face."     a face record cut short, an index count other than 3, or an index not below V
+//   "write error."  the listing could not be written; reading stops at the first record after
+//                   the loss is seen, so a lost listing does not drag through the rest of the file
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "error.hpp"
+
+struct MeshCounts {
+  std::uint32_t vertices;
+  std::uint32_t faces;
+};
+
+// Reads the header up to and including the line end after "end_header".
+Result<MeshCounts> ReadMeshHeader(std::FILE* input);
+
+// Reads one 4-byte little-endian field into destination; true only when all four bytes were read.
+bool Normal4(std::FILE* input, std::uint32_t& destination);
+
+// Reads the whole MESH file from input and writes its listing to output.
+Status ListMesh(std::FILE* input, std::FILE* output);

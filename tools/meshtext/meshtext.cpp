@@ -1,0 +1,32 @@
+// meshtext: lists a MESH file as text, a count line, one line per vertex and one per face.
+#include <cstdio>
+#include <memory>
+
+#include "error.hpp"
+#include "mesh_listing.hpp"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return ReportFailure(Error("usage : meshtext MESH"));
+  std::unique_ptr<std::FILE, FileCloser> file;
+  std::FILE* input = stdin;  // read as raw bytes: no line-end translation on this platform
+  if (argv[1][0] != '-') {
+    file.reset(std::fopen(argv[1], "rb"));
+    if (!file) return ReportFailure(Error("file not found."));
+    input = file.get();
+  }
+  if (auto status = ListMesh(input, stdout); !status) {
+    // The lines already written are part of the answer: they go out before the message.
+    std::fflush(stdout);
+    return ReportFailure(status.failure());
+  }
+  if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
+  return 0;
+}
