@@ -336,6 +336,10 @@ Status Reading::ReadPixels(LabelImage& image) {
       const std::span<std::uint8_t> piece(chunk.data(), take);
       if (Status decoded = decoder.Decode(piece); !decoded) return decoded.failure();
       left -= take;
+      if (bits == 8) {
+        image.samples.insert(image.samples.end(), piece.begin(), piece.end());
+        continue;
+      }
       for (const std::uint8_t byte : piece) {
         pending = (pending << 8) | std::uint32_t{byte};
         pendingBits += 8;

@@ -54,16 +54,21 @@ int StripDecoder::Raw() {
 }
 
 Status StripDecoder::Decode(std::span<std::uint8_t> out) {
-  for (std::uint8_t& byte : out) {
-    int c;
-    switch (compression_) {
-      case StripCompression::kNone: c = NoneNext(); break;
-      case StripCompression::kPackBits: c = PackBitsNext(); break;
-      default: c = LzwNext(); break;
+  const auto fill = [&](auto next) {
+    for (std::uint8_t& byte : out) {
+      const int c = next();
+      if (c < 0) return false;
+      byte = static_cast<std::uint8_t>(c);
     }
-    if (c < 0) return messages_.Fatal(fatal_);
-    byte = static_cast<std::uint8_t>(c);
+    return true;
+  };
+  bool ok = false;
+  switch (compression_) {
+    case StripCompression::kNone: ok = fill([this] { return NoneNext(); }); break;
+    case StripCompression::kPackBits: ok = fill([this] { return PackBitsNext(); }); break;
+    case StripCompression::kLzw: ok = fill([this] { return LzwNext(); }); break;
   }
+  if (!ok) return messages_.Fatal(fatal_);
   return {};
 }
 

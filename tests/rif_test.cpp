@@ -487,7 +487,12 @@ TEST(ReadImageFile, SmallFileClaimingAHugeImageEndsSmall) {
   // A description that claims 4 GiB but is not there.
   EXPECT_EQ(Read(Small().Raw(270, 2, 0xFFFFFFFF, 8).Build(), kDescription).log,
             "missing image description.\n");
+#ifndef __SANITIZE_ADDRESS__
+  // (AddressSanitizer writes shadow memory for every reservation, an eighth of its size.)
   EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024);
+#else
+  (void)before;
+#endif
 }
 
 }  // namespace
