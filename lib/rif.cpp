@@ -93,7 +93,8 @@ Result<std::uint32_t> Reading::Get2() {
   if (!first) return first;
   auto second = GetChar();
   if (!second) return second;
-  return littleEndian_ ? first.value() + 256 * second.value() : 256 * first.value() + second.value();
+  return littleEndian_ ? first.value() + 256 * second.value()
+                       : 256 * first.value() + second.value();
 }
 
 Result<std::uint32_t> Reading::Get4() {
@@ -258,18 +259,30 @@ Status Reading::ReadPixels(LabelImage& image) {
   if (!compressionTag) return compressionTag.failure();
   StripCompression compression;
   switch (compressionTag.value()) {
-    case 1: compression = StripCompression::kNone; break;
-    case 5: compression = StripCompression::kLzw; break;
-    case 32773: compression = StripCompression::kPackBits; break;
-    default: return Fatal("unknown image compression method.");
+    case 1:
+      compression = StripCompression::kNone;
+      break;
+    case 5:
+      compression = StripCompression::kLzw;
+      break;
+    case 32773:
+      compression = StripCompression::kPackBits;
+      break;
+    default:
+      return Fatal("unknown image compression method.");
   }
 
   // Only checked: samples are delivered as stored, whatever their interpretation.
   auto photometric = GetIFD3(kPhotometric, 65535);
   if (!photometric) return photometric.failure();
   switch (photometric.value()) {
-    case 0: case 1: case 3: case 4: break;
-    default: return Fatal("bad photometric interpretation.");
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+      break;
+    default:
+      return Fatal("bad photometric interpretation.");
   }
 
   auto fillOrder = GetIFD3(kFillOrder, 1);
@@ -293,7 +306,8 @@ Status Reading::ReadPixels(LabelImage& image) {
 
   auto predictor = GetIFD3(kPredictor, 1);
   if (!predictor) return predictor.failure();
-  if (predictor.value() != 1 && predictor.value() != 2) return Fatal("unknown differencing predictor.");
+  if (predictor.value() != 1 && predictor.value() != 2)
+    return Fatal("unknown differencing predictor.");
 
   // The image is one request, its row pointers included, judged whole before anything is taken.
   // Width and height are below 2^31, so the sum stays below 2^64. The block is only reserved: its
@@ -318,7 +332,8 @@ Status Reading::ReadPixels(LabelImage& image) {
   const auto bits = static_cast<unsigned>(image.bitsPerSample);
   const std::uint32_t mask = (1u << bits) - 1;
   const bool swap16 = bits == 16 && littleEndian_;
-  // A row takes exactly its packed size in decoded bytes; any bits after its last sample are dropped.
+  // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
+  // dropped.
   const std::uint64_t rowBytes = (std::uint64_t{width} * bits + 7) / 8;
   StripDecoder decoder(file_, messages_, compression, fillOrder.value() == 2);
   std::array<std::uint8_t, 4096> chunk;
@@ -360,7 +375,8 @@ Status Reading::ReadPixels(LabelImage& image) {
     if (predictor.value() == 2) {
       std::uint16_t* samples = image.samples.data() + std::uint64_t{row} * width;
       for (std::uint32_t k = 1; k < width; ++k)
-        samples[k] = static_cast<std::uint16_t>((std::uint32_t{samples[k - 1]} + samples[k]) & mask);
+        samples[k] =
+            static_cast<std::uint16_t>((std::uint32_t{samples[k - 1]} + samples[k]) & mask);
     }
   }
   return {};

@@ -64,9 +64,15 @@ Status StripDecoder::Decode(std::span<std::uint8_t> out) {
   };
   bool ok = false;
   switch (compression_) {
-    case StripCompression::kNone: ok = fill([this] { return NoneNext(); }); break;
-    case StripCompression::kPackBits: ok = fill([this] { return PackBitsNext(); }); break;
-    case StripCompression::kLzw: ok = fill([this] { return LzwNext(); }); break;
+    case StripCompression::kNone:
+      ok = fill([this] { return NoneNext(); });
+      break;
+    case StripCompression::kPackBits:
+      ok = fill([this] { return PackBitsNext(); });
+      break;
+    case StripCompression::kLzw:
+      ok = fill([this] { return LzwNext(); });
+      break;
   }
   if (!ok) return messages_.Fatal(fatal_);
   return {};

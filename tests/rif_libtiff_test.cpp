@@ -29,8 +29,8 @@ std::string Name(const Layout& l) {
                                                                     : "Lzw";
   return std::string(compression) + (l.predictor == 2 ? "Predictor" : "") + "Bits" +
          std::to_string(l.bits) + (l.bigEndian ? "Big" : "Little") + "Fill" +
-         std::to_string(l.fillOrder) + "_" + std::to_string(l.width) + "x" + std::to_string(l.height) +
-         "By" + std::to_string(l.rowsPerStrip);
+         std::to_string(l.fillOrder) + "_" + std::to_string(l.width) + "x" +
+         std::to_string(l.height) + "By" + std::to_string(l.rowsPerStrip);
 }
 
 void PrintTo(const Layout& l, std::ostream* os) { *os << Name(l); }
@@ -52,7 +52,8 @@ std::vector<std::uint16_t> Picture(const Layout& l) {
   return samples;
 }
 
-void WriteWithLibtiff(const std::string& path, const Layout& l, const std::vector<std::uint16_t>& samples) {
+void WriteWithLibtiff(const std::string& path, const Layout& l,
+                      const std::vector<std::uint16_t>& samples) {
   TIFF* tif = TIFFOpen(path.c_str(), l.bigEndian ? "wb" : "wl");
   ASSERT_NE(tif, nullptr);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, l.width);
@@ -79,7 +80,8 @@ void WriteWithLibtiff(const std::string& path, const Layout& l, const std::vecto
       std::size_t bit = 0;
       for (std::uint32_t x = 0; x < l.width; ++x) {
         for (int b = l.bits - 1; b >= 0; --b, ++bit)
-          if ((values[x] >> b) & 1) row[bit / 8] = static_cast<unsigned char>(row[bit / 8] | (0x80 >> (bit % 8)));
+          if ((values[x] >> b) & 1)
+            row[bit / 8] = static_cast<unsigned char>(row[bit / 8] | (0x80 >> (bit % 8)));
       }
     }
     ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1) << "row " << y;
@@ -118,7 +120,8 @@ std::vector<Layout> Layouts() {
       for (bool bigEndian : {false, true}) {
         for (int fillOrder : {1, 2}) {
           const Size& s = sizes[pick++ % std::size(sizes)];
-          const auto c = static_cast<std::uint16_t>(compression), b = static_cast<std::uint16_t>(bits),
+          const auto c = static_cast<std::uint16_t>(compression),
+                     b = static_cast<std::uint16_t>(bits),
                      f = static_cast<std::uint16_t>(fillOrder);
           layouts.push_back({c, 1, f, bigEndian, b, s.width, s.height, s.rowsPerStrip});
           // Horizontal differencing, which libtiff writes for 8 and 16 bits.
@@ -138,6 +141,8 @@ std::vector<Layout> Layouts() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WrittenByLibtiff, testing::ValuesIn(Layouts()),
-                         [](const testing::TestParamInfo<Layout>& param) { return Name(param.param); });
+                         [](const testing::TestParamInfo<Layout>& param) {
+                           return Name(param.param);
+                         });
 
 }  // namespace

@@ -1,5 +1,8 @@
 // In-process tests of the label-image reader on byte-exact files: every check and its message in
-// order, the tag lookup rules, the sample layouts, and the three strip decoders with their warnings.
+// order, the tag lookup rules, the sample layouts, and the three strip decoders with their
+// warnings.
+#include "rif.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -8,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "rif.hpp"
 #include "run_tool.hpp"
 #include "tiff_builder.hpp"
 
@@ -76,7 +78,9 @@ std::string Reverse(const std::string& bytes) {
 }
 
 // 9-bit codes 256 65 66 258 260 257: A B A B A B A, 260 being the code under definition.
-std::string Abababa() { return LzwCodes().Put(256).Put(65).Put(66).Put(258).Put(260).Put(257).Bytes(); }
+std::string Abababa() {
+  return LzwCodes().Put(256).Put(65).Put(66).Put(258).Put(260).Put(257).Bytes();
+}
 const Samples kAbababa{65, 66, 65, 66, 65, 66, 65};
 
 // A clear code and n literal codes 0, 1, 2, ... (modulo 256), each after the first defining a code.
@@ -93,15 +97,17 @@ Samples Counting(int n) {
   return s;
 }
 
-std::string Repeat(int count, int byte) { return std::string(static_cast<std::size_t>(count), static_cast<char>(byte)); }
+std::string Repeat(int count, int byte) {
+  return std::string(static_cast<std::size_t>(count), static_cast<char>(byte));
+}
 
 // --- One table for every byte-exact case ---------------------------------------------------------
 
 struct Case {
   std::string name;
   std::string file;
-  std::string log;         // messages without the path prefix, in order
-  Samples samples = {};    // checked when the reading succeeds
+  std::string log;       // messages without the path prefix, in order
+  Samples samples = {};  // checked when the reading succeeds
   ImageRequest request = kPixels;
 };
 
@@ -137,7 +143,11 @@ std::vector<Case> HeaderAndTagCases() {
       {"DirectoryPastTheEnd", Bytes({'M', 'M', 0, 42, 0xFF, 0xFF, 0xFF, 0xFF}),
        "unexpected end of file.\n"},
       // Nothing asked: the header alone is read, so a missing directory goes unnoticed.
-      {"NothingAskedReadsOnlyTheHeader", Bytes({'I', 'I', 42, 0, 8, 0, 0, 0}), "", {}, ImageRequest{}},
+      {"NothingAskedReadsOnlyTheHeader",
+       Bytes({'I', 'I', 42, 0, 8, 0, 0, 0}),
+       "",
+       {},
+       ImageRequest{}},
       {"DirectoryWithoutEntries", le.Build(), "missing image size.\n"},
       {"EntriesCutShort", Small().Build().substr(0, 30), "unexpected end of file.\n"},
       {"WidthZero", Small().Long(256, 0).Build(), "missing image size.\n"},
@@ -151,14 +161,29 @@ std::vector<Case> HeaderAndTagCases() {
        "missing image size.\n"},
       {"BitsZero", Small().Short(258, 0).Build(), "bad bits per sample.\n"},
       {"Bits17", Small().Short(258, 17).Build(), "bad bits per sample.\n"},
-      {"HullRequestStillChecksBits", Small().Short(258, 17).Build(), "bad bits per sample.\n", {}, kHull},
-      {"BitsOnlyRequestSkipsTheSize", Small().Remove(256).Build(), "", {},
+      {"HullRequestStillChecksBits",
+       Small().Short(258, 17).Build(),
+       "bad bits per sample.\n",
+       {},
+       kHull},
+      {"BitsOnlyRequestSkipsTheSize",
+       Small().Remove(256).Build(),
+       "",
+       {},
        ImageRequest{.bitsPerSample = true}},
-      {"DescriptionOnlySkipsSizeAndBits", Small().Remove(256).Short(258, 32).Ascii(270, "x").Build(), "",
-       {}, kDescription},
-      {"DescriptionPastTheEnd", Small().Raw(270, 2, 100, 0x10000).Build(),
-       "missing image description.\n", {}, kDescription},
-      {"DescriptionCountReadButNotAskedFor", Small().Raw(270, 2, 100, 0x10000).Build(), "",
+      {"DescriptionOnlySkipsSizeAndBits",
+       Small().Remove(256).Short(258, 32).Ascii(270, "x").Build(),
+       "",
+       {},
+       kDescription},
+      {"DescriptionPastTheEnd",
+       Small().Raw(270, 2, 100, 0x10000).Build(),
+       "missing image description.\n",
+       {},
+       kDescription},
+      {"DescriptionCountReadButNotAskedFor",
+       Small().Raw(270, 2, 100, 0x10000).Build(),
+       "",
        {1, 2, 3, 4}},
       {"CompressionUnknown", Small().Short(259, 2).Build(), "unknown image compression method.\n"},
       // A Compression stored as LONG is unusable, so the strip is read uncompressed.
@@ -179,8 +204,10 @@ std::vector<Case> HeaderAndTagCases() {
        Small().Short(259, 2).Remove(262).Short(266, 3).Short(277, 2).Long(278, 0).Build(),
        "unknown image compression method.\n"},
       {"StripOffsetsAscii", Small().Ascii(273, "ab").Build(), "missing strip offset.\n"},
-      {"BothStripTablesMissing", Small().Remove(273).Remove(279).Build(), "missing strip offset.\n"},
-      {"StripOffsetsOneTooMany", Small().Longs(273, {8, 8}).Build(), "bad number of strip offset.\n"},
+      {"BothStripTablesMissing", Small().Remove(273).Remove(279).Build(),
+       "missing strip offset.\n"},
+      {"StripOffsetsOneTooMany", Small().Longs(273, {8, 8}).Build(),
+       "bad number of strip offset.\n"},
       {"StripByteCountsMissing", Small().Remove(279).Build(), "missing strip bytes count.\n"},
       {"StripByteCountsOneTooFew", Small().Long(278, 1).Longs(273, {8, 10}).Long(279, 2).Build(),
        "bad number of strip bytes count.\n"},
@@ -192,18 +219,30 @@ std::vector<Case> HeaderAndTagCases() {
   // Tags in descending order are found; of two ImageWidth entries the first counts.
   TiffBuilder descending;
   const std::uint32_t at = descending.Data(Bytes({7, 8}));
-  descending.Long(279, 2).Long(273, at).Short(262, 1).Short(258, 8).Long(257, 1).Short(256, 2)
+  descending.Long(279, 2)
+      .Long(273, at)
+      .Short(262, 1)
+      .Short(258, 8)
+      .Long(257, 1)
+      .Short(256, 2)
       .AppendShort(256, 1);
   cases.push_back({"DescendingTagsFirstDuplicateWins", descending.Build(), "", {7, 8}});
 
   // BitsPerSample with three values, or stored as LONG, is unusable: 1 bit per sample.
-  cases.push_back({"BitsAsThreeShortsMeansOne", StripImage(8, 1, 8, {Bytes({0xA5})}).Shorts(258, {8, 8, 8}).Build(),
-                   "", {1, 0, 1, 0, 0, 1, 0, 1}});
-  cases.push_back({"BitsAsLongMeansOne", StripImage(8, 1, 8, {Bytes({0x81})}).Long(258, 8).Build(), "",
+  cases.push_back({"BitsAsThreeShortsMeansOne",
+                   StripImage(8, 1, 8, {Bytes({0xA5})}).Shorts(258, {8, 8, 8}).Build(),
+                   "",
+                   {1, 0, 1, 0, 0, 1, 0, 1}});
+  cases.push_back({"BitsAsLongMeansOne",
+                   StripImage(8, 1, 8, {Bytes({0x81})}).Long(258, 8).Build(),
+                   "",
                    {1, 0, 0, 0, 0, 0, 0, 1}});
-  cases.push_back({"BitsMissingMeansOne", StripImage(2, 1, 8, {Bytes({0x40})}).Remove(258).Build(), "",
+  cases.push_back({"BitsMissingMeansOne",
+                   StripImage(2, 1, 8, {Bytes({0x40})}).Remove(258).Build(),
+                   "",
                    {0, 1}});
-  cases.push_back({"WidthAsShort", StripImage(2, 1, 8, {Bytes({5, 6})}).Short(256, 2).Build(), "", {5, 6}});
+  cases.push_back(
+      {"WidthAsShort", StripImage(2, 1, 8, {Bytes({5, 6})}).Short(256, 2).Build(), "", {5, 6}});
 
   // Strip tables in the entry's value field or at an offset, by type and count.
   for (const std::uint32_t rows : {1u, 2u, 3u}) {
@@ -218,8 +257,9 @@ std::vector<Case> HeaderAndTagCases() {
       std::vector<std::uint32_t> offsets, counts(rows, 1);
       for (std::uint32_t r = 0; r < rows; ++r) offsets.push_back(8 + r);
       if (isShort) tiff.Shorts(273, offsets).Shorts(279, counts);
-      cases.push_back({std::string(isShort ? "Short" : "Long") + "StripTablesOf" + std::to_string(rows),
-                       tiff.Build(), "", samples});
+      cases.push_back(
+          {std::string(isShort ? "Short" : "Long") + "StripTablesOf" + std::to_string(rows),
+           tiff.Build(), "", samples});
     }
   }
   return cases;
@@ -228,48 +268,82 @@ std::vector<Case> HeaderAndTagCases() {
 std::vector<Case> SampleLayoutCases() {
   return {
       // 4 bits: the last half byte of each row is dropped and the next row starts on a byte.
-      {"FourBitsTwoRows", StripImage(3, 2, 4, {Bytes({0xAB, 0xCD, 0xEF, 0x01})}).Build(), "",
+      {"FourBitsTwoRows",
+       StripImage(3, 2, 4, {Bytes({0xAB, 0xCD, 0xEF, 0x01})}).Build(),
+       "",
        {10, 11, 12, 14, 15, 0}},
-      {"TwelveBits", StripImage(3, 1, 12, {Bytes({0x12, 0x34, 0x56, 0x78, 0x9A})}).Build(), "",
+      {"TwelveBits",
+       StripImage(3, 1, 12, {Bytes({0x12, 0x34, 0x56, 0x78, 0x9A})}).Build(),
+       "",
        {291, 1110, 1929}},
-      {"OneBit", StripImage(10, 1, 1, {Bytes({0xB3, 0x40})}).Build(), "", {1, 0, 1, 1, 0, 0, 1, 1, 0, 1}},
+      {"OneBit",
+       StripImage(10, 1, 1, {Bytes({0xB3, 0x40})}).Build(),
+       "",
+       {1, 0, 1, 1, 0, 0, 1, 1, 0, 1}},
       {"ThreeBitsAcrossBytes", StripImage(3, 1, 3, {Bytes({0xF5, 0x80})}).Build(), "", {7, 5, 3}},
-      {"FifteenBits", StripImage(2, 1, 15, {Bytes({0xFF, 0xFE, 0x00, 0x06})}).Build(), "",
+      {"FifteenBits",
+       StripImage(2, 1, 15, {Bytes({0xFF, 0xFE, 0x00, 0x06})}).Build(),
+       "",
        {32767, 1}},
-      {"SixteenBitsBigEndian", StripImage(1, 1, 16, {Bytes({1, 2})}, 1, 0, true).Build(), "", {258}},
+      {"SixteenBitsBigEndian",
+       StripImage(1, 1, 16, {Bytes({1, 2})}, 1, 0, true).Build(),
+       "",
+       {258}},
       {"SixteenBitsLittleEndian", StripImage(1, 1, 16, {Bytes({1, 2})}).Build(), "", {513}},
-      {"PredictorEightBits", StripImage(3, 1, 8, {Bytes({10, 1, 255})}).Short(317, 2).Build(), "",
+      {"PredictorEightBits",
+       StripImage(3, 1, 8, {Bytes({10, 1, 255})}).Short(317, 2).Build(),
+       "",
        {10, 11, 10}},
-      {"PredictorFourBitsWrapsAt16", StripImage(3, 2, 4, {Bytes({0xF3, 0x10, 0x12, 0x30})}).Short(317, 2).Build(),
-       "", {15, 2, 3, 1, 3, 6}},
-      {"PredictorSixteenBits", StripImage(2, 1, 16, {Bytes({0xFF, 0xFF, 2, 0})}).Short(317, 2).Build(),
-       "", {65535, 1}},
-      {"PredictorOneColumn", StripImage(1, 2, 8, {Bytes({200, 100})}).Short(317, 2).Build(), "",
+      {"PredictorFourBitsWrapsAt16",
+       StripImage(3, 2, 4, {Bytes({0xF3, 0x10, 0x12, 0x30})}).Short(317, 2).Build(),
+       "",
+       {15, 2, 3, 1, 3, 6}},
+      {"PredictorSixteenBits",
+       StripImage(2, 1, 16, {Bytes({0xFF, 0xFF, 2, 0})}).Short(317, 2).Build(),
+       "",
+       {65535, 1}},
+      {"PredictorOneColumn",
+       StripImage(1, 2, 8, {Bytes({200, 100})}).Short(317, 2).Build(),
+       "",
        {200, 100}},
-      {"FillOrder2Uncompressed", StripImage(2, 1, 8, {Bytes({0x01, 0x0B})}).Short(266, 2).Build(), "",
+      {"FillOrder2Uncompressed",
+       StripImage(2, 1, 8, {Bytes({0x01, 0x0B})}).Short(266, 2).Build(),
+       "",
        {0x80, 0xD0}},
       {"FillOrder2PackBits",
-       StripImage(3, 1, 8, {Reverse(Bytes({0xFE, 0x0B}))}, 32773).Short(266, 2).Build(), "",
+       StripImage(3, 1, 8, {Reverse(Bytes({0xFE, 0x0B}))}, 32773).Short(266, 2).Build(),
+       "",
        {0x0B, 0x0B, 0x0B}},
-      {"FillOrder2Lzw", StripImage(7, 1, 8, {Reverse(Abababa())}, 5).Short(266, 2).Build(), "", kAbababa},
+      {"FillOrder2Lzw", StripImage(7, 1, 8, {Reverse(Abababa())}, 5).Short(266, 2).Build(), "",
+       kAbababa},
       {"FillOrder2SixteenBitsBigEndian",
-       StripImage(1, 1, 16, {Bytes({0x80, 0x40})}, 1, 0, true).Short(266, 2).Build(), "", {258}},
+       StripImage(1, 1, 16, {Bytes({0x80, 0x40})}, 1, 0, true).Short(266, 2).Build(),
+       "",
+       {258}},
   };
 }
 
 std::vector<Case> UncompressedStripCases() {
   return {
-      {"OneByteMore", StripImage(2, 1, 8, {Bytes({1, 2, 3})}).Build(), "too many codes (warning).\n", {1, 2}},
+      {"OneByteMore",
+       StripImage(2, 1, 8, {Bytes({1, 2, 3})}).Build(),
+       "too many codes (warning).\n",
+       {1, 2}},
       {"OneByteLess", StripImage(2, 1, 8, {Bytes({1})}).Build(), "too few codes.\n"},
       // Ten rows, four per strip: strips of rows 0-3, 4-7 and 8-9, each closed after its last row.
       {"TenRowsThreeStrips",
-       StripImage(1, 10, 8, {Bytes({0, 1, 2, 3}), Bytes({4, 5, 6, 7}), Bytes({8, 9})}, 1, 4).Build(), "",
+       StripImage(1, 10, 8, {Bytes({0, 1, 2, 3}), Bytes({4, 5, 6, 7}), Bytes({8, 9})}, 1, 4)
+           .Build(),
+       "",
        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"WarningOfEachStripInOrder",
-       StripImage(1, 10, 8, {Bytes({0, 1, 2, 3, 0}), Bytes({4, 5, 6, 7}), Bytes({8, 9, 0})}, 1, 4).Build(),
-       "too many codes (warning).\ntoo many codes (warning).\n", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+       StripImage(1, 10, 8, {Bytes({0, 1, 2, 3, 0}), Bytes({4, 5, 6, 7}), Bytes({8, 9, 0})}, 1, 4)
+           .Build(),
+       "too many codes (warning).\ntoo many codes (warning).\n",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"WarningThenFailureInALaterStrip",
-       StripImage(1, 10, 8, {Bytes({0, 1, 2, 3, 0}), Bytes({4, 5, 6, 7}), Bytes({8})}, 1, 4).Build(),
+       StripImage(1, 10, 8, {Bytes({0, 1, 2, 3, 0}), Bytes({4, 5, 6, 7}), Bytes({8})}, 1, 4)
+           .Build(),
        "too many codes (warning).\ntoo few codes.\n"},
       {"StripCutByEndOfFile", AtEnd(StripImage(2, 1, 8, {Bytes({1, 2})}), Bytes({1})),
        "unexpected end of file.\n"},
@@ -289,12 +363,18 @@ std::vector<Case> PackBitsCases() {
       {"Header129Repeats128Times", packbits(128, 1, Bytes({0x81, 6})), "", Samples(128, 6)},
       {"RunContinuesIntoNextRows", packbits(2, 3, Bytes({0xFB, 7})), "", Samples(6, 7)},
       {"LiteralContinuesIntoNextRow", packbits(2, 2, Bytes({0x03, 1, 2, 3, 4})), "", {1, 2, 3, 4}},
-      {"RunNotDeliveredToItsEnd", packbits(2, 1, Bytes({0xFD, 5})), "MPB too many data (warning).\n",
+      {"RunNotDeliveredToItsEnd",
+       packbits(2, 1, Bytes({0xFD, 5})),
+       "MPB too many data (warning).\n",
        {5, 5}},
-      {"LiteralNotDeliveredToItsEnd", packbits(1, 1, Bytes({0x01, 5, 6})),
-       "MPB too many data (warning).\n", {5}},
-      {"BytesLeftAfterTheData", packbits(2, 1, Bytes({0x01, 1, 2, 0x80})),
-       "MPB too many code (warning).\n", {1, 2}},
+      {"LiteralNotDeliveredToItsEnd",
+       packbits(1, 1, Bytes({0x01, 5, 6})),
+       "MPB too many data (warning).\n",
+       {5}},
+      {"BytesLeftAfterTheData",
+       packbits(2, 1, Bytes({0x01, 1, 2, 0x80})),
+       "MPB too many code (warning).\n",
+       {1, 2}},
       {"TooFewCodesInLiteral", packbits(4, 1, Bytes({0x03, 1, 2})), "MPB too few codes.\n"},
       {"TooFewCodesForRepeatedByte", packbits(4, 1, Bytes({0xFD})), "MPB too few codes.\n"},
       {"OnlyNoOpHeaders", packbits(1, 1, Bytes({0x80, 0x80})), "MPB too few codes.\n"},
@@ -307,10 +387,13 @@ std::vector<Case> LzwCases() {
   };
   std::vector<Case> cases{
       {"Abababa", lzw(7, Abababa()), "", kAbababa},
-      {"AbababaWithoutClear", lzw(7, LzwCodes().Put(65).Put(66).Put(258).Put(260).Put(257).Bytes()), "",
+      {"AbababaWithoutClear", lzw(7, LzwCodes().Put(65).Put(66).Put(258).Put(260).Put(257).Bytes()),
+       "", kAbababa},
+      {"OneByteAfterTheEndCode", lzw(7, Abababa() + Bytes({0})), "LZW too many code (warning).\n",
        kAbababa},
-      {"OneByteAfterTheEndCode", lzw(7, Abababa() + Bytes({0})), "LZW too many code (warning).\n", kAbababa},
-      {"RowsEndInsideAString", lzw(6, Abababa()), "LZW too many data (warning).\n",
+      {"RowsEndInsideAString",
+       lzw(6, Abababa()),
+       "LZW too many data (warning).\n",
        {65, 66, 65, 66, 65, 66}},
       {"NoEndCode", lzw(7, LzwCodes().Put(256).Put(65).Put(66).Put(258).Put(260).Bytes()),
        "LZW missing end of code (warning).\n", kAbababa},
@@ -322,32 +405,37 @@ std::vector<Case> LzwCases() {
        "LZW unexpected end of code.\n"},
       {"CodeAfterClearAbove255", lzw(1, LzwCodes().Put(256).Put(258).Bytes()),
        "LZW bad code after clear code.\n"},
-      {"FirstCodeOfStripAbove255", lzw(1, LzwCodes().Put(300).Bytes()), "LZW bad code after clear code.\n"},
+      {"FirstCodeOfStripAbove255", lzw(1, LzwCodes().Put(300).Bytes()),
+       "LZW bad code after clear code.\n"},
       // 65 66 67 68 define codes 258 to 260, so the next free code is 261.
       {"CodeAboveTheNextFreeCode",
        lzw(10, LzwCodes().Put(256).Put(65).Put(66).Put(67).Put(68).Put(262).Put(257).Bytes()),
        "LZW bad code.\n"},
       {"ClearResetsTheTable",
-       lzw(5, LzwCodes().Put(65).Put(66).Put(256).Put(67).Put(258).Put(257).Bytes()), "",
+       lzw(5, LzwCodes().Put(65).Put(66).Put(256).Put(67).Put(258).Put(257).Bytes()),
+       "",
        {65, 66, 67, 67, 67}},
       // The rows take six of the seven bytes; the file ends where the end code is looked for.
-      {"FileEndsBeforeTheEndCode", AtEnd(StripImage(7, 1, 8, {Abababa()}, 5), Abababa().substr(0, 6)),
+      {"FileEndsBeforeTheEndCode",
+       AtEnd(StripImage(7, 1, 8, {Abababa()}, 5), Abababa().substr(0, 6)),
        "unexpected end of file.\n"},
   };
 
   // 254 codes after a clear define 258 to 510, so the width becomes 10 bits at once.
-  cases.push_back({"TenBitsAfterCode510", lzw(255, Literals(255).Put(257).Bytes()), "", Counting(255)});
+  cases.push_back(
+      {"TenBitsAfterCode510", lzw(255, Literals(255).Put(257).Bytes()), "", Counting(255)});
   {
     LzwCodes codes = Literals(254);
     EXPECT_EQ(codes.Width(), 10);
-    cases.push_back({"EndCodeOfTheNewWidth", lzw(254, LzwCodes(codes).Put(257).Bytes()), "", Counting(254)});
-    cases.push_back({"EndCodeOfThePreviousWidth", lzw(254, LzwCodes(codes).PutWidth(257, 9).Bytes()), "",
-                     Counting(254)});
+    cases.push_back(
+        {"EndCodeOfTheNewWidth", lzw(254, LzwCodes(codes).Put(257).Bytes()), "", Counting(254)});
+    cases.push_back({"EndCodeOfThePreviousWidth",
+                     lzw(254, LzwCodes(codes).PutWidth(257, 9).Bytes()), "", Counting(254)});
   }
   // A literal and 3838 codes fill the table up to code 4095; only a clear code may follow.
   const int full = 3839;
-  cases.push_back({"FullTableThenClear", lzw(full + 1, Literals(full).Put(256).Put(7).Put(257).Bytes()),
-                   "", [&] {
+  cases.push_back({"FullTableThenClear",
+                   lzw(full + 1, Literals(full).Put(256).Put(7).Put(257).Bytes()), "", [&] {
                      Samples s = Counting(full);
                      s.push_back(7);
                      return s;
@@ -364,8 +452,8 @@ std::vector<Case> LzwCases() {
     for (std::uint32_t code = 258; code <= 4094; ++code) codes.Put(code);
     codes.Put(4000);
     const std::size_t total = 1 + (3838 * 3839 / 2 - 1) + 3744;
-    cases.push_back({"LongestChain", lzw(static_cast<std::uint32_t>(total), codes.Put(257).Bytes()), "",
-                     Samples(total, 3)});
+    cases.push_back({"LongestChain", lzw(static_cast<std::uint32_t>(total), codes.Put(257).Bytes()),
+                     "", Samples(total, 3)});
   }
   return cases;
 }
@@ -376,10 +464,8 @@ INSTANTIATE_TEST_SUITE_P(SampleLayouts, ByteExactFiles, testing::ValuesIn(Sample
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Uncompressed, ByteExactFiles, testing::ValuesIn(UncompressedStripCases()),
                          CaseName);
-INSTANTIATE_TEST_SUITE_P(PackBits, ByteExactFiles, testing::ValuesIn(PackBitsCases()),
-                         CaseName);
-INSTANTIATE_TEST_SUITE_P(Lzw, ByteExactFiles, testing::ValuesIn(LzwCases()),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(PackBits, ByteExactFiles, testing::ValuesIn(PackBitsCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Lzw, ByteExactFiles, testing::ValuesIn(LzwCases()), CaseName);
 
 // --- Outputs and their shape ---------------------------------------------------------------------
 
@@ -391,7 +477,8 @@ TEST(ReadImageFile, MessagesCarryThePathAsGiven) {
 
   TempFile file(StripImage(1, 1, 8, {Bytes({1, 2})}).Build());
   std::vector<std::string> warnings;
-  auto read = ReadImageFile(file.path(), kPixels, [&](std::string_view w) { warnings.emplace_back(w); });
+  auto read =
+      ReadImageFile(file.path(), kPixels, [&](std::string_view w) { warnings.emplace_back(w); });
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(warnings, std::vector<std::string>{file.path() + " : too many codes (warning).\n"});
 }
@@ -400,8 +487,8 @@ TEST(ReadImageFile, FillsWhatWasAskedFor) {
   const std::string file = StripImage(3, 2, 4, {Bytes({0x12, 0x30, 0x45, 0x60})})
                                .Ascii(270, std::string("label\0", 6))
                                .Build();
-  const LabelImage all = Read(file, {.size = true, .bitsPerSample = true, .pixels = true,
-                                     .description = true}).image;
+  const LabelImage all =
+      Read(file, {.size = true, .bitsPerSample = true, .pixels = true, .description = true}).image;
   EXPECT_EQ(all.width, 3);
   EXPECT_EQ(all.height, 2);
   EXPECT_EQ(all.bitsPerSample, 4);
@@ -424,7 +511,8 @@ TEST(ReadImageFile, DescriptionIsTheStoredBytes) {
   };
   const DescriptionCase cases[] = {
       {"CountFourInTheEntry", Small().Ascii(270, std::string("abc\0", 4)), std::string("abc\0", 4)},
-      {"CountFiveAtAnOffset", Small().Ascii(270, std::string("abcd\0", 5)), std::string("abcd\0", 5)},
+      {"CountFiveAtAnOffset", Small().Ascii(270, std::string("abcd\0", 5)),
+       std::string("abcd\0", 5)},
       {"NoZeroByteStored", Small().Ascii(270, "abcdefgh"), "abcdefgh"},
       {"CountZero", Small().Raw(270, 2, 0, 0), ""},
       {"Absent", Small(), std::nullopt},
@@ -440,10 +528,15 @@ TEST(ReadImageFile, DescriptionIsTheStoredBytes) {
 TEST(ReadImageFile, BigEndianDirectory) {
   TiffBuilder tiff(true);
   const std::uint32_t at = tiff.Data(Bytes({0x12, 0x34, 0x56, 0x78, 0x9A}));
-  tiff.Short(256, 3).Long(257, 1).Short(258, 12).Short(262, 1).Shorts(273, {at}).Shorts(279, {5})
+  tiff.Short(256, 3)
+      .Long(257, 1)
+      .Short(258, 12)
+      .Short(262, 1)
+      .Shorts(273, {at})
+      .Shorts(279, {5})
       .Ascii(270, "big endian");
-  const Outcome outcome = Read(tiff.Build(), {.size = true, .bitsPerSample = true, .pixels = true,
-                                              .description = true});
+  const Outcome outcome = Read(
+      tiff.Build(), {.size = true, .bitsPerSample = true, .pixels = true, .description = true});
   EXPECT_EQ(outcome.log, "");
   EXPECT_EQ(outcome.image.samples, (Samples{291, 1110, 1929}));
   EXPECT_EQ(outcome.image.description, "big endian");
@@ -455,7 +548,8 @@ TEST(ReadImageFile, RequestsAreJudgedWholeAgainstTheMemoryLimit) {
   // Two rows of two samples: 2 x 8 bytes of row pointers and 4 x 2 bytes of samples.
   const std::string file = Small().Ascii(270, "0123456789").Build();
   EXPECT_EQ(Read(file, {.pixels = true, .memoryLimit = 24}).log, "");
-  EXPECT_EQ(Read(file, {.pixels = true, .memoryLimit = 23}).log, "no allocatable memory for cell.\n");
+  EXPECT_EQ(Read(file, {.pixels = true, .memoryLimit = 23}).log,
+            "no allocatable memory for cell.\n");
   // A description of n bytes asks for n + 1.
   EXPECT_EQ(Read(file, {.description = true, .memoryLimit = 11}).log, "");
   EXPECT_EQ(Read(file, {.description = true, .memoryLimit = 10}).log,

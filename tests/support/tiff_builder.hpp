@@ -1,7 +1,7 @@
 // Byte-exact TIFF files for the reader's tests, malformed ones included.
 //
-// Layout of what Build returns: the 8-byte header, then the data added with Data (so its offsets are
-// known at once), then the one directory with the entries in the order they were set, the next-
+// Layout of what Build returns: the 8-byte header, then the data added with Data (so its offsets
+// are known at once), then the one directory with the entries in the order they were set, the next-
 // directory offset 0, and last the values too long for their entry's 4 bytes.
 #pragma once
 
@@ -63,7 +63,8 @@ TiffBuilder StripImage(std::uint32_t width, std::uint32_t height, std::uint32_t 
 class LzwCodes {
  public:
   LzwCodes& Put(std::uint32_t code);
-  // A code of the given width that leaves the width rules untouched (an end code written too narrow).
+  // A code of the given width that leaves the width rules untouched (an end code written too
+  // narrow).
   LzwCodes& PutWidth(std::uint32_t code, int width);
   int Width() const { return width_; }
   std::string Bytes() const;  // padded with zero bits to a whole byte
