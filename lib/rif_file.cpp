@@ -1,0 +1,47 @@
+#include "rif_file.hpp"
+
+#include <sys/types.h>
+
+namespace rif {
+
+namespace {
+constexpr std::size_t kBufferSize = 1 << 16;
+}
+
+bool ByteFile::Open(const std::string& path) {
+  file_.reset(std::fopen(path.c_str(), "rb"));
+  if (!file_) return false;
+  buffer_.resize(kBufferSize);
+  start_ = 0;
+  length_ = 0;
+  position_ = 0;
+  return true;
+}
+
+bool ByteFile::Fill() {
+  start_ = position_;
+  length_ = 0;
+  // Positions beyond what the platform's offset type holds lie past any real file's end.
+  if (position_ > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  if (fseeko(file_.get(), static_cast<off_t>(position_), SEEK_SET) != 0) return false;
+  length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+  return length_ != 0;
+}
+
+Failure ReaderMessages::Fatal(std::string_view text) const {
+  std::string message = path_;
+  message += " : ";
+  message += text;
+  message += '\n';
+  return Failure{std::move(message)};
+}
+
+void ReaderMessages::Warn(std::string_view text) const {
+  std::string message = path_;
+  message += " : ";
+  message += text;
+  message += " (warning).\n";
+  warn_(message);
+}
+
+}  // namespace rif

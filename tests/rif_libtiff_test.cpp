@@ -1,0 +1,148 @@
+// The label-image reader on files written by an independent TIFF encoder (libtiff), in every layout
+// it writes that the reader takes: each file is read back and compared sample for sample with the
+// array that was written.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rif.hpp"
+#include "run_tool.hpp"
+
+namespace {
+
+struct Layout {
+  std::uint16_t compression;  // COMPRESSION_NONE, COMPRESSION_PACKBITS or COMPRESSION_LZW
+  std::uint16_t predictor;    // 1 none, 2 horizontal differencing
+  std::uint16_t fillOrder;
+  bool bigEndian;
+  std::uint16_t bits;
+  std::uint32_t width, height, rowsPerStrip;
+};
+
+std::string Name(const Layout& l) {
+  const char* compression = l.compression == COMPRESSION_NONE       ? "None"
+                            : l.compression == COMPRESSION_PACKBITS ? "PackBits"
+                                                                    : "Lzw";
+  return std::string(compression) + (l.predictor == 2 ? "Predictor" : "") + "Bits" +
+         std::to_string(l.bits) + (l.bigEndian ? "Big" : "Little") + "Fill" +
+         std::to_string(l.fillOrder) + "_" + std::to_string(l.width) + "x" +
+         std::to_string(l.height) + "By" + std::to_string(l.rowsPerStrip);
+}
+
+void PrintTo(const Layout& l, std::ostream* os) { *os << Name(l); }
+
+// Runs of equal values, gentle slopes and noise, so that every decoder meets long strings, short
+// literals and runs that cross rows.
+std::vector<std::uint16_t> Picture(const Layout& l) {
+  std::mt19937 random(l.width * 131 + l.height * 7 + l.bits);  // a fixed picture per layout
+  const std::uint32_t mask = (1u << l.bits) - 1;
+  std::vector<std::uint16_t> samples;
+  for (std::uint32_t y = 0; y < l.height; ++y) {
+    for (std::uint32_t x = 0; x < l.width; ++x) {
+      std::uint32_t value = (x / 5 + y * 3) * 37;
+      if (random() % 3 == 0) value = static_cast<std::uint32_t>(random());
+      if (y % 4 == 1) value = 0;
+      samples.push_back(static_cast<std::uint16_t>(value & mask));
+    }
+  }
+  return samples;
+}
+
+void WriteWithLibtiff(const std::string& path, const Layout& l,
+                      const std::vector<std::uint16_t>& samples) {
+  TIFF* tif = TIFFOpen(path.c_str(), l.bigEndian ? "wb" : "wl");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, l.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, l.height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, l.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_FILLORDER, l.fillOrder);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, l.compression);
+  if (l.predictor == 2) TIFFSetField(tif, TIFFTAG_PREDICTOR, l.predictor);
+
+  // Rows as libtiff takes them: 16-bit samples in the machine's order (it swaps them for the file),
+  // any other width packed most significant bit first.
+  std::vector<unsigned char> row;
+  for (std::uint32_t y = 0; y < l.height; ++y) {
+    const std::uint16_t* values = samples.data() + std::size_t{y} * l.width;
+    if (l.bits == 16) {
+      row.assign(reinterpret_cast<const unsigned char*>(values),
+                 reinterpret_cast<const unsigned char*>(values + l.width));
+    } else {
+      row.assign((std::size_t{l.width} * l.bits + 7) / 8, 0);
+      std::size_t bit = 0;
+      for (std::uint32_t x = 0; x < l.width; ++x) {
+        for (int b = l.bits - 1; b >= 0; --b, ++bit)
+          if ((values[x] >> b) & 1)
+            row[bit / 8] = static_cast<unsigned char>(row[bit / 8] | (0x80 >> (bit % 8)));
+      }
+    }
+    ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1) << "row " << y;
+  }
+  TIFFClose(tif);
+}
+
+class WrittenByLibtiff : public testing::TestWithParam<Layout> {};
+
+TEST_P(WrittenByLibtiff, ReadsBackEverySample) {
+  const Layout& l = GetParam();
+  const std::vector<std::uint16_t> samples = Picture(l);
+  TempFile file("");
+  WriteWithLibtiff(file.path(), l, samples);
+  std::string warnings;
+  auto image = ReadImageFile(file.path(), {.size = true, .bitsPerSample = true, .pixels = true},
+                             [&](std::string_view w) { warnings += w; });
+  ASSERT_TRUE(image.ok()) << image.failure().message;
+  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(image->width, static_cast<std::int32_t>(l.width));
+  EXPECT_EQ(image->height, static_cast<std::int32_t>(l.height));
+  EXPECT_EQ(image->bitsPerSample, l.bits);
+  EXPECT_EQ(image->samples, samples);
+}
+
+std::vector<Layout> Layouts() {
+  // Sizes with one strip, one row per strip, and a last strip shorter than the others.
+  struct Size {
+    std::uint32_t width, height, rowsPerStrip;
+  };
+  const Size sizes[] = {{1, 1, 1}, {7, 10, 4}, {33, 37, 1}, {13, 9, 9}, {50, 23, 5}};
+  std::vector<Layout> layouts;
+  std::size_t pick = 0;
+  for (int compression : {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW}) {
+    for (int bits : {1, 2, 4, 8, 12, 16}) {
+      for (bool bigEndian : {false, true}) {
+        for (int fillOrder : {1, 2}) {
+          const Size& s = sizes[pick++ % std::size(sizes)];
+          const auto c = static_cast<std::uint16_t>(compression),
+                     b = static_cast<std::uint16_t>(bits),
+                     f = static_cast<std::uint16_t>(fillOrder);
+          layouts.push_back({c, 1, f, bigEndian, b, s.width, s.height, s.rowsPerStrip});
+          // Horizontal differencing, which libtiff writes for 8 and 16 bits.
+          if (compression == COMPRESSION_LZW && (bits == 8 || bits == 16))
+            layouts.push_back({c, 2, f, bigEndian, b, s.height, s.width, s.rowsPerStrip});
+        }
+      }
+    }
+  }
+  // Strips long enough for the LZW table to fill and be cleared, with every code width.
+  for (std::uint16_t bits : {std::uint16_t{8}, std::uint16_t{16}})
+    for (bool bigEndian : {false, true})
+      layouts.push_back({COMPRESSION_LZW, 1, 1, bigEndian, bits, 311, 200, 150});
+  layouts.push_back({COMPRESSION_LZW, 2, 2, true, 16, 311, 200, 200});
+  layouts.push_back({COMPRESSION_PACKBITS, 1, 1, false, 8, 311, 200, 64});
+  return layouts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WrittenByLibtiff, testing::ValuesIn(Layouts()),
+                         [](const testing::TestParamInfo<Layout>& param) {
+                           return Name(param.param);
+                         });
+
+}  // namespace

@@ -1,0 +1,592 @@
+// In-process tests of the label-image reader on byte-exact files: every check and its message in
+// order, the tag lookup rules, the sample layouts, and the three strip decoders with their
+// warnings.
+#include "rif.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_tool.hpp"
+#include "tiff_builder.hpp"
+
+namespace {
+
+constexpr ImageRequest kPixels{.size = true, .bitsPerSample = true, .pixels = true};
+constexpr ImageRequest kHull{.size = true, .pixels = true};
+constexpr ImageRequest kDescription{.description = true};
+
+using Samples = std::vector<std::uint16_t>;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+// What a reading said, with each line's "<path> : " checked and removed: warnings end in
+// " (warning).", a failure is the last line.
+struct Outcome {
+  bool ok = false;
+  std::string log;
+  LabelImage image;
+};
+
+Outcome Read(const std::string& file, const ImageRequest& request = kPixels) {
+  TempFile temp(file);
+  const std::string prefix = temp.path() + " : ";
+  Outcome outcome;
+  const auto note = [&](std::string_view line) {
+    EXPECT_TRUE(line.starts_with(prefix)) << line;
+    EXPECT_TRUE(line.ends_with("\n")) << line;
+    if (line.starts_with(prefix)) outcome.log += line.substr(prefix.size());
+  };
+  auto result = ReadImageFile(temp.path(), request, note);
+  outcome.ok = result.ok();
+  if (result.ok()) {
+    outcome.image = std::move(result).value();
+  } else {
+    note(result.failure().message);
+  }
+  return outcome;
+}
+
+// --- Fixtures -----------------------------------------------------------------------------------
+
+// Two rows of two 8-bit samples, one uncompressed strip.
+TiffBuilder Small() { return StripImage(2, 2, 8, {Bytes({1, 2, 3, 4})}); }
+
+// The file with the strip appended at its very end, StripOffsets (a single LONG) pointing there.
+std::string AtEnd(TiffBuilder tiff, const std::string& strip) {
+  tiff.Long(273, static_cast<std::uint32_t>(tiff.Build().size()));
+  return tiff.Build() + strip;
+}
+
+std::string Reverse(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    unsigned v = static_cast<unsigned char>(c), r = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      if (v & (1u << bit)) r |= 0x80u >> bit;
+    out += static_cast<char>(r);
+  }
+  return out;
+}
+
+// 9-bit codes 256 65 66 258 260 257: A B A B A B A, 260 being the code under definition.
+std::string Abababa() {
+  return LzwCodes().Put(256).Put(65).Put(66).Put(258).Put(260).Put(257).Bytes();
+}
+const Samples kAbababa{65, 66, 65, 66, 65, 66, 65};
+
+// A clear code and n literal codes 0, 1, 2, ... (modulo 256), each after the first defining a code.
+LzwCodes Literals(int n) {
+  LzwCodes codes;
+  codes.Put(256);
+  for (int i = 0; i < n; ++i) codes.Put(static_cast<std::uint32_t>(i % 256));
+  return codes;
+}
+
+Samples Counting(int n) {
+  Samples s;
+  for (int i = 0; i < n; ++i) s.push_back(static_cast<std::uint16_t>(i % 256));
+  return s;
+}
+
+std::string Repeat(int count, int byte) {
+  return std::string(static_cast<std::size_t>(count), static_cast<char>(byte));
+}
+
+// --- One table for every byte-exact case ---------------------------------------------------------
+
+struct Case {
+  std::string name;
+  std::string file;
+  std::string log;       // messages without the path prefix, in order
+  Samples samples = {};  // checked when the reading succeeds
+  ImageRequest request = kPixels;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string CaseName(const testing::TestParamInfo<Case>& param) { return param.param.name; }
+
+class ByteExactFiles : public testing::TestWithParam<Case> {};
+
+TEST_P(ByteExactFiles, GiveExactlyTheseMessagesAndSamples) {
+  const Case& c = GetParam();
+  const Outcome outcome = Read(c.file, c.request);
+  EXPECT_EQ(outcome.log, c.log);
+  const bool fatal = !c.log.empty() && !c.log.ends_with("(warning).\n");
+  EXPECT_EQ(outcome.ok, !fatal);
+  if (outcome.ok && c.request.pixels) {
+    EXPECT_EQ(outcome.image.samples, c.samples);
+  }
+}
+
+std::vector<Case> HeaderAndTagCases() {
+  const TiffBuilder le;
+  std::vector<Case> cases{
+      {"EmptyFile", "", "unexpected end of file.\n"},
+      {"OnlyTheLetterI", "I", "unexpected end of file.\n"},
+      {"MixedMarkIM", "IM*", "bad magic number.\n"},
+      {"MixedMarkMI", "MI*", "bad magic number.\n"},
+      {"OtherFirstByte", "XX*", "bad magic number.\n"},
+      {"LittleEndianMarkBigEndian42", Bytes({'I', 'I', 0, 42, 8, 0, 0, 0}), "bad magic number.\n"},
+      {"BigEndianMarkLittleEndian42", Bytes({'M', 'M', 42, 0, 0, 0, 0, 8}), "bad magic number.\n"},
+      {"HeaderCutInOffset", Bytes({'I', 'I', 42, 0, 8, 0}), "unexpected end of file.\n"},
+      {"ZeroDirectoryOffset", Bytes({'I', 'I', 42, 0, 0, 0, 0, 0}), "no image file directory.\n"},
+      {"DirectoryPastTheEnd", Bytes({'M', 'M', 0, 42, 0xFF, 0xFF, 0xFF, 0xFF}),
+       "unexpected end of file.\n"},
+      // Nothing asked: the header alone is read, so a missing directory goes unnoticed.
+      {"NothingAskedReadsOnlyTheHeader",
+       Bytes({'I', 'I', 42, 0, 8, 0, 0, 0}),
+       "",
+       {},
+       ImageRequest{}},
+      {"DirectoryWithoutEntries", le.Build(), "missing image size.\n"},
+      {"EntriesCutShort", Small().Build().substr(0, 30), "unexpected end of file.\n"},
+      {"WidthZero", Small().Long(256, 0).Build(), "missing image size.\n"},
+      {"HeightMissing", Small().Remove(257).Build(), "missing image size.\n"},
+      {"WidthAsTwoShorts", Small().Shorts(256, {2, 2}).Build(), "missing image size.\n"},
+      {"WidthAsAscii", Small().Ascii(256, "2").Build(), "missing image size.\n"},
+      {"Width2To31", Small().Long(256, 0x80000000u).Build(), "too large image size.\n"},
+      {"Height2To32Minus1", Small().Long(257, 0xFFFFFFFFu).Build(), "too large image size.\n"},
+      // The height is looked up and found missing before either size is judged too large.
+      {"HugeWidthMissingHeight", Small().Long(256, 0x80000000u).Remove(257).Build(),
+       "missing image size.\n"},
+      {"BitsZero", Small().Short(258, 0).Build(), "bad bits per sample.\n"},
+      {"Bits17", Small().Short(258, 17).Build(), "bad bits per sample.\n"},
+      {"HullRequestStillChecksBits",
+       Small().Short(258, 17).Build(),
+       "bad bits per sample.\n",
+       {},
+       kHull},
+      {"BitsOnlyRequestSkipsTheSize",
+       Small().Remove(256).Build(),
+       "",
+       {},
+       ImageRequest{.bitsPerSample = true}},
+      {"DescriptionOnlySkipsSizeAndBits",
+       Small().Remove(256).Short(258, 32).Ascii(270, "x").Build(),
+       "",
+       {},
+       kDescription},
+      {"DescriptionPastTheEnd",
+       Small().Raw(270, 2, 100, 0x10000).Build(),
+       "missing image description.\n",
+       {},
+       kDescription},
+      {"DescriptionCountReadButNotAskedFor",
+       Small().Raw(270, 2, 100, 0x10000).Build(),
+       "",
+       {1, 2, 3, 4}},
+      {"CompressionUnknown", Small().Short(259, 2).Build(), "unknown image compression method.\n"},
+      // A Compression stored as LONG is unusable, so the strip is read uncompressed.
+      {"CompressionAsLongIsIgnored", Small().Long(259, 5).Build(), "", {1, 2, 3, 4}},
+      {"PhotometricMissing", Small().Remove(262).Build(), "bad photometric interpretation.\n"},
+      {"Photometric2", Small().Short(262, 2).Build(), "bad photometric interpretation.\n"},
+      {"Photometric0AsStored", Small().Short(262, 0).Build(), "", {1, 2, 3, 4}},
+      {"Photometric3AsStored", Small().Short(262, 3).Build(), "", {1, 2, 3, 4}},
+      {"Photometric4", Small().Short(262, 4).Build(), "", {1, 2, 3, 4}},
+      {"FillOrder0", Small().Short(266, 0).Build(), "unknown fill order.\n"},
+      {"SamplesPerPixel3", Small().Short(277, 3).Build(), "bad samples per pixel.\n"},
+      {"RowsPerStripZero", Small().Long(278, 0).Build(), "bad rows per strip.\n"},
+      {"RowsPerStripAllOnes", Small().Long(278, 0xFFFFFFFFu).Build(), "", {1, 2, 3, 4}},
+      {"RowsPerStripShortAboveHeight", Small().Short(278, 9).Build(), "", {1, 2, 3, 4}},
+      {"PlanarConfiguration2", Small().Short(284, 2).Build(), "bad planar configuration.\n"},
+      {"Predictor3", Small().Short(317, 3).Build(), "unknown differencing predictor.\n"},
+      {"FirstFailingCheckDecides",
+       Small().Short(259, 2).Remove(262).Short(266, 3).Short(277, 2).Long(278, 0).Build(),
+       "unknown image compression method.\n"},
+      {"StripOffsetsAscii", Small().Ascii(273, "ab").Build(), "missing strip offset.\n"},
+      {"BothStripTablesMissing", Small().Remove(273).Remove(279).Build(),
+       "missing strip offset.\n"},
+      {"StripOffsetsOneTooMany", Small().Longs(273, {8, 8}).Build(),
+       "bad number of strip offset.\n"},
+      {"StripByteCountsMissing", Small().Remove(279).Build(), "missing strip bytes count.\n"},
+      {"StripByteCountsOneTooFew", Small().Long(278, 1).Longs(273, {8, 10}).Long(279, 2).Build(),
+       "bad number of strip bytes count.\n"},
+      {"StripTablePastTheEnd", Small().Long(278, 1).Raw(273, 4, 2, 0x10000).Build(),
+       "unexpected end of file.\n"},
+      {"StripDataPastTheEnd", Small().Long(273, 0x10000).Build(), "unexpected end of file.\n"},
+  };
+
+  // Tags in descending order are found; of two ImageWidth entries the first counts.
+  TiffBuilder descending;
+  const std::uint32_t at = descending.Data(Bytes({7, 8}));
+  descending.Long(279, 2)
+      .Long(273, at)
+      .Short(262, 1)
+      .Short(258, 8)
+      .Long(257, 1)
+      .Short(256, 2)
+      .AppendShort(256, 1);
+  cases.push_back({"DescendingTagsFirstDuplicateWins", descending.Build(), "", {7, 8}});
+
+  // BitsPerSample with three values, or stored as LONG, is unusable: 1 bit per sample.
+  cases.push_back({"BitsAsThreeShortsMeansOne",
+                   StripImage(8, 1, 8, {Bytes({0xA5})}).Shorts(258, {8, 8, 8}).Build(),
+                   "",
+                   {1, 0, 1, 0, 0, 1, 0, 1}});
+  cases.push_back({"BitsAsLongMeansOne",
+                   StripImage(8, 1, 8, {Bytes({0x81})}).Long(258, 8).Build(),
+                   "",
+                   {1, 0, 0, 0, 0, 0, 0, 1}});
+  cases.push_back({"BitsMissingMeansOne",
+                   StripImage(2, 1, 8, {Bytes({0x40})}).Remove(258).Build(),
+                   "",
+                   {0, 1}});
+  cases.push_back(
+      {"WidthAsShort", StripImage(2, 1, 8, {Bytes({5, 6})}).Short(256, 2).Build(), "", {5, 6}});
+
+  // Strip tables in the entry's value field or at an offset, by type and count.
+  for (const std::uint32_t rows : {1u, 2u, 3u}) {
+    for (const bool isShort : {false, true}) {
+      std::vector<std::string> strips;
+      Samples samples;
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        strips.push_back(Bytes({static_cast<int>(10 + r)}));
+        samples.push_back(static_cast<std::uint16_t>(10 + r));
+      }
+      TiffBuilder tiff = StripImage(1, rows, 8, strips, 1, 1);
+      std::vector<std::uint32_t> offsets, counts(rows, 1);
+      for (std::uint32_t r = 0; r < rows; ++r) offsets.push_back(8 + r);
+      if (isShort) tiff.Shorts(273, offsets).Shorts(279, counts);
+      cases.push_back(
+          {std::string(isShort ? "Short" : "Long") + "StripTablesOf" + std::to_string(rows),
+           tiff.Build(), "", samples});
+    }
+  }
+  return cases;
+}
+
+std::vector<Case> SampleLayoutCases() {
+  return {
+      // 4 bits: the last half byte of each row is dropped and the next row starts on a byte.
+      {"FourBitsTwoRows",
+       StripImage(3, 2, 4, {Bytes({0xAB, 0xCD, 0xEF, 0x01})}).Build(),
+       "",
+       {10, 11, 12, 14, 15, 0}},
+      {"TwelveBits",
+       StripImage(3, 1, 12, {Bytes({0x12, 0x34, 0x56, 0x78, 0x9A})}).Build(),
+       "",
+       {291, 1110, 1929}},
+      {"OneBit",
+       StripImage(10, 1, 1, {Bytes({0xB3, 0x40})}).Build(),
+       "",
+       {1, 0, 1, 1, 0, 0, 1, 1, 0, 1}},
+      {"ThreeBitsAcrossBytes", StripImage(3, 1, 3, {Bytes({0xF5, 0x80})}).Build(), "", {7, 5, 3}},
+      {"FifteenBits",
+       StripImage(2, 1, 15, {Bytes({0xFF, 0xFE, 0x00, 0x06})}).Build(),
+       "",
+       {32767, 1}},
+      {"SixteenBitsBigEndian",
+       StripImage(1, 1, 16, {Bytes({1, 2})}, 1, 0, true).Build(),
+       "",
+       {258}},
+      {"SixteenBitsLittleEndian", StripImage(1, 1, 16, {Bytes({1, 2})}).Build(), "", {513}},
+      {"PredictorEightBits",
+       StripImage(3, 1, 8, {Bytes({10, 1, 255})}).Short(317, 2).Build(),
+       "",
+       {10, 11, 10}},
+      {"PredictorFourBitsWrapsAt16",
+       StripImage(3, 2, 4, {Bytes({0xF3, 0x10, 0x12, 0x30})}).Short(317, 2).Build(),
+       "",
+       {15, 2, 3, 1, 3, 6}},
+      {"PredictorSixteenBits",
+       StripImage(2, 1, 16, {Bytes({0xFF, 0xFF, 2, 0})}).Short(317, 2).Build(),
+       "",
+       {65535, 1}},
+      {"PredictorOneColumn",
+       StripImage(1, 2, 8, {Bytes({200, 100})}).Short(317, 2).Build(),
+       "",
+       {200, 100}},
+      {"FillOrder2Uncompressed",
+       StripImage(2, 1, 8, {Bytes({0x01, 0x0B})}).Short(266, 2).Build(),
+       "",
+       {0x80, 0xD0}},
+      {"FillOrder2PackBits",
+       StripImage(3, 1, 8, {Reverse(Bytes({0xFE, 0x0B}))}, 32773).Short(266, 2).Build(),
+       "",
+       {0x0B, 0x0B, 0x0B}},
+      {"FillOrder2Lzw", StripImage(7, 1, 8, {Reverse(Abababa())}, 5).Short(266, 2).Build(), "",
+       kAbababa},
+      {"FillOrder2SixteenBitsBigEndian",
+       StripImage(1, 1, 16, {Bytes({0x80, 0x40})}, 1, 0, true).Short(266, 2).Build(),
+       "",
+       {258}},
+  };
+}
+
+std::vector<Case> UncompressedStripCases() {
+  return {
+      {"OneByteMore",
+       StripImage(2, 1, 8, {Bytes({1, 2, 3})}).Build(),
+       "too many codes (warning).\n",
+       {1, 2}},
+      {"OneByteLess", StripImage(2, 1, 8, {Bytes({1})}).Build(), "too few codes.\n"},
+      // Ten rows, four per strip: strips of rows 0-3, 4-7 and 8-9, each closed after its last row.
+      {"TenRowsThreeStrips",
+       StripImage(1, 10, 8, {Bytes({0, 1, 2, 3}), Bytes({4, 5, 6, 7}), Bytes({8, 9})}, 1, 4)
+           .Build(),
+       "",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"WarningOfEachStripInOrder",
+       StripImage(1, 10, 8, {Bytes({0, 1, 2, 3, 0}), Bytes({4, 5, 6, 7}), Bytes({8, 9, 0})}, 1, 4)
+           .Build(),
+       "too many codes (warning).\ntoo many codes (warning).\n",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"WarningThenFailureInALaterStrip",
+       StripImage(1, 10, 8, {Bytes({0, 1, 2, 3, 0}), Bytes({4, 5, 6, 7}), Bytes({8})}, 1, 4)
+           .Build(),
+       "too many codes (warning).\ntoo few codes.\n"},
+      {"StripCutByEndOfFile", AtEnd(StripImage(2, 1, 8, {Bytes({1, 2})}), Bytes({1})),
+       "unexpected end of file.\n"},
+  };
+}
+
+std::vector<Case> PackBitsCases() {
+  const auto packbits = [](std::uint32_t width, std::uint32_t height, const std::string& strip) {
+    return StripImage(width, height, 8, {strip}, 32773).Build();
+  };
+  return {
+      {"Header128IsSkipped", packbits(3, 1, Bytes({0x80, 0x02, 1, 2, 3})), "", {1, 2, 3}},
+      {"Header0CopiesOneByte", packbits(1, 1, Bytes({0x00, 9})), "", {9}},
+      {"Header127Copies128Bytes", packbits(128, 1, Bytes({0x7F}) + Repeat(128, 4)), "",
+       Samples(128, 4)},
+      {"Header255RepeatsTwice", packbits(2, 1, Bytes({0xFF, 6})), "", {6, 6}},
+      {"Header129Repeats128Times", packbits(128, 1, Bytes({0x81, 6})), "", Samples(128, 6)},
+      {"RunContinuesIntoNextRows", packbits(2, 3, Bytes({0xFB, 7})), "", Samples(6, 7)},
+      {"LiteralContinuesIntoNextRow", packbits(2, 2, Bytes({0x03, 1, 2, 3, 4})), "", {1, 2, 3, 4}},
+      {"RunNotDeliveredToItsEnd",
+       packbits(2, 1, Bytes({0xFD, 5})),
+       "MPB too many data (warning).\n",
+       {5, 5}},
+      {"LiteralNotDeliveredToItsEnd",
+       packbits(1, 1, Bytes({0x01, 5, 6})),
+       "MPB too many data (warning).\n",
+       {5}},
+      {"BytesLeftAfterTheData",
+       packbits(2, 1, Bytes({0x01, 1, 2, 0x80})),
+       "MPB too many code (warning).\n",
+       {1, 2}},
+      {"TooFewCodesInLiteral", packbits(4, 1, Bytes({0x03, 1, 2})), "MPB too few codes.\n"},
+      {"TooFewCodesForRepeatedByte", packbits(4, 1, Bytes({0xFD})), "MPB too few codes.\n"},
+      {"OnlyNoOpHeaders", packbits(1, 1, Bytes({0x80, 0x80})), "MPB too few codes.\n"},
+  };
+}
+
+std::vector<Case> LzwCases() {
+  const auto lzw = [](std::uint32_t width, const std::string& strip) {
+    return StripImage(width, 1, 8, {strip}, 5).Build();
+  };
+  std::vector<Case> cases{
+      {"Abababa", lzw(7, Abababa()), "", kAbababa},
+      {"AbababaWithoutClear", lzw(7, LzwCodes().Put(65).Put(66).Put(258).Put(260).Put(257).Bytes()),
+       "", kAbababa},
+      {"OneByteAfterTheEndCode", lzw(7, Abababa() + Bytes({0})), "LZW too many code (warning).\n",
+       kAbababa},
+      {"RowsEndInsideAString",
+       lzw(6, Abababa()),
+       "LZW too many data (warning).\n",
+       {65, 66, 65, 66, 65, 66}},
+      {"NoEndCode", lzw(7, LzwCodes().Put(256).Put(65).Put(66).Put(258).Put(260).Bytes()),
+       "LZW missing end of code (warning).\n", kAbababa},
+      {"ClearInsteadOfEndCode",
+       lzw(7, LzwCodes().Put(256).Put(65).Put(66).Put(258).Put(260).Put(256).Bytes()),
+       "LZW missing end of code (warning).\n", kAbababa},
+      {"TooFewCodes", lzw(2, LzwCodes().Put(256).Put(65).Bytes()), "LZW too few codes.\n"},
+      {"EndCodeWhileRowsNeedData", lzw(2, LzwCodes().Put(256).Put(65).Put(257).Bytes()),
+       "LZW unexpected end of code.\n"},
+      {"CodeAfterClearAbove255", lzw(1, LzwCodes().Put(256).Put(258).Bytes()),
+       "LZW bad code after clear code.\n"},
+      {"FirstCodeOfStripAbove255", lzw(1, LzwCodes().Put(300).Bytes()),
+       "LZW bad code after clear code.\n"},
+      // 65 66 67 68 define codes 258 to 260, so the next free code is 261.
+      {"CodeAboveTheNextFreeCode",
+       lzw(10, LzwCodes().Put(256).Put(65).Put(66).Put(67).Put(68).Put(262).Put(257).Bytes()),
+       "LZW bad code.\n"},
+      {"ClearResetsTheTable",
+       lzw(5, LzwCodes().Put(65).Put(66).Put(256).Put(67).Put(258).Put(257).Bytes()),
+       "",
+       {65, 66, 67, 67, 67}},
+      // The rows take six of the seven bytes; the file ends where the end code is looked for.
+      {"FileEndsBeforeTheEndCode",
+       AtEnd(StripImage(7, 1, 8, {Abababa()}, 5), Abababa().substr(0, 6)),
+       "unexpected end of file.\n"},
+  };
+
+  // 254 codes after a clear define 258 to 510, so the width becomes 10 bits at once.
+  cases.push_back(
+      {"TenBitsAfterCode510", lzw(255, Literals(255).Put(257).Bytes()), "", Counting(255)});
+  {
+    LzwCodes codes = Literals(254);
+    EXPECT_EQ(codes.Width(), 10);
+    cases.push_back(
+        {"EndCodeOfTheNewWidth", lzw(254, LzwCodes(codes).Put(257).Bytes()), "", Counting(254)});
+    cases.push_back({"EndCodeOfThePreviousWidth",
+                     lzw(254, LzwCodes(codes).PutWidth(257, 9).Bytes()), "", Counting(254)});
+  }
+  // A literal and 3838 codes fill the table up to code 4095; only a clear code may follow.
+  const int full = 3839;
+  cases.push_back({"FullTableThenClear",
+                   lzw(full + 1, Literals(full).Put(256).Put(7).Put(257).Bytes()), "", [&] {
+                     Samples s = Counting(full);
+                     s.push_back(7);
+                     return s;
+                   }()});
+  cases.push_back({"FullTableThenLiteral", lzw(full + 1, Literals(full).Put(7).Put(257).Bytes()),
+                   "LZW missing clear code.\n"});
+  cases.push_back({"FullTableThenEndCode", lzw(full + 1, Literals(full).Put(257).Bytes()),
+                   "LZW unexpected end of code.\n"});
+  // Each code is the one under definition, one byte longer than the one before, up to 3838 bytes
+  // for code 4094; then the known code 4000 walks a prefix chain of 3744 bytes.
+  {
+    LzwCodes codes;
+    codes.Put(256).Put(3);
+    for (std::uint32_t code = 258; code <= 4094; ++code) codes.Put(code);
+    codes.Put(4000);
+    const std::size_t total = 1 + (3838 * 3839 / 2 - 1) + 3744;
+    cases.push_back({"LongestChain", lzw(static_cast<std::uint32_t>(total), codes.Put(257).Bytes()),
+                     "", Samples(total, 3)});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(HeaderAndTags, ByteExactFiles, testing::ValuesIn(HeaderAndTagCases()),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(SampleLayouts, ByteExactFiles, testing::ValuesIn(SampleLayoutCases()),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Uncompressed, ByteExactFiles, testing::ValuesIn(UncompressedStripCases()),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(PackBits, ByteExactFiles, testing::ValuesIn(PackBitsCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Lzw, ByteExactFiles, testing::ValuesIn(LzwCases()), CaseName);
+
+// --- Outputs and their shape ---------------------------------------------------------------------
+
+TEST(ReadImageFile, MessagesCarryThePathAsGiven) {
+  const std::string missing = MissingPath();
+  auto result = ReadImageFile(missing, kPixels, [](std::string_view) { ADD_FAILURE(); });
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.failure().message, missing + " : file not found.\n");
+
+  TempFile file(StripImage(1, 1, 8, {Bytes({1, 2})}).Build());
+  std::vector<std::string> warnings;
+  auto read =
+      ReadImageFile(file.path(), kPixels, [&](std::string_view w) { warnings.emplace_back(w); });
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(warnings, std::vector<std::string>{file.path() + " : too many codes (warning).\n"});
+}
+
+TEST(ReadImageFile, FillsWhatWasAskedFor) {
+  const std::string file = StripImage(3, 2, 4, {Bytes({0x12, 0x30, 0x45, 0x60})})
+                               .Ascii(270, std::string("label\0", 6))
+                               .Build();
+  const LabelImage all =
+      Read(file, {.size = true, .bitsPerSample = true, .pixels = true, .description = true}).image;
+  EXPECT_EQ(all.width, 3);
+  EXPECT_EQ(all.height, 2);
+  EXPECT_EQ(all.bitsPerSample, 4);
+  EXPECT_EQ(all.description, std::string("label\0", 6));
+  ASSERT_EQ(all.samples, (Samples{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(std::vector<std::uint16_t>(all.Row(1).begin(), all.Row(1).end()), (Samples{4, 5, 6}));
+
+  const LabelImage size = Read(file, {.size = true}).image;
+  EXPECT_EQ(size.width, 3);
+  EXPECT_EQ(size.bitsPerSample, 0);
+  EXPECT_TRUE(size.samples.empty());
+  EXPECT_FALSE(size.description.has_value());
+}
+
+TEST(ReadImageFile, DescriptionIsTheStoredBytes) {
+  struct DescriptionCase {
+    const char* name;
+    TiffBuilder tiff;
+    std::optional<std::string> description;
+  };
+  const DescriptionCase cases[] = {
+      {"CountFourInTheEntry", Small().Ascii(270, std::string("abc\0", 4)), std::string("abc\0", 4)},
+      {"CountFiveAtAnOffset", Small().Ascii(270, std::string("abcd\0", 5)),
+       std::string("abcd\0", 5)},
+      {"NoZeroByteStored", Small().Ascii(270, "abcdefgh"), "abcdefgh"},
+      {"CountZero", Small().Raw(270, 2, 0, 0), ""},
+      {"Absent", Small(), std::nullopt},
+      {"NotAscii", Small().Shorts(270, {65, 66}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Read(c.tiff.Build(), kDescription);
+    EXPECT_TRUE(outcome.ok) << c.name;
+    EXPECT_EQ(outcome.image.description, c.description) << c.name;
+  }
+}
+
+TEST(ReadImageFile, BigEndianDirectory) {
+  TiffBuilder tiff(true);
+  const std::uint32_t at = tiff.Data(Bytes({0x12, 0x34, 0x56, 0x78, 0x9A}));
+  tiff.Short(256, 3)
+      .Long(257, 1)
+      .Short(258, 12)
+      .Short(262, 1)
+      .Shorts(273, {at})
+      .Shorts(279, {5})
+      .Ascii(270, "big endian");
+  const Outcome outcome = Read(
+      tiff.Build(), {.size = true, .bitsPerSample = true, .pixels = true, .description = true});
+  EXPECT_EQ(outcome.log, "");
+  EXPECT_EQ(outcome.image.samples, (Samples{291, 1110, 1929}));
+  EXPECT_EQ(outcome.image.description, "big endian");
+}
+
+// --- Sizes the machine cannot hold ---------------------------------------------------------------
+
+TEST(ReadImageFile, RequestsAreJudgedWholeAgainstTheMemoryLimit) {
+  // Two rows of two samples: 2 x 8 bytes of row pointers and 4 x 2 bytes of samples.
+  const std::string file = Small().Ascii(270, "0123456789").Build();
+  EXPECT_EQ(Read(file, {.pixels = true, .memoryLimit = 24}).log, "");
+  EXPECT_EQ(Read(file, {.pixels = true, .memoryLimit = 23}).log,
+            "no allocatable memory for cell.\n");
+  // A description of n bytes asks for n + 1.
+  EXPECT_EQ(Read(file, {.description = true, .memoryLimit = 11}).log, "");
+  EXPECT_EQ(Read(file, {.description = true, .memoryLimit = 10}).log,
+            "no allocatable memory for image description.\n");
+}
+
+long PeakResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(ReadImageFile, SmallFileClaimingAHugeImageEndsSmall) {
+  const long before = PeakResidentKilobytes();
+  // 2^31 - 1 squared does not fit in any machine's memory.
+  EXPECT_EQ(Read(StripImage(0x7FFFFFFF, 0x7FFFFFFF, 8, {"ab"}).Build()).log,
+            "no allocatable memory for cell.\n");
+  // One column of 2^31 - 1 rows fits the limit given, but the file backs only four of them.
+  const ImageRequest tall{.size = true, .pixels = true, .memoryLimit = std::uint64_t{1} << 40};
+  EXPECT_EQ(Read(StripImage(1, 0x7FFFFFFF, 8, {"abcd"}).Build(), tall).log, "too few codes.\n");
+  // As many strips as rows, with strip tables the file cannot back.
+  EXPECT_EQ(Read(StripImage(1, 0x7FFFFFFF, 8, {"a"}, 1, 1)
+                     .Raw(273, 4, 0x7FFFFFFF, 8)
+                     .Raw(279, 4, 0x7FFFFFFF, 8)
+                     .Build(),
+                 tall)
+                .log,
+            "unexpected end of file.\n");
+  // A description that claims 4 GiB but is not there.
+  EXPECT_EQ(Read(Small().Raw(270, 2, 0xFFFFFFFF, 8).Build(), kDescription).log,
+            "missing image description.\n");
+#ifndef __SANITIZE_ADDRESS__
+  // (AddressSanitizer writes shadow memory for every reservation, an eighth of its size.)
+  EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024);
+#else
+  (void)before;
+#endif
+}
+
+}  // namespace

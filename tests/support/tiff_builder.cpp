@@ -1,0 +1,123 @@
+#include "tiff_builder.hpp"
+
+std::string TiffBuilder::Bytes2(std::uint32_t value) const {
+  const char lo = static_cast<char>(value & 0xFF), hi = static_cast<char>((value >> 8) & 0xFF);
+  return bigEndian_ ? std::string{hi, lo} : std::string{lo, hi};
+}
+
+std::string TiffBuilder::Bytes4(std::uint32_t value) const {
+  return bigEndian_ ? Bytes2(value >> 16) + Bytes2(value & 0xFFFF)
+                    : Bytes2(value & 0xFFFF) + Bytes2(value >> 16);
+}
+
+std::uint32_t TiffBuilder::Data(const std::string& bytes) {
+  const auto offset = static_cast<std::uint32_t>(8 + data_.size());
+  data_ += bytes;
+  return offset;
+}
+
+TiffBuilder& TiffBuilder::Set(Entry entry) {
+  for (Entry& e : entries_) {
+    if (e.tag == entry.tag) {
+      e = std::move(entry);
+      return *this;
+    }
+  }
+  entries_.push_back(std::move(entry));
+  return *this;
+}
+
+TiffBuilder& TiffBuilder::Shorts(std::uint16_t tag, const std::vector<std::uint32_t>& values) {
+  std::string bytes;
+  for (std::uint32_t v : values) bytes += Bytes2(v);
+  return Set({tag, kShort, static_cast<std::uint32_t>(values.size()), bytes, 0});
+}
+
+TiffBuilder& TiffBuilder::Longs(std::uint16_t tag, const std::vector<std::uint32_t>& values) {
+  std::string bytes;
+  for (std::uint32_t v : values) bytes += Bytes4(v);
+  return Set({tag, kLong, static_cast<std::uint32_t>(values.size()), bytes, 0});
+}
+
+TiffBuilder& TiffBuilder::Ascii(std::uint16_t tag, const std::string& bytes) {
+  return Set({tag, kAscii, static_cast<std::uint32_t>(bytes.size()), bytes, 0});
+}
+
+TiffBuilder& TiffBuilder::Raw(std::uint16_t tag, std::uint16_t type, std::uint32_t count,
+                              std::uint32_t field) {
+  return Set({tag, type, count, "", field});
+}
+
+TiffBuilder& TiffBuilder::Remove(std::uint16_t tag) {
+  std::erase_if(entries_, [tag](const Entry& e) { return e.tag == tag; });
+  return *this;
+}
+
+TiffBuilder& TiffBuilder::AppendShort(std::uint16_t tag, std::uint32_t value) {
+  entries_.push_back({tag, kShort, 1, Bytes2(value), 0});
+  return *this;
+}
+
+std::string TiffBuilder::Build() const {
+  const auto directory = static_cast<std::uint32_t>(8 + data_.size());
+  std::string out = bigEndian_ ? "MM" : "II";
+  out += Bytes2(42) + Bytes4(directory) + data_;
+  std::string overflow;
+  auto overflowAt = static_cast<std::uint32_t>(directory + 2 + 12 * entries_.size() + 4);
+  out += Bytes2(static_cast<std::uint32_t>(entries_.size()));
+  for (const Entry& e : entries_) {
+    out += Bytes2(e.tag) + Bytes2(e.type) + Bytes4(e.count);
+    if (e.values.empty()) {
+      out += Bytes4(e.field);
+    } else if (e.values.size() <= 4) {
+      out += e.values + std::string(4 - e.values.size(), '\0');
+    } else {
+      out += Bytes4(overflowAt + static_cast<std::uint32_t>(overflow.size()));
+      overflow += e.values;
+    }
+  }
+  out += Bytes4(0);
+  return out + overflow;
+}
+
+TiffBuilder StripImage(std::uint32_t width, std::uint32_t height, std::uint32_t bits,
+                       const std::vector<std::string>& strips, std::uint32_t compression,
+                       std::uint32_t rowsPerStrip, bool bigEndian) {
+  TiffBuilder tiff(bigEndian);
+  std::vector<std::uint32_t> offsets, counts;
+  for (const std::string& strip : strips) {
+    offsets.push_back(tiff.Data(strip));
+    counts.push_back(static_cast<std::uint32_t>(strip.size()));
+  }
+  tiff.Long(256, width).Long(257, height).Short(258, bits).Short(259, compression).Short(262, 1);
+  if (rowsPerStrip != 0) tiff.Long(278, rowsPerStrip);
+  tiff.Longs(273, offsets).Longs(279, counts);
+  return tiff;
+}
+
+LzwCodes& LzwCodes::PutWidth(std::uint32_t code, int width) {
+  for (int bit = width - 1; bit >= 0; --bit) bits_.push_back(((code >> bit) & 1) != 0);
+  return *this;
+}
+
+LzwCodes& LzwCodes::Put(std::uint32_t code) {
+  PutWidth(code, width_);
+  if (code == 256) {
+    width_ = 9;
+    afterClear_ = true;
+  } else if (afterClear_) {
+    afterClear_ = false;
+    next_ = 258;
+  } else {
+    ++next_;
+    if (next_ == (1u << width_) - 1 && width_ <= 11) ++width_;
+  }
+  return *this;
+}
+
+std::string LzwCodes::Bytes() const {
+  std::string out((bits_.size() + 7) / 8, '\0');
+  for (std::size_t i = 0; i < bits_.size(); ++i)
+    if (bits_[i]) out[i / 8] = static_cast<char>(out[i / 8] | (0x80 >> (i % 8)));
+  return out;
+}

@@ -1,0 +1,77 @@
+// Byte-exact TIFF files for the reader's tests, malformed ones included.
+//
+// Layout of what Build returns: the 8-byte header, then the data added with Data (so its offsets
+// are known at once), then the one directory with the entries in the order they were set, the next-
+// directory offset 0, and last the values too long for their entry's 4 bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TiffBuilder {
+ public:
+  enum Type : std::uint16_t { kAscii = 2, kShort = 3, kLong = 4 };
+
+  explicit TiffBuilder(bool bigEndian = false) : bigEndian_(bigEndian) {}
+
+  // Appends bytes to the data area and returns their offset in the file.
+  std::uint32_t Data(const std::string& bytes);
+
+  // Each replaces the first entry of the tag, or appends one. Values that fit in 4 bytes are stored
+  // in the entry, left-justified; longer ones after the directory.
+  TiffBuilder& Shorts(std::uint16_t tag, const std::vector<std::uint32_t>& values);
+  TiffBuilder& Longs(std::uint16_t tag, const std::vector<std::uint32_t>& values);
+  TiffBuilder& Ascii(std::uint16_t tag, const std::string& bytes);
+  TiffBuilder& Short(std::uint16_t tag, std::uint32_t value) { return Shorts(tag, {value}); }
+  TiffBuilder& Long(std::uint16_t tag, std::uint32_t value) { return Longs(tag, {value}); }
+  // An entry given field by field, the value field as a 32-bit number in the file's byte order.
+  TiffBuilder& Raw(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t field);
+  TiffBuilder& Remove(std::uint16_t tag);
+  // Appends an entry even when the tag is already there.
+  TiffBuilder& AppendShort(std::uint16_t tag, std::uint32_t value);
+
+  std::string Build() const;
+
+  // Numbers in the builder's byte order.
+  std::string Bytes2(std::uint32_t value) const;
+  std::string Bytes4(std::uint32_t value) const;
+
+ private:
+  struct Entry {
+    std::uint16_t tag;
+    std::uint16_t type;
+    std::uint32_t count;
+    std::string values;  // encoded values, or empty with a raw field
+    std::uint32_t field;
+  };
+  TiffBuilder& Set(Entry entry);
+
+  bool bigEndian_;
+  std::string data_;
+  std::vector<Entry> entries_;
+};
+
+// A valid uncompressed-style image around the given strips: size, bits, compression, photometric
+// 1 (minimum is black), rows per strip (0: no tag), and LONG strip tables pointing at the strips.
+TiffBuilder StripImage(std::uint32_t width, std::uint32_t height, std::uint32_t bits,
+                       const std::vector<std::string>& strips, std::uint32_t compression = 1,
+                       std::uint32_t rowsPerStrip = 0, bool bigEndian = false);
+
+// LZW codes packed most significant bit first, with the width the reader expects at each point
+// (9 bits, growing after codes 510, 1022 and 2046 are defined, back to 9 after a clear code).
+class LzwCodes {
+ public:
+  LzwCodes& Put(std::uint32_t code);
+  // A code of the given width that leaves the width rules untouched (an end code written too
+  // narrow).
+  LzwCodes& PutWidth(std::uint32_t code, int width);
+  int Width() const { return width_; }
+  std::string Bytes() const;  // padded with zero bits to a whole byte
+
+ private:
+  std::vector<bool> bits_;
+  int width_ = 9;
+  std::uint32_t next_ = 258;
+  bool afterClear_ = true;
+};
