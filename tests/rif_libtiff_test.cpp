@@ -9,19 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "libtiff_writer.hpp"
 #include "rif.hpp"
 #include "run_tool.hpp"
 
 namespace {
 
-struct Layout {
-  std::uint16_t compression;  // COMPRESSION_NONE, COMPRESSION_PACKBITS or COMPRESSION_LZW
-  std::uint16_t predictor;    // 1 none, 2 horizontal differencing
-  std::uint16_t fillOrder;
-  bool bigEndian;
-  std::uint16_t bits;
-  std::uint32_t width, height, rowsPerStrip;
-};
+using Layout = TiffLayout;
 
 std::string Name(const Layout& l) {
   const char* compression = l.compression == COMPRESSION_NONE       ? "None"
@@ -32,8 +26,6 @@ std::string Name(const Layout& l) {
          std::to_string(l.fillOrder) + "_" + std::to_string(l.width) + "x" +
          std::to_string(l.height) + "By" + std::to_string(l.rowsPerStrip);
 }
-
-void PrintTo(const Layout& l, std::ostream* os) { *os << Name(l); }
 
 // Runs of equal values, gentle slopes and noise, so that every decoder meets long strings, short
 // literals and runs that cross rows.
@@ -52,50 +44,13 @@ std::vector<std::uint16_t> Picture(const Layout& l) {
   return samples;
 }
 
-void WriteWithLibtiff(const std::string& path, const Layout& l,
-                      const std::vector<std::uint16_t>& samples) {
-  TIFF* tif = TIFFOpen(path.c_str(), l.bigEndian ? "wb" : "wl");
-  ASSERT_NE(tif, nullptr);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, l.width);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, l.height);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, l.bits);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_FILLORDER, l.fillOrder);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, l.compression);
-  if (l.predictor == 2) TIFFSetField(tif, TIFFTAG_PREDICTOR, l.predictor);
-
-  // Rows as libtiff takes them: 16-bit samples in the machine's order (it swaps them for the file),
-  // any other width packed most significant bit first.
-  std::vector<unsigned char> row;
-  for (std::uint32_t y = 0; y < l.height; ++y) {
-    const std::uint16_t* values = samples.data() + std::size_t{y} * l.width;
-    if (l.bits == 16) {
-      row.assign(reinterpret_cast<const unsigned char*>(values),
-                 reinterpret_cast<const unsigned char*>(values + l.width));
-    } else {
-      row.assign((std::size_t{l.width} * l.bits + 7) / 8, 0);
-      std::size_t bit = 0;
-      for (std::uint32_t x = 0; x < l.width; ++x) {
-        for (int b = l.bits - 1; b >= 0; --b, ++bit)
-          if ((values[x] >> b) & 1)
-            row[bit / 8] = static_cast<unsigned char>(row[bit / 8] | (0x80 >> (bit % 8)));
-      }
-    }
-    ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1) << "row " << y;
-  }
-  TIFFClose(tif);
-}
-
 class WrittenByLibtiff : public testing::TestWithParam<Layout> {};
 
 TEST_P(WrittenByLibtiff, ReadsBackEverySample) {
   const Layout& l = GetParam();
   const std::vector<std::uint16_t> samples = Picture(l);
   TempFile file("");
-  WriteWithLibtiff(file.path(), l, samples);
+  ASSERT_TRUE(WriteWithLibtiff(file.path(), l, samples));
   std::string warnings;
   auto image = ReadImageFile(file.path(), {.size = true, .bitsPerSample = true, .pixels = true},
                              [&](std::string_view w) { warnings += w; });
