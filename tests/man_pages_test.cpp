@@ -1,0 +1,156 @@
+// The installed tree: exactly the eleven programs and their manual pages, each page rendering with
+// man(1) at 80 columns without a single warning and naming every message its program can print.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kPrefix = INSTALL_PREFIX;
+const fs::path kManDir = kPrefix / INSTALL_MANDIR / "man1";
+
+const std::vector<std::string> kPrograms = {
+    "contouraxes", "contouraxes_ls", "contouraxes_sl", "labelhull",    "labelmoments", "meshaxes",
+    "meshaxes_lis", "meshaxes_lsi",  "meshaxes_sil",   "meshaxes_sli", "meshtext"};
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(InstalledTree, HoldsTheElevenProgramsAndOnePagePerProgram) {
+  EXPECT_EQ(Names(kPrefix / INSTALL_BINDIR), kPrograms);
+  std::vector<std::string> pages;
+  for (const auto& p : kPrograms) pages.push_back(p + ".1");
+  EXPECT_EQ(Names(kManDir), pages);
+}
+
+// The text as a reader sees it, as one line: words broken by hyphenation joined again, every run of
+// blanks and line ends one blank.
+std::string RenderedText(const fs::path& page) {
+  const std::string raw =
+      Shell("MANWIDTH=80 LC_ALL=C.UTF-8 MANPAGER=cat man -l '" + page.string() + "' 2>/dev/null");
+  std::string text;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    static const std::string kHyphen = "\u2010";  // a word broken at the end of a line
+    if (raw.compare(i, kHyphen.size(), kHyphen) == 0 && i + kHyphen.size() < raw.size() &&
+        raw[i + kHyphen.size()] == '\n') {
+      i += kHyphen.size();
+      while (i + 1 < raw.size() && raw[i + 1] == ' ') ++i;
+      continue;
+    }
+    const char c = raw[i];
+    const bool blank = c == ' ' || c == '\n' || c == '\t';
+    if (!blank)
+      text += c;
+    else if (!text.empty() && text.back() != ' ')
+      text += ' ';
+  }
+  return text;
+}
+
+struct Page {
+  std::string program;
+  std::vector<std::string> messages;
+};
+
+std::vector<std::string> PointToolMessages(const std::string& usage, bool step) {
+  std::vector<std::string> m = {usage};
+  if (step) m.push_back("bad step of angle in degree.");
+  for (const char* text :
+       {"file not found.", "memory allocation error.", "no point found.", "write error."})
+    m.push_back(text);
+  return m;
+}
+
+// The label tools: their usage line and own messages, then every message and warning of the image
+// reader in the form they take on standard error, after the path ("file" in the pages).
+std::vector<std::string> LabelToolMessages(std::vector<std::string> own) {
+  for (const char* text :
+       {"file not found.", "unexpected end of file.", "bad magic number.",
+        "no image file directory.", "missing image size.", "too large image size.",
+        "bad bits per sample.", "unknown image compression method.",
+        "bad photometric interpretation.", "unknown fill order.", "bad samples per pixel.",
+        "bad rows per strip.", "bad planar configuration.", "unknown differencing predictor.",
+        "no allocatable memory for cell.", "no allocatable memory for strip offset.",
+        "missing strip offset.", "bad number of strip offset.",
+        "no allocatable memory for strip bytes count.", "missing strip bytes count.",
+        "bad number of strip bytes count.", "too few codes.", "MPB too few codes.",
+        "LZW too few codes.", "LZW unexpected end of code.", "LZW bad code after clear code.",
+        "LZW missing clear code.", "LZW bad code."})
+    own.push_back(std::string("file : ") + text);
+  for (const char* text : {"too many codes", "MPB too many data", "MPB too many code",
+                           "LZW too many data", "LZW too many code", "LZW missing end of code"})
+    own.push_back(std::string("file : ") + text + " (warning).");
+  return own;
+}
+
+std::vector<Page> Pages() {
+  std::vector<Page> pages;
+  for (const char* order : {"lis", "sil", "lsi", "sli"}) {
+    const std::string name = std::string("meshaxes_") + order;
+    pages.push_back({name, PointToolMessages("usage : " + name + " file {step}", true)});
+  }
+  for (const char* order : {"sl", "ls"}) {
+    const std::string name = std::string("contouraxes_") + order;
+    pages.push_back({name, PointToolMessages("usage : " + name + " file {step}", true)});
+  }
+  pages.push_back({"meshaxes", PointToolMessages("usage : meshaxes file", false)});
+  pages.push_back({"contouraxes", PointToolMessages("usage : contouraxes file", false)});
+  pages.push_back({"meshtext",
+                   {"usage : meshtext MESH", "file not found.", "bad header.", "bad vertex.",
+                    "bad face.", "write error."}});
+  pages.push_back({"labelmoments", LabelToolMessages({"usage : labelmoments TIFF unitX unitY",
+                                                      "bad unit length.", "write error."})});
+  pages.push_back(
+      {"labelhull", LabelToolMessages({"usage : labelhull orgTIFF rangeList", "bad range list.",
+                                       "memory allocation error.", "write error."})});
+  return pages;
+}
+
+void PrintTo(const Page& page, std::ostream* out) { *out << page.program; }
+
+class ManPage : public testing::TestWithParam<Page> {};
+
+TEST_P(ManPage, RendersWithoutWarnings) {
+  const fs::path page = kManDir / (GetParam().program + ".1");
+  ASSERT_TRUE(fs::exists(page)) << page;
+  EXPECT_EQ(Shell("MANWIDTH=80 LC_ALL=C.UTF-8 MANPAGER=cat man --warnings -l '" + page.string() +
+                "' 2>&1 >/dev/null"),
+            "");
+  EXPECT_EQ(Shell("groff -ww -man -Tutf8 -z '" + page.string() + "' 2>&1"), "");
+}
+
+TEST_P(ManPage, NamesEveryMessageOfItsProgram) {
+  const std::string text = RenderedText(kManDir / (GetParam().program + ".1"));
+  ASSERT_NE(text.find("DIAGNOSTICS"), std::string::npos) << text;
+  for (const auto& message : GetParam().messages)
+    EXPECT_NE(text.find(message), std::string::npos) << "not named: " << message;
+  // Every page shows the program's synopsis and how its output is laid out.
+  for (const char* section : {"SYNOPSIS", "DESCRIPTION", "OUTPUT", "EXIT STATUS", "EXAMPLES"})
+    EXPECT_NE(text.find(section), std::string::npos) << section;
+}
+
+INSTANTIATE_TEST_SUITE_P(Installed, ManPage, testing::ValuesIn(Pages()),
+                         [](const testing::TestParamInfo<Page>& param) { return param.param.program; });
+
+}  // namespace
