@@ -1,6 +1,7 @@
 #include "pointlist.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -56,6 +57,46 @@ bool ScanPiece(const char* begin, const char* end, int dimension, double (&value
   return ScanWithLibrary(begin, end, dimension, value) == dimension;
 }
 
+// At most how many pieces, and so points, the rest of the stream holds: a line of L bytes gives at
+// most L / 1023 + 1 pieces. Found by reading ahead and rewinding, so 0 (no bound) for a stream
+// that cannot tell its position, such as a pipe.
+std::uint64_t PieceBound(std::FILE* stream, char* buffer) {
+  const long start = std::ftell(stream);
+  if (start < 0) return 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t lineFeeds = 0;
+  for (std::size_t got; (got = std::fread(buffer, 1, kBlockSize, stream)) != 0;) {
+    bytes += got;
+    const char* const end = buffer + got;
+    for (const char* p = buffer;
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) !=
+         nullptr;
+         ++p)
+      ++lineFeeds;
+  }
+  // The reading proper starts afresh from the same place and meets the same end or error.
+  std::clearerr(stream);
+  if (std::fseek(stream, start, SEEK_SET) != 0) return 0;
+  return lineFeeds + bytes / kPieceLength + 1;
+}
+
+// Sizes the arrays once for `bound` points, so that they are not copied, and their memory touched
+// anew, each time they would outgrow their capacity. Capacity that stays unused is never touched.
+// Only a hint: when the memory cannot be had, the arrays grow as the points come.
+void Reserve(PointList& list, std::uint64_t bound) {
+  if (bound == 0 || bound > list.x.max_size()) return;
+  const auto count = static_cast<std::size_t>(bound);
+  try {
+    list.x.reserve(count);
+    list.y.reserve(count);
+    if (list.dimension == 3) list.z.reserve(count);
+  } catch (const std::bad_alloc&) {
+    list.x = {};
+    list.y = {};
+    list.z = {};
+  }
+}
+
 }  // namespace
 
 Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
@@ -65,6 +106,7 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
   try {
     const auto block = std::make_unique<char[]>(kBlockSize);
     char* const buffer = block.get();
+    Reserve(list, PieceBound(stream, buffer));
     std::size_t begin = 0;  // the unread bytes are [begin, end) of the buffer
     std::size_t end = 0;
     bool streamEnded = false;

@@ -3,6 +3,7 @@
 // lines must give the same points, value for value and bit for bit, in 2D and
 // 3D.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -203,6 +204,33 @@ TEST(PointListDifferential, PiecesCutWhereALineReadCutsThem) {
   }
   ExpectSamePoints(text, 3);
   ExpectSamePoints(text, 2);
+}
+
+// A pipe cannot be rewound, so the reader gets no bound on the point count and grows its arrays
+// as it goes; the text fits in the pipe's buffer, so it is written whole before the reading.
+TEST(PointListDifferential, PipeGivesTheLiteralPoints) {
+  Generator generate(5);
+  std::string text;
+  while (text.size() < 40000) {
+    const std::string line = generate.File(1);
+    if (line.size() < 4000) text += line;
+  }
+  for (const int dimension : {3, 2}) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+    std::FILE *stream = fdopen(ends[0], "r");
+    const auto got = ReadPointList(stream, dimension);
+    std::fclose(stream);
+    ByteStream literal(text);
+    const auto want = literal::ReadPointList(literal.file, dimension);
+    ASSERT_TRUE(got.ok());
+    ASSERT_TRUE(want.ok());
+    EXPECT_EQ(Bits(got->x), Bits(want->x));
+    EXPECT_EQ(Bits(got->y), Bits(want->y));
+    EXPECT_EQ(Bits(got->z), Bits(want->z));
+  }
 }
 
 TEST(PointListDifferential, HandPickedLines) {
