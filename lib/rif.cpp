@@ -42,20 +42,18 @@ constexpr std::size_t kInitialReserve = 1 << 12;
 std::uint64_t PhysicalMemory() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0)
-    return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(pages) *
-         static_cast<std::uint64_t>(pageSize);
+  if (pages <= 0 || pageSize <= 0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
 // How the decoded bytes of a strip become samples.
 struct Layout {
   std::uint32_t width;
-  unsigned bits;          // 1 to 16
-  std::uint64_t rowBytes; // decoded bytes per row
-  bool swapBytes; // 16-bit samples stored in the other byte order than the
-                  // machine's
-  bool predictor; // horizontal differencing
+  unsigned bits;           // 1 to 16
+  std::uint64_t rowBytes;  // decoded bytes per row
+  bool swapBytes;          // 16-bit samples stored in the other byte order than the
+                           // machine's
+  bool predictor;          // horizontal differencing
 };
 
 // Turns a strip's decoded bytes into its rows of samples, in place: the bytes
@@ -72,8 +70,7 @@ void Spread(const Layout &layout, std::uint32_t rows, const std::uint8_t *bytes,
     // The bytes are the samples already, in the file's byte order.
     if (layout.swapBytes)
       for (std::uint64_t k = 0; k < count; ++k)
-        samples[k] =
-            static_cast<std::uint16_t>((samples[k] << 8) | (samples[k] >> 8));
+        samples[k] = static_cast<std::uint16_t>((samples[k] << 8) | (samples[k] >> 8));
   } else if (layout.bits == 8) {
     // Bytes and samples overlap, so each block of bytes is set aside before it
     // is widened; block k's samples end no later than block k + 1's bytes
@@ -81,11 +78,9 @@ void Spread(const Layout &layout, std::uint32_t rows, const std::uint8_t *bytes,
     constexpr std::size_t kBlock = 4096;
     std::uint8_t block[kBlock];
     for (std::uint64_t done = 0; done < count;) {
-      const auto n = static_cast<std::size_t>(
-          std::min<std::uint64_t>(count - done, kBlock));
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, kBlock));
       std::memcpy(block, bytes + done, n);
-      for (std::size_t k = 0; k < n; ++k)
-        samples[done + k] = block[k];
+      for (std::size_t k = 0; k < n; ++k) samples[done + k] = block[k];
       done += n;
     }
   } else {
@@ -94,7 +89,7 @@ void Spread(const Layout &layout, std::uint32_t rows, const std::uint8_t *bytes,
     for (std::uint32_t row = 0; row < rows; ++row) {
       const std::uint8_t *in = bytes + row * layout.rowBytes;
       std::uint16_t *const out = samples + std::uint64_t{row} * layout.width;
-      std::uint32_t pending = 0; // unconsumed bits at the low end
+      std::uint32_t pending = 0;  // unconsumed bits at the low end
       unsigned pendingBits = 0;
       for (std::uint32_t k = 0; k < layout.width; ++k) {
         while (pendingBits < layout.bits) {
@@ -122,16 +117,15 @@ void Spread(const Layout &layout, std::uint32_t rows, const std::uint8_t *bytes,
 // this path. Tags are looked up in the file each time they are needed; nothing
 // of the directory is kept.
 class Reading {
-public:
-  Reading(const std::string &path, const ImageRequest &request,
-          const WarningSink &warn)
-      : messages_(path, warn), request_(request),
-        memoryLimit_(request.memoryLimit != 0 ? request.memoryLimit
-                                              : PhysicalMemory()) {}
+ public:
+  Reading(const std::string &path, const ImageRequest &request, const WarningSink &warn)
+      : messages_(path, warn),
+        request_(request),
+        memoryLimit_(request.memoryLimit != 0 ? request.memoryLimit : PhysicalMemory()) {}
 
   Result<LabelImage> Run();
 
-private:
+ private:
   Failure Fatal(std::string_view text) const { return messages_.Fatal(text); }
 
   Result<std::uint32_t> GetChar();
@@ -142,8 +136,8 @@ private:
   Result<std::uint32_t> GetIFD(std::uint16_t tag);
   Result<std::uint32_t> GetIFD3(std::uint16_t tag, std::uint32_t fallback);
   Result<std::uint32_t> GetIFD4(std::uint16_t tag, std::uint32_t fallback);
-  Result<std::vector<std::uint32_t>>
-  GetStrip(std::uint16_t tag, std::uint64_t count, std::string_view label);
+  Result<std::vector<std::uint32_t>> GetStrip(std::uint16_t tag, std::uint64_t count,
+                                              std::string_view label);
 
   Status ReadSize(LabelImage &image);
   Status ReadBitsPerSample(LabelImage &image);
@@ -155,60 +149,47 @@ private:
   const std::uint64_t memoryLimit_;
   ByteFile file_;
   bool littleEndian_ = true;
-  std::uint32_t directory_ = 0; // offset of the first image file directory
+  std::uint32_t directory_ = 0;  // offset of the first image file directory
 };
 
 Result<std::uint32_t> Reading::GetChar() {
   const int c = file_.Next();
-  if (c < 0)
-    return Fatal("unexpected end of file.");
+  if (c < 0) return Fatal("unexpected end of file.");
   return static_cast<std::uint32_t>(c);
 }
 
 Result<std::uint32_t> Reading::Get2() {
   auto first = GetChar();
-  if (!first)
-    return first;
+  if (!first) return first;
   auto second = GetChar();
-  if (!second)
-    return second;
+  if (!second) return second;
   return littleEndian_ ? first.value() + 256 * second.value()
                        : 256 * first.value() + second.value();
 }
 
 Result<std::uint32_t> Reading::Get4() {
   auto first = Get2();
-  if (!first)
-    return first;
+  if (!first) return first;
   auto second = Get2();
-  if (!second)
-    return second;
+  if (!second) return second;
   return littleEndian_ ? 65536 * second.value() + first.value()
                        : 65536 * first.value() + second.value();
 }
 
 Status Reading::ReadHeader() {
   auto mark = GetChar();
-  if (!mark)
-    return mark.failure();
-  if (mark.value() != 'I' && mark.value() != 'M')
-    return Fatal("bad magic number.");
+  if (!mark) return mark.failure();
+  if (mark.value() != 'I' && mark.value() != 'M') return Fatal("bad magic number.");
   littleEndian_ = mark.value() == 'I';
   auto second = GetChar();
-  if (!second)
-    return second.failure();
-  if (second.value() != mark.value())
-    return Fatal("bad magic number.");
+  if (!second) return second.failure();
+  if (second.value() != mark.value()) return Fatal("bad magic number.");
   auto magic = Get2();
-  if (!magic)
-    return magic.failure();
-  if (magic.value() != 42)
-    return Fatal("bad magic number.");
+  if (!magic) return magic.failure();
+  if (magic.value() != 42) return Fatal("bad magic number.");
   auto offset = Get4();
-  if (!offset)
-    return offset.failure();
-  if (offset.value() == 0)
-    return Fatal("no image file directory.");
+  if (!offset) return offset.failure();
+  if (offset.value() == 0) return Fatal("no image file directory.");
   directory_ = offset.value();
   return {};
 }
@@ -219,51 +200,37 @@ Status Reading::ReadHeader() {
 Result<std::uint32_t> Reading::GetIFD(std::uint16_t tag) {
   file_.Seek(directory_);
   auto entries = Get2();
-  if (!entries)
-    return entries;
+  if (!entries) return entries;
   for (std::uint32_t i = 0; i < entries.value(); ++i) {
     auto entryTag = Get2();
-    if (!entryTag)
-      return entryTag;
-    if (entryTag.value() == tag)
-      return Get2();
+    if (!entryTag) return entryTag;
+    if (entryTag.value() == tag) return Get2();
     file_.Skip(10);
   }
   return 0u;
 }
 
-Result<std::uint32_t> Reading::GetIFD3(std::uint16_t tag,
-                                       std::uint32_t fallback) {
+Result<std::uint32_t> Reading::GetIFD3(std::uint16_t tag, std::uint32_t fallback) {
   auto type = GetIFD(tag);
-  if (!type)
-    return type;
-  if (type.value() != kShort)
-    return fallback;
+  if (!type) return type;
+  if (type.value() != kShort) return fallback;
   auto count = Get4();
-  if (!count)
-    return count;
-  if (count.value() != 1)
-    return fallback;
+  if (!count) return count;
+  if (count.value() != 1) return fallback;
   return Get2();
 }
 
-Result<std::uint32_t> Reading::GetIFD4(std::uint16_t tag,
-                                       std::uint32_t fallback) {
+Result<std::uint32_t> Reading::GetIFD4(std::uint16_t tag, std::uint32_t fallback) {
   auto type = GetIFD(tag);
-  if (!type)
-    return type;
-  if (type.value() != kShort && type.value() != kLong)
-    return fallback;
+  if (!type) return type;
+  if (type.value() != kShort && type.value() != kLong) return fallback;
   auto count = Get4();
-  if (!count)
-    return count;
-  if (count.value() != 1)
-    return fallback;
+  if (!count) return count;
+  if (count.value() != 1) return fallback;
   return type.value() == kShort ? Get2() : Get4();
 }
 
-Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag,
-                                                     std::uint64_t count,
+Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag, std::uint64_t count,
                                                      std::string_view label) {
   const auto message = [&](std::string_view head) {
     std::string text(head);
@@ -272,8 +239,7 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag,
     return Fatal(text);
   };
   // The whole table is the request, judged before the tag is looked up.
-  if (count * 4 > memoryLimit_)
-    return message("no allocatable memory for strip ");
+  if (count * 4 > memoryLimit_) return message("no allocatable memory for strip ");
   std::vector<std::uint32_t> values;
   try {
     values.reserve(std::min<std::uint64_t>(count, kInitialReserve));
@@ -282,29 +248,23 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag,
   }
 
   auto type = GetIFD(tag);
-  if (!type)
-    return type.failure();
-  if (type.value() != kShort && type.value() != kLong)
-    return message("missing strip ");
+  if (!type) return type.failure();
+  if (type.value() != kShort && type.value() != kLong) return message("missing strip ");
   const bool isShort = type.value() == kShort;
   auto stored = Get4();
-  if (!stored)
-    return stored.failure();
-  if (stored.value() != count)
-    return message("bad number of strip ");
+  if (!stored) return stored.failure();
+  if (stored.value() != count) return message("bad number of strip ");
   // Values that fit in the entry's 4 bytes are stored there, where the file
   // already stands.
   if (count > (isShort ? 2u : 1u)) {
     auto offset = Get4();
-    if (!offset)
-      return offset.failure();
+    if (!offset) return offset.failure();
     file_.Seek(offset.value());
   }
   try {
     for (std::uint64_t i = 0; i < count; ++i) {
       auto value = isShort ? Get2() : Get4();
-      if (!value)
-        return value.failure();
+      if (!value) return value.failure();
       values.push_back(value.value());
     }
   } catch (const std::bad_alloc &) {
@@ -315,18 +275,13 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag,
 
 Status Reading::ReadSize(LabelImage &image) {
   auto width = GetIFD4(kImageWidth, 0);
-  if (!width)
-    return width.failure();
-  if (width.value() == 0)
-    return Fatal("missing image size.");
+  if (!width) return width.failure();
+  if (width.value() == 0) return Fatal("missing image size.");
   auto height = GetIFD4(kImageLength, 0);
-  if (!height)
-    return height.failure();
-  if (height.value() == 0)
-    return Fatal("missing image size.");
+  if (!height) return height.failure();
+  if (height.value() == 0) return Fatal("missing image size.");
   constexpr std::uint32_t kLargest = std::numeric_limits<std::int32_t>::max();
-  if (width.value() > kLargest || height.value() > kLargest)
-    return Fatal("too large image size.");
+  if (width.value() > kLargest || height.value() > kLargest) return Fatal("too large image size.");
   image.width = static_cast<std::int32_t>(width.value());
   image.height = static_cast<std::int32_t>(height.value());
   return {};
@@ -334,28 +289,22 @@ Status Reading::ReadSize(LabelImage &image) {
 
 Status Reading::ReadBitsPerSample(LabelImage &image) {
   auto bits = GetIFD3(kBitsPerSample, 1);
-  if (!bits)
-    return bits.failure();
-  if (bits.value() == 0 || bits.value() > 16)
-    return Fatal("bad bits per sample.");
+  if (!bits) return bits.failure();
+  if (bits.value() == 0 || bits.value() > 16) return Fatal("bad bits per sample.");
   image.bitsPerSample = static_cast<int>(bits.value());
   return {};
 }
 
 Status Reading::ReadDescription(LabelImage &image) {
   auto type = GetIFD(kImageDescription);
-  if (!type)
-    return type.failure();
-  if (type.value() != kAscii)
-    return {};
+  if (!type) return type.failure();
+  if (type.value() != kAscii) return {};
   auto count = Get4();
-  if (!count)
-    return count.failure();
+  if (!count) return count.failure();
   const std::uint32_t n = count.value();
   if (n > 4) {
     auto offset = Get4();
-    if (!offset)
-      return offset.failure();
+    if (!offset) return offset.failure();
     file_.Seek(offset.value());
   }
   // The request includes the terminating byte that a text of n bytes needs.
@@ -367,8 +316,7 @@ Status Reading::ReadDescription(LabelImage &image) {
     // Read as stored: the fill order applies to strip data only.
     for (std::uint32_t i = 0; i < n; ++i) {
       const int c = file_.Next();
-      if (c < 0)
-        return Fatal("missing image description.");
+      if (c < 0) return Fatal("missing image description.");
       text.push_back(static_cast<char>(c));
     }
   } catch (const std::bad_alloc &) {
@@ -380,68 +328,57 @@ Status Reading::ReadDescription(LabelImage &image) {
 
 Status Reading::ReadPixels(LabelImage &image) {
   auto compressionTag = GetIFD3(kCompression, 1);
-  if (!compressionTag)
-    return compressionTag.failure();
+  if (!compressionTag) return compressionTag.failure();
   StripCompression compression;
   switch (compressionTag.value()) {
-  case 1:
-    compression = StripCompression::kNone;
-    break;
-  case 5:
-    compression = StripCompression::kLzw;
-    break;
-  case 32773:
-    compression = StripCompression::kPackBits;
-    break;
-  default:
-    return Fatal("unknown image compression method.");
+    case 1:
+      compression = StripCompression::kNone;
+      break;
+    case 5:
+      compression = StripCompression::kLzw;
+      break;
+    case 32773:
+      compression = StripCompression::kPackBits;
+      break;
+    default:
+      return Fatal("unknown image compression method.");
   }
 
   // Only checked: samples are delivered as stored, whatever their
   // interpretation.
   auto photometric = GetIFD3(kPhotometric, 65535);
-  if (!photometric)
-    return photometric.failure();
+  if (!photometric) return photometric.failure();
   switch (photometric.value()) {
-  case 0:
-  case 1:
-  case 3:
-  case 4:
-    break;
-  default:
-    return Fatal("bad photometric interpretation.");
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+      break;
+    default:
+      return Fatal("bad photometric interpretation.");
   }
 
   auto fillOrder = GetIFD3(kFillOrder, 1);
-  if (!fillOrder)
-    return fillOrder.failure();
-  if (fillOrder.value() != 1 && fillOrder.value() != 2)
-    return Fatal("unknown fill order.");
+  if (!fillOrder) return fillOrder.failure();
+  if (fillOrder.value() != 1 && fillOrder.value() != 2) return Fatal("unknown fill order.");
 
   auto samplesPerPixel = GetIFD3(kSamplesPerPixel, 1);
-  if (!samplesPerPixel)
-    return samplesPerPixel.failure();
-  if (samplesPerPixel.value() != 1)
-    return Fatal("bad samples per pixel.");
+  if (!samplesPerPixel) return samplesPerPixel.failure();
+  if (samplesPerPixel.value() != 1) return Fatal("bad samples per pixel.");
 
   const auto height = static_cast<std::uint32_t>(image.height);
   const auto width = static_cast<std::uint32_t>(image.width);
   auto rowsPerStripTag = GetIFD4(kRowsPerStrip, height);
-  if (!rowsPerStripTag)
-    return rowsPerStripTag.failure();
+  if (!rowsPerStripTag) return rowsPerStripTag.failure();
   const std::uint32_t rowsPerStrip = std::min(rowsPerStripTag.value(), height);
-  if (rowsPerStrip == 0)
-    return Fatal("bad rows per strip.");
+  if (rowsPerStrip == 0) return Fatal("bad rows per strip.");
 
   auto planar = GetIFD3(kPlanarConfiguration, 1);
-  if (!planar)
-    return planar.failure();
-  if (planar.value() != 1)
-    return Fatal("bad planar configuration.");
+  if (!planar) return planar.failure();
+  if (planar.value() != 1) return Fatal("bad planar configuration.");
 
   auto predictor = GetIFD3(kPredictor, 1);
-  if (!predictor)
-    return predictor.failure();
+  if (!predictor) return predictor.failure();
   if (predictor.value() != 1 && predictor.value() != 2)
     return Fatal("unknown differencing predictor.");
 
@@ -460,91 +397,74 @@ Status Reading::ReadPixels(LabelImage &image) {
     return Fatal("no allocatable memory for cell.");
   }
 
-  const std::uint64_t strips =
-      (std::uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
+  const std::uint64_t strips = (std::uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
   auto offsets = GetStrip(kStripOffsets, strips, "offset");
-  if (!offsets)
-    return offsets.failure();
+  if (!offsets) return offsets.failure();
   auto byteCounts = GetStrip(kStripByteCounts, strips, "bytes count");
-  if (!byteCounts)
-    return byteCounts.failure();
+  if (!byteCounts) return byteCounts.failure();
 
   const Layout layout{
       .width = width,
       .bits = static_cast<unsigned>(image.bitsPerSample),
       // A row takes exactly its packed size in decoded bytes; any bits after
       // its last sample are dropped.
-      .rowBytes =
-          (std::uint64_t{width} * static_cast<unsigned>(image.bitsPerSample) +
-           7) /
-          8,
-      .swapBytes =
-          (!littleEndian_) != (std::endian::native == std::endian::big),
+      .rowBytes = (std::uint64_t{width} * static_cast<unsigned>(image.bitsPerSample) + 7) / 8,
+      .swapBytes = (!littleEndian_) != (std::endian::native == std::endian::big),
       .predictor = predictor.value() == 2,
   };
   StripDecoder decoder(file_, messages_, compression, fillOrder.value() == 2);
   std::uint64_t strip = 0;
-  for (std::uint64_t first = 0; first < height;
-       first += rowsPerStrip, ++strip) {
-    const auto rows = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(rowsPerStrip, height - first));
+  for (std::uint64_t first = 0; first < height; first += rowsPerStrip, ++strip) {
+    const auto rows =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - first));
     std::uint16_t *const samples = image.samples.data() + first * width;
     const std::uint64_t packed = rows * layout.rowBytes;
     // The packed bytes end where the strip's samples end; spreading them in
     // place never overtakes a byte not yet read.
-    std::uint8_t *const bytes = reinterpret_cast<std::uint8_t *>(samples) +
-                                (std::uint64_t{rows} * width * 2 - packed);
+    std::uint8_t *const bytes =
+        reinterpret_cast<std::uint8_t *>(samples) + (std::uint64_t{rows} * width * 2 - packed);
     decoder.Start(offsets.value()[strip], byteCounts.value()[strip]);
-    if (Status decoded = decoder.Decode({bytes, packed}); !decoded)
-      return decoded.failure();
-    if (Status finished = decoder.Finish(); !finished)
-      return finished.failure();
+    if (Status decoded = decoder.Decode({bytes, packed}); !decoded) return decoded.failure();
+    if (Status finished = decoder.Finish(); !finished) return finished.failure();
     Spread(layout, rows, bytes, samples);
   }
   return {};
 }
 
 Result<LabelImage> Reading::Run() {
-  if (!file_.Open(messages_.Path()))
-    return Fatal("file not found.");
-  if (Status header = ReadHeader(); !header)
-    return header.failure();
+  if (!file_.Open(messages_.Path())) return Fatal("file not found.");
+  if (Status header = ReadHeader(); !header) return header.failure();
 
   LabelImage image;
   if (request_.size || request_.pixels) {
-    if (Status size = ReadSize(image); !size)
-      return size.failure();
+    if (Status size = ReadSize(image); !size) return size.failure();
   }
   if (request_.bitsPerSample || request_.pixels) {
-    if (Status bits = ReadBitsPerSample(image); !bits)
-      return bits.failure();
+    if (Status bits = ReadBitsPerSample(image); !bits) return bits.failure();
   }
   if (request_.description) {
-    if (Status description = ReadDescription(image); !description)
-      return description.failure();
+    if (Status description = ReadDescription(image); !description) return description.failure();
   }
   if (request_.pixels) {
-    if (Status pixels = ReadPixels(image); !pixels)
-      return pixels.failure();
+    if (Status pixels = ReadPixels(image); !pixels) return pixels.failure();
   }
   return image;
 }
 
-} // namespace
-} // namespace rif
+}  // namespace
+}  // namespace rif
 
 std::span<const std::uint16_t> LabelImage::Row(std::int32_t row) const {
   const auto columns = static_cast<std::size_t>(width);
-  return std::span<const std::uint16_t>(samples).subspan(
-      static_cast<std::size_t>(row) * columns, columns);
+  return std::span<const std::uint16_t>(samples).subspan(static_cast<std::size_t>(row) * columns,
+                                                         columns);
 }
 
 void WriteWarningToStandardError(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-Result<LabelImage> ReadImageFile(const std::string &path,
-                                 const ImageRequest &request,
+Result<LabelImage> ReadImageFile(const std::string &path, const ImageRequest &request,
                                  const WarningSink &warn) {
   rif::Reading reading(path, request, warn);
   return reading.Run();

@@ -93,28 +93,32 @@
 
 // Leaves the elements that a vector adds without a value uninitialised, so that
 // resizing touches no memory; elements given a value are constructed as usual.
-template <class T> struct UninitializedAllocator : std::allocator<T> {
-  template <class U> struct rebind { using other = UninitializedAllocator<U>; };
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
   UninitializedAllocator() = default;
   template <class U>
   UninitializedAllocator(const UninitializedAllocator<U> &) noexcept {}
-  template <class U> void construct(U *place) noexcept {
+  template <class U>
+  void construct(U *place) noexcept {
     ::new (static_cast<void *>(place)) U;
   }
-  template <class U, class... Args> void construct(U *place, Args &&...args) {
+  template <class U, class... Args>
+  void construct(U *place, Args &&...args) {
     ::new (static_cast<void *>(place)) U(std::forward<Args>(args)...);
   }
 };
 
 struct LabelImage {
-  using Samples =
-      std::vector<std::uint16_t, UninitializedAllocator<std::uint16_t>>;
+  using Samples = std::vector<std::uint16_t, UninitializedAllocator<std::uint16_t>>;
 
   std::int32_t width = 0;
   std::int32_t height = 0;
   int bitsPerSample = 0;
-  std::optional<std::string>
-      description; // filled only when requested and present
+  std::optional<std::string> description;  // filled only when requested and present
   // Row-major: height rows of width samples; empty unless pixels were
   // requested.
   Samples samples;
@@ -124,9 +128,9 @@ struct LabelImage {
 
 // What the caller asks for; a part not asked for skips the work only it needs.
 struct ImageRequest {
-  bool size = false; // width and height
+  bool size = false;  // width and height
   bool bitsPerSample = false;
-  bool pixels = false; // the samples (implies what the reading needs)
+  bool pixels = false;  // the samples (implies what the reading needs)
   bool description = false;
   // The largest single request in bytes that the reader makes; 0 means the
   // machine's physical memory.
@@ -136,8 +140,7 @@ struct ImageRequest {
 // Receives each warning as its complete standard-error text ("<path> : <text>
 // (warning).\n"), at the moment it arises.
 using WarningSink = std::function<void(std::string_view)>;
-void WriteWarningToStandardError(std::string_view text); // the default sink
+void WriteWarningToStandardError(std::string_view text);  // the default sink
 
-Result<LabelImage>
-ReadImageFile(const std::string &path, const ImageRequest &request,
-              const WarningSink &warn = WriteWarningToStandardError);
+Result<LabelImage> ReadImageFile(const std::string &path, const ImageRequest &request,
+                                 const WarningSink &warn = WriteWarningToStandardError);

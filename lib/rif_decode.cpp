@@ -13,8 +13,7 @@ constexpr std::array<std::uint8_t, 256> MakeFillTable(bool reverse) {
     if (reverse) {
       value = 0;
       for (unsigned bit = 0; bit < 8; ++bit)
-        if (i & (1u << bit))
-          value |= 0x80u >> bit;
+        if (i & (1u << bit)) value |= 0x80u >> bit;
     }
     table[i] = static_cast<std::uint8_t>(value);
   }
@@ -35,21 +34,20 @@ constexpr std::size_t kReadAhead = std::size_t{1} << 16;
 // has room for it.
 constexpr std::size_t kShortString = 16;
 
-void Reverse(std::span<const std::uint8_t, 256> fill, std::uint8_t *bytes,
-             std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i)
-    bytes[i] = fill[bytes[i]];
+void Reverse(std::span<const std::uint8_t, 256> fill, std::uint8_t *bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = fill[bytes[i]];
 }
 
-} // namespace
+}  // namespace
 
 StripDecoder::StripDecoder(ByteFile &file, const ReaderMessages &messages,
                            StripCompression compression, bool reverseBits)
-    : file_(file), messages_(messages), compression_(compression),
+    : file_(file),
+      messages_(messages),
+      compression_(compression),
       fill_(reverseBits ? kFillLsbFirst : kFillMsbFirst),
       reverseBits_(reverseBits) {
-  if (compression != StripCompression::kNone)
-    in_.resize(kReadAhead);
+  if (compression != StripCompression::kNone) in_.resize(kReadAhead);
 }
 
 void StripDecoder::Start(std::uint32_t offset, std::uint32_t byteCount) {
@@ -75,8 +73,7 @@ bool StripDecoder::Refill(const char *stripEnded) {
     return false;
   }
   unread_ -= static_cast<std::uint32_t>(got);
-  if (reverseBits_)
-    Reverse(fill_, in_.data(), got);
+  if (reverseBits_) Reverse(fill_, in_.data(), got);
   inNext_ = 0;
   inEnd_ = got;
   return true;
@@ -84,12 +81,12 @@ bool StripDecoder::Refill(const char *stripEnded) {
 
 Status StripDecoder::Decode(std::span<std::uint8_t> out) {
   switch (compression_) {
-  case StripCompression::kNone:
-    return DecodeNone(out);
-  case StripCompression::kPackBits:
-    return DecodePackBits(out);
-  case StripCompression::kLzw:
-    break;
+    case StripCompression::kNone:
+      return DecodeNone(out);
+    case StripCompression::kPackBits:
+      return DecodePackBits(out);
+    case StripCompression::kLzw:
+      break;
   }
   return DecodeLzw(out);
 }
@@ -108,16 +105,14 @@ Status StripDecoder::DecodeNone(std::span<std::uint8_t> out) {
     fatal_ = "too few codes.";
     return Fatal();
   }
-  if (reverseBits_)
-    Reverse(fill_, out.data(), out.size());
+  if (reverseBits_) Reverse(fill_, out.data(), out.size());
   return {};
 }
 
 Status StripDecoder::DecodePackBits(std::span<std::uint8_t> out) {
   constexpr const char *kStripEnded = "MPB too few codes.";
   const auto take = [&](std::uint8_t &byte) {
-    if (inNext_ == inEnd_ && !Refill(kStripEnded))
-      return false;
+    if (inNext_ == inEnd_ && !Refill(kStripEnded)) return false;
     byte = in_[inNext_++];
     return true;
   };
@@ -126,18 +121,17 @@ Status StripDecoder::DecodePackBits(std::span<std::uint8_t> out) {
   std::size_t pos = 0;
   while (pos < size) {
     if (packLength_ < 0) {
-      const std::size_t n = std::min<std::size_t>(
-          static_cast<std::size_t>(-packLength_), size - pos);
+      const std::size_t n =
+          std::min<std::size_t>(static_cast<std::size_t>(-packLength_), size - pos);
       std::memset(base + pos, packRepeat_, n);
       pos += n;
       packLength_ += static_cast<std::int32_t>(n);
       continue;
     }
     if (packLength_ > 0) {
-      if (inNext_ == inEnd_ && !Refill(kStripEnded))
-        return Fatal();
-      const std::size_t n = std::min(
-          {static_cast<std::size_t>(packLength_), size - pos, Available()});
+      if (inNext_ == inEnd_ && !Refill(kStripEnded)) return Fatal();
+      const std::size_t n =
+          std::min({static_cast<std::size_t>(packLength_), size - pos, Available()});
       std::memcpy(base + pos, in_.data() + inNext_, n);
       inNext_ += n;
       pos += n;
@@ -146,15 +140,13 @@ Status StripDecoder::DecodePackBits(std::span<std::uint8_t> out) {
     }
     std::uint8_t header;
     do {
-      if (!take(header))
-        return Fatal(); // 128 consumes a byte and delivers nothing
+      if (!take(header)) return Fatal();  // 128 consumes a byte and delivers nothing
     } while (header == 128);
     if (header > 128) {
-      if (!take(packRepeat_))
-        return Fatal();
-      packLength_ = header - 257; // 2 to 128 copies
+      if (!take(packRepeat_)) return Fatal();
+      packLength_ = header - 257;  // 2 to 128 copies
     } else {
-      packLength_ = header + 1; // 1 to 128 literal bytes
+      packLength_ = header + 1;  // 1 to 128 literal bytes
     }
   }
   return {};
@@ -173,9 +165,8 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
   std::int32_t bits = lzwBits_;
   std::int32_t width = lzwWidth_;
   std::uint32_t mask = lzwMask_;
-  std::uint32_t old =
-      kClear; // previous code; kClear at the start and after a clear
-  std::uint32_t next = 258; // next free code
+  std::uint32_t old = kClear;  // previous code; kClear at the start and after a clear
+  std::uint32_t next = 258;    // next free code
   // Where the previous code's string was delivered; the next code defined is
   // that string plus the byte delivered right after it.
   std::size_t previousStart = 0;
@@ -185,15 +176,13 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
   while (pos < size) {
     bits -= width;
     while (bits < 0) {
-      if (inNext_ == inEnd_ && !Refill(kStripEnded))
-        return Fatal();
+      if (inNext_ == inEnd_ && !Refill(kStripEnded)) return Fatal();
       buffer = (buffer << 8) | in_[inNext_++];
       bits += 8;
     }
     const std::uint32_t code = (buffer >> bits) & mask;
 
-    if (code == kEnd)
-      return fail("LZW unexpected end of code.");
+    if (code == kEnd) return fail("LZW unexpected end of code.");
     if (code == kClear) {
       // The next free code is reset only by the code that follows.
       width = 9;
@@ -202,8 +191,7 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
       continue;
     }
     if (old == kClear) {
-      if (code > 255)
-        return fail("LZW bad code after clear code.");
+      if (code > 255) return fail("LZW bad code after clear code.");
       base[pos] = static_cast<std::uint8_t>(code);
       previousStart = pos;
       previousLength = 1;
@@ -212,10 +200,8 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
       old = code;
       continue;
     }
-    if (next == 4096)
-      return fail("LZW missing clear code.");
-    if (code > next)
-      return fail("LZW bad code.");
+    if (next == 4096) return fail("LZW missing clear code.");
+    if (code > next) return fail("LZW bad code.");
 
     std::size_t from;
     std::uint32_t length;
@@ -242,15 +228,12 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
         std::uint8_t block[kShortString];
         std::memcpy(block, base + from, kShortString);
         std::memcpy(base + pos, block, kShortString);
-        if (code == next)
-          base[pos + length - 1] = base[from];
+        if (code == next) base[pos + length - 1] = base[from];
       } else {
         const std::size_t fits = std::min<std::size_t>(length, size - pos);
-        const std::size_t direct =
-            code == next ? std::min<std::size_t>(fits, length - 1) : fits;
+        const std::size_t direct = code == next ? std::min<std::size_t>(fits, length - 1) : fits;
         std::memcpy(base + pos, base + from, direct);
-        if (direct < fits)
-          base[pos + direct] = base[from];
+        if (direct < fits) base[pos + direct] = base[from];
         lzwRemaining_ = length - fits;
       }
     }
@@ -278,18 +261,17 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
 
 Status StripDecoder::Finish() {
   switch (compression_) {
-  case StripCompression::kNone:
-    if (unread_ != 0)
-      messages_.Warn("too many codes");
-    return {};
-  case StripCompression::kPackBits:
-    if (packLength_ != 0)
-      messages_.Warn("MPB too many data");
-    else if (Left() != 0)
-      messages_.Warn("MPB too many code");
-    return {};
-  case StripCompression::kLzw:
-    break;
+    case StripCompression::kNone:
+      if (unread_ != 0) messages_.Warn("too many codes");
+      return {};
+    case StripCompression::kPackBits:
+      if (packLength_ != 0)
+        messages_.Warn("MPB too many data");
+      else if (Left() != 0)
+        messages_.Warn("MPB too many code");
+      return {};
+    case StripCompression::kLzw:
+      break;
   }
   if (lzwRemaining_ > 0) {
     messages_.Warn("LZW too many data");
@@ -299,8 +281,7 @@ Status StripDecoder::Finish() {
   // no error here, but running out of the file is.
   lzwBits_ -= lzwWidth_;
   while (lzwBits_ < 0 && Left() != 0) {
-    if (inNext_ == inEnd_ && !Refill(""))
-      return Fatal();
+    if (inNext_ == inEnd_ && !Refill("")) return Fatal();
     lzwBuffer_ = (lzwBuffer_ << 8) | in_[inNext_++];
     lzwBits_ += 8;
   }
@@ -308,15 +289,12 @@ Status StripDecoder::Finish() {
     messages_.Warn("LZW too many code");
     return {};
   }
-  if (lzwBits_ >= 0 && ((lzwBuffer_ >> lzwBits_) & lzwMask_) == kEnd)
-    return {};
+  if (lzwBits_ >= 0 && ((lzwBuffer_ >> lzwBits_) & lzwMask_) == kEnd) return {};
   // An end code written one bit narrower, by a writer that had not yet widened
   // its codes.
-  if (lzwBits_ >= -1 &&
-      ((lzwBuffer_ >> (lzwBits_ + 1)) & (lzwMask_ >> 1)) == kEnd)
-    return {};
+  if (lzwBits_ >= -1 && ((lzwBuffer_ >> (lzwBits_ + 1)) & (lzwMask_ >> 1)) == kEnd) return {};
   messages_.Warn("LZW missing end of code");
   return {};
 }
 
-} // namespace rif
+}  // namespace rif

@@ -43,16 +43,16 @@ namespace rif {
 enum class StripCompression { kNone, kPackBits, kLzw };
 
 class StripDecoder {
-public:
-  StripDecoder(ByteFile &file, const ReaderMessages &messages,
-               StripCompression compression, bool reverseBits);
+ public:
+  StripDecoder(ByteFile &file, const ReaderMessages &messages, StripCompression compression,
+               bool reverseBits);
 
   void Start(std::uint32_t offset, std::uint32_t byteCount);
   // The whole strip's decoded bytes.
   Status Decode(std::span<std::uint8_t> out);
   Status Finish();
 
-private:
+ private:
   Status DecodeNone(std::span<std::uint8_t> out);
   Status DecodePackBits(std::span<std::uint8_t> out);
   Status DecodeLzw(std::span<std::uint8_t> out);
@@ -79,8 +79,7 @@ private:
   std::vector<std::uint8_t> in_;
   std::size_t inNext_ = 0;
   std::size_t inEnd_ = 0;
-  std::uint32_t unread_ =
-      0; // bytes of the strip's count not yet read from the file
+  std::uint32_t unread_ = 0;  // bytes of the strip's count not yet read from the file
 
   // PackBits: >0 literal bytes still to copy, <0 negated copies of packRepeat_
   // still to deliver, 0 the next raw byte is a header.
@@ -90,17 +89,16 @@ private:
   // LZW. The bit accumulator takes each raw byte at its low end, so the oldest
   // unconsumed bit is the highest; it is never cleared, since stale bits lie
   // above every code assembled later.
-  static constexpr int kTableSize = 4096 - 258; // codes 258..4095
+  static constexpr int kTableSize = 4096 - 258;  // codes 258..4095
   std::uint32_t lzwBuffer_ = 0;
-  std::int32_t lzwBits_ = 0; // unconsumed bits at the low end
+  std::int32_t lzwBits_ = 0;  // unconsumed bits at the low end
   std::int32_t lzwWidth_ = 9;
   std::uint32_t lzwMask_ = 511;
-  std::uint64_t lzwRemaining_ =
-      0; // bytes of the last string that the strip's rows did not take
+  std::uint64_t lzwRemaining_ = 0;  // bytes of the last string that the strip's rows did not take
   // Code c from 258 on stands for lzwLength_[c - 258] bytes of the current
   // strip's output from lzwStart_[c - 258] on.
   std::array<std::size_t, kTableSize> lzwStart_{};
   std::array<std::uint32_t, kTableSize> lzwLength_{};
 };
 
-} // namespace rif
+}  // namespace rif

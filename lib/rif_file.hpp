@@ -23,7 +23,7 @@
 namespace rif {
 
 class ByteFile {
-public:
+ public:
   // False when the file cannot be opened for reading.
   bool Open(const std::string &path);
 
@@ -39,12 +39,11 @@ public:
   int Next() {
     // One unsigned comparison covers positions both before and past the
     // buffered window.
-    if (position_ - start_ >= length_ && !Fill())
-      return -1;
+    if (position_ - start_ >= length_ && !Fill()) return -1;
     return buffer_[static_cast<std::size_t>(position_++ - start_)];
   }
 
-private:
+ private:
   struct Closer {
     void operator()(std::FILE *file) const { std::fclose(file); }
   };
@@ -53,17 +52,16 @@ private:
 
   std::unique_ptr<std::FILE, Closer> file_;
   std::vector<unsigned char> buffer_;
-  std::uint64_t start_ = 0;    // file position of buffer_[0]
-  std::uint64_t length_ = 0;   // bytes valid in buffer_
-  std::uint64_t position_ = 0; // position of the next byte to read
+  std::uint64_t start_ = 0;     // file position of buffer_[0]
+  std::uint64_t length_ = 0;    // bytes valid in buffer_
+  std::uint64_t position_ = 0;  // position of the next byte to read
 };
 
 // The reader's two message shapes, both prefixed with the path the caller
 // passed.
 class ReaderMessages {
-public:
-  ReaderMessages(const std::string &path, const WarningSink &warn)
-      : path_(path), warn_(warn) {}
+ public:
+  ReaderMessages(const std::string &path, const WarningSink &warn) : path_(path), warn_(warn) {}
 
   const std::string &Path() const { return path_; }
 
@@ -72,9 +70,9 @@ public:
   // "<path> : <text> (warning).\n", delivered to the sink at once.
   void Warn(std::string_view text) const;
 
-private:
+ private:
   const std::string &path_;
   const WarningSink &warn_;
 };
 
-} // namespace rif
+}  // namespace rif

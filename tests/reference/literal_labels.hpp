@@ -14,11 +14,9 @@
 namespace literal {
 
 template <class Image>
-void AccumulateLabelSums(const Image &image, double unitX, double unitY,
-                         SumTable &sum) {
+void AccumulateLabelSums(const Image &image, double unitX, double unitY, SumTable &sum) {
   const std::size_t used = std::size_t{1} << image.bitsPerSample;
-  for (std::size_t label = 0; label < used; ++label)
-    sum[label] = {};
+  for (std::size_t label = 0; label < used; ++label) sum[label] = {};
   double y = 0.5 * unitY;
   for (decltype(image.height) i = 0; i < image.height; ++i) {
     const double yy = y * y;
@@ -48,13 +46,10 @@ Hull BuildHull(const Image &image, std::span<const std::uint8_t> selected) {
   for (std::size_t i = 0; i < height; ++i) {
     const auto row = image.Row(static_cast<decltype(image.height)>(i));
     std::size_t jmin = 0;
-    while (jmin < row.size() && !selected[row[jmin]])
-      ++jmin;
-    if (jmin == row.size())
-      continue;
+    while (jmin < row.size() && !selected[row[jmin]]) ++jmin;
+    if (jmin == row.size()) continue;
     std::size_t jmax = row.size() - 1;
-    while (!selected[row[jmax]])
-      --jmax;
+    while (!selected[row[jmax]]) --jmax;
 
     const auto y = static_cast<std::int64_t>(i);
     const auto left = static_cast<std::int64_t>(jmin);
@@ -68,12 +63,10 @@ Hull BuildHull(const Image &image, std::span<const std::uint8_t> selected) {
       hull.left.last = hull.right.last = 1;
       continue;
     }
-    hull.left.last =
-        Append(hull.left.last, hull.left.xs, hull.left.ys, left, y);
-    hull.right.last =
-        Append(hull.right.last, hull.right.xs, hull.right.ys, mirroredRight, y);
+    hull.left.last = Append(hull.left.last, hull.left.xs, hull.left.ys, left, y);
+    hull.right.last = Append(hull.right.last, hull.right.xs, hull.right.ys, mirroredRight, y);
   }
   return hull;
 }
 
-} // namespace literal
+}  // namespace literal

@@ -18,7 +18,7 @@ namespace literal {
 namespace rif {
 
 class ByteFile {
-public:
+ public:
   // False when the file cannot be opened for reading.
   bool Open(const std::string &path);
 
@@ -30,12 +30,11 @@ public:
   int Next() {
     // One unsigned comparison covers positions both before and past the
     // buffered window.
-    if (position_ - start_ >= length_ && !Fill())
-      return -1;
+    if (position_ - start_ >= length_ && !Fill()) return -1;
     return buffer_[static_cast<std::size_t>(position_++ - start_)];
   }
 
-private:
+ private:
   struct Closer {
     void operator()(std::FILE *file) const { std::fclose(file); }
   };
@@ -44,17 +43,16 @@ private:
 
   std::unique_ptr<std::FILE, Closer> file_;
   std::vector<unsigned char> buffer_;
-  std::uint64_t start_ = 0;    // file position of buffer_[0]
-  std::uint64_t length_ = 0;   // bytes valid in buffer_
-  std::uint64_t position_ = 0; // position of the next byte to read
+  std::uint64_t start_ = 0;     // file position of buffer_[0]
+  std::uint64_t length_ = 0;    // bytes valid in buffer_
+  std::uint64_t position_ = 0;  // position of the next byte to read
 };
 
 // The reader's two message shapes, both prefixed with the path the caller
 // passed.
 class ReaderMessages {
-public:
-  ReaderMessages(const std::string &path, const WarningSink &warn)
-      : path_(path), warn_(warn) {}
+ public:
+  ReaderMessages(const std::string &path, const WarningSink &warn) : path_(path), warn_(warn) {}
 
   const std::string &Path() const { return path_; }
 
@@ -63,27 +61,27 @@ public:
   // "<path> : <text> (warning).\n", delivered to the sink at once.
   void Warn(std::string_view text) const;
 
-private:
+ private:
   const std::string &path_;
   const WarningSink &warn_;
 };
 
-} // namespace rif
+}  // namespace rif
 
 namespace rif {
 
 enum class StripCompression { kNone, kPackBits, kLzw };
 
 class StripDecoder {
-public:
-  StripDecoder(ByteFile &file, const ReaderMessages &messages,
-               StripCompression compression, bool reverseBits);
+ public:
+  StripDecoder(ByteFile &file, const ReaderMessages &messages, StripCompression compression,
+               bool reverseBits);
 
   void Start(std::uint32_t offset, std::uint32_t byteCount);
   Status Decode(std::span<std::uint8_t> out);
   Status Finish();
 
-private:
+ private:
   // Each returns the next byte, or -1 after setting fatal_.
   int Raw();
   int NoneNext();
@@ -115,29 +113,24 @@ private:
   // LZW. The bit accumulator takes each raw byte at its low end, so the oldest
   // unconsumed bit is the highest; it is never cleared, since stale bits lie
   // above every code assembled later.
-  static constexpr int kTableSize = 4096 - 258; // codes 258..4095
-  static constexpr int kRingSize =
-      kTableSize + 1; // the longest string such a table defines
+  static constexpr int kTableSize = 4096 - 258;     // codes 258..4095
+  static constexpr int kRingSize = kTableSize + 1;  // the longest string such a table defines
   std::uint32_t lzwBuffer_ = 0;
-  std::int32_t lzwBits_ =
-      0; // unconsumed bits at the low end; negative while a code is assembled
+  std::int32_t lzwBits_ = 0;  // unconsumed bits at the low end; negative while a code is assembled
   std::int32_t lzwWidth_ = 9;
   std::uint32_t lzwMask_ = 511;
-  std::uint32_t lzwOld_ =
-      256; // previous code; 256 at the start and after a clear
-  std::uint32_t lzwNext_ = 258; // next free code
-  std::int32_t lzwBase_ = 0; // ring position of the current string's last byte
-  std::int32_t lzwSize_ = 0; // length of the current string
-  std::int32_t lzwRemaining_ =
-      0;                       // bytes of the current string not yet delivered
-  std::uint32_t lzwFirst_ = 0; // first byte of the current string
+  std::uint32_t lzwOld_ = 256;     // previous code; 256 at the start and after a clear
+  std::uint32_t lzwNext_ = 258;    // next free code
+  std::int32_t lzwBase_ = 0;       // ring position of the current string's last byte
+  std::int32_t lzwSize_ = 0;       // length of the current string
+  std::int32_t lzwRemaining_ = 0;  // bytes of the current string not yet delivered
+  std::uint32_t lzwFirst_ = 0;     // first byte of the current string
   std::array<std::uint16_t, kTableSize> lzwPrefix_{};
   std::array<std::uint8_t, kTableSize> lzwLast_{};
-  std::array<std::uint8_t, kRingSize>
-      lzwRing_{}; // the current string, last byte first
+  std::array<std::uint8_t, kRingSize> lzwRing_{};  // the current string, last byte first
 };
 
-} // namespace rif
+}  // namespace rif
 
 namespace rif {
 
@@ -147,8 +140,7 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 bool ByteFile::Open(const std::string &path) {
   file_.reset(std::fopen(path.c_str(), "rb"));
-  if (!file_)
-    return false;
+  if (!file_) return false;
   buffer_.resize(kBufferSize);
   start_ = 0;
   length_ = 0;
@@ -161,10 +153,8 @@ bool ByteFile::Fill() {
   length_ = 0;
   // Positions beyond what the platform's offset type holds lie past any real
   // file's end.
-  if (position_ > static_cast<std::uint64_t>(INT64_MAX))
-    return false;
-  if (fseeko(file_.get(), static_cast<off_t>(position_), SEEK_SET) != 0)
-    return false;
+  if (position_ > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  if (fseeko(file_.get(), static_cast<off_t>(position_), SEEK_SET) != 0) return false;
   length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
   return length_ != 0;
 }
@@ -185,7 +175,7 @@ void ReaderMessages::Warn(std::string_view text) const {
   warn_(message);
 }
 
-} // namespace rif
+}  // namespace rif
 
 namespace rif {
 namespace {
@@ -197,8 +187,7 @@ constexpr std::array<std::uint8_t, 256> MakeFillTable(bool reverse) {
     if (reverse) {
       value = 0;
       for (unsigned bit = 0; bit < 8; ++bit)
-        if (i & (1u << bit))
-          value |= 0x80u >> bit;
+        if (i & (1u << bit)) value |= 0x80u >> bit;
     }
     table[i] = static_cast<std::uint8_t>(value);
   }
@@ -212,11 +201,13 @@ static_assert(kFillLsbFirst[0x01] == 0x80 && kFillLsbFirst[0x0B] == 0xD0);
 constexpr std::uint32_t kClear = 256;
 constexpr std::uint32_t kEnd = 257;
 
-} // namespace
+}  // namespace
 
 StripDecoder::StripDecoder(ByteFile &file, const ReaderMessages &messages,
                            StripCompression compression, bool reverseBits)
-    : file_(file), messages_(messages), compression_(compression),
+    : file_(file),
+      messages_(messages),
+      compression_(compression),
       fill_(reverseBits ? kFillLsbFirst : kFillMsbFirst) {}
 
 void StripDecoder::Start(std::uint32_t offset, std::uint32_t byteCount) {
@@ -235,8 +226,7 @@ void StripDecoder::Start(std::uint32_t offset, std::uint32_t byteCount) {
 int StripDecoder::Raw() {
   --bytes_;
   const int c = file_.Next();
-  if (c < 0)
-    return Fail("unexpected end of file.");
+  if (c < 0) return Fail("unexpected end of file.");
   return fill_[static_cast<std::size_t>(c)];
 }
 
@@ -244,38 +234,34 @@ Status StripDecoder::Decode(std::span<std::uint8_t> out) {
   const auto fill = [&](auto next) {
     for (std::uint8_t &byte : out) {
       const int c = next();
-      if (c < 0)
-        return false;
+      if (c < 0) return false;
       byte = static_cast<std::uint8_t>(c);
     }
     return true;
   };
   bool ok = false;
   switch (compression_) {
-  case StripCompression::kNone:
-    ok = fill([this] { return NoneNext(); });
-    break;
-  case StripCompression::kPackBits:
-    ok = fill([this] { return PackBitsNext(); });
-    break;
-  case StripCompression::kLzw:
-    ok = fill([this] { return LzwNext(); });
-    break;
+    case StripCompression::kNone:
+      ok = fill([this] { return NoneNext(); });
+      break;
+    case StripCompression::kPackBits:
+      ok = fill([this] { return PackBitsNext(); });
+      break;
+    case StripCompression::kLzw:
+      ok = fill([this] { return LzwNext(); });
+      break;
   }
-  if (!ok)
-    return messages_.Fatal(fatal_);
+  if (!ok) return messages_.Fatal(fatal_);
   return {};
 }
 
 int StripDecoder::NoneNext() {
-  if (bytes_ == 0)
-    return Fail("too few codes.");
+  if (bytes_ == 0) return Fail("too few codes.");
   return Raw();
 }
 
 int StripDecoder::PackBitsRaw() {
-  if (bytes_ == 0)
-    return Fail("MPB too few codes.");
+  if (bytes_ == 0) return Fail("MPB too few codes.");
   return Raw();
 }
 
@@ -290,20 +276,17 @@ int StripDecoder::PackBitsNext() {
   }
   int header;
   do {
-    header = PackBitsRaw(); // 128 consumes a byte and delivers nothing
-    if (header < 0)
-      return -1;
+    header = PackBitsRaw();  // 128 consumes a byte and delivers nothing
+    if (header < 0) return -1;
   } while (header == 128);
   if (header > 128) {
-    packLength_ =
-        header - 256; // 2 to 128 copies in all, the first delivered now
+    packLength_ = header - 256;  // 2 to 128 copies in all, the first delivered now
     const int repeat = PackBitsRaw();
-    if (repeat < 0)
-      return -1;
+    if (repeat < 0) return -1;
     packRepeat_ = static_cast<std::uint8_t>(repeat);
     return repeat;
   }
-  packLength_ = header; // header + 1 literal bytes in all
+  packLength_ = header;  // header + 1 literal bytes in all
   return PackBitsRaw();
 }
 
@@ -317,8 +300,7 @@ bool StripDecoder::LzwAssemble(std::uint32_t &code) {
       return false;
     }
     const int c = Raw();
-    if (c < 0)
-      return false;
+    if (c < 0) return false;
     lzwBuffer_ = (lzwBuffer_ << 8) | static_cast<std::uint32_t>(c);
     lzwBits_ += 8;
   }
@@ -329,17 +311,14 @@ bool StripDecoder::LzwAssemble(std::uint32_t &code) {
 int StripDecoder::LzwNext() {
   while (lzwRemaining_ == 0) {
     std::uint32_t code;
-    if (!LzwAssemble(code))
-      return -1;
-    if (code == kEnd)
-      return Fail("LZW unexpected end of code.");
+    if (!LzwAssemble(code)) return -1;
+    if (code == kEnd) return Fail("LZW unexpected end of code.");
     if (code == kClear) {
       // The next free code is reset only by the code that follows.
       lzwWidth_ = 9;
       lzwMask_ = 511;
     } else if (lzwOld_ == kClear) {
-      if (code > 255)
-        return Fail("LZW bad code after clear code.");
+      if (code > 255) return Fail("LZW bad code after clear code.");
       lzwRing_[0] = static_cast<std::uint8_t>(code);
       lzwBase_ = 0;
       lzwSize_ = 1;
@@ -347,10 +326,8 @@ int StripDecoder::LzwNext() {
       lzwFirst_ = code;
       lzwNext_ = 258;
     } else {
-      if (lzwNext_ == 4096)
-        return Fail("LZW missing clear code.");
-      if (code > lzwNext_)
-        return Fail("LZW bad code.");
+      if (lzwNext_ == 4096) return Fail("LZW missing clear code.");
+      if (code > lzwNext_) return Fail("LZW bad code.");
       if (code < lzwNext_) {
         // Walk the prefix chain; the string lands in the ring last byte first.
         // Every prefix is a smaller code, so the walk ends at a byte value
@@ -361,8 +338,7 @@ int StripDecoder::LzwNext() {
           lzwRing_[static_cast<std::size_t>(stored++)] = lzwLast_[walk - 258];
           walk = lzwPrefix_[walk - 258];
         }
-        lzwRing_[static_cast<std::size_t>(stored++)] =
-            static_cast<std::uint8_t>(walk);
+        lzwRing_[static_cast<std::size_t>(stored++)] = static_cast<std::uint8_t>(walk);
         lzwBase_ = 0;
         lzwSize_ = stored;
         lzwFirst_ = walk;
@@ -371,8 +347,7 @@ int StripDecoder::LzwNext() {
         // its own first byte, which goes one step before the previous last
         // byte.
         lzwBase_ = (lzwBase_ + kRingSize - 1) % kRingSize;
-        lzwRing_[static_cast<std::size_t>(lzwBase_)] =
-            static_cast<std::uint8_t>(lzwFirst_);
+        lzwRing_[static_cast<std::size_t>(lzwBase_)] = static_cast<std::uint8_t>(lzwFirst_);
         ++lzwSize_;
       }
       lzwRemaining_ = lzwSize_;
@@ -389,24 +364,22 @@ int StripDecoder::LzwNext() {
     lzwOld_ = code;
   }
   --lzwRemaining_;
-  return lzwRing_[static_cast<std::size_t>((lzwBase_ + lzwRemaining_) %
-                                           kRingSize)];
+  return lzwRing_[static_cast<std::size_t>((lzwBase_ + lzwRemaining_) % kRingSize)];
 }
 
 Status StripDecoder::Finish() {
   switch (compression_) {
-  case StripCompression::kNone:
-    if (bytes_ != 0)
-      messages_.Warn("too many codes");
-    return {};
-  case StripCompression::kPackBits:
-    if (packLength_ != 0)
-      messages_.Warn("MPB too many data");
-    else if (bytes_ != 0)
-      messages_.Warn("MPB too many code");
-    return {};
-  case StripCompression::kLzw:
-    break;
+    case StripCompression::kNone:
+      if (bytes_ != 0) messages_.Warn("too many codes");
+      return {};
+    case StripCompression::kPackBits:
+      if (packLength_ != 0)
+        messages_.Warn("MPB too many data");
+      else if (bytes_ != 0)
+        messages_.Warn("MPB too many code");
+      return {};
+    case StripCompression::kLzw:
+      break;
   }
   if (lzwRemaining_ > 0) {
     messages_.Warn("LZW too many data");
@@ -417,8 +390,7 @@ Status StripDecoder::Finish() {
   lzwBits_ -= lzwWidth_;
   while (lzwBits_ < 0 && bytes_ != 0) {
     const int c = Raw();
-    if (c < 0)
-      return messages_.Fatal(fatal_);
+    if (c < 0) return messages_.Fatal(fatal_);
     lzwBuffer_ = (lzwBuffer_ << 8) | static_cast<std::uint32_t>(c);
     lzwBits_ += 8;
   }
@@ -426,18 +398,15 @@ Status StripDecoder::Finish() {
     messages_.Warn("LZW too many code");
     return {};
   }
-  if (lzwBits_ >= 0 && ((lzwBuffer_ >> lzwBits_) & lzwMask_) == kEnd)
-    return {};
+  if (lzwBits_ >= 0 && ((lzwBuffer_ >> lzwBits_) & lzwMask_) == kEnd) return {};
   // An end code written one bit narrower, by a writer that had not yet widened
   // its codes.
-  if (lzwBits_ >= -1 &&
-      ((lzwBuffer_ >> (lzwBits_ + 1)) & (lzwMask_ >> 1)) == kEnd)
-    return {};
+  if (lzwBits_ >= -1 && ((lzwBuffer_ >> (lzwBits_ + 1)) & (lzwMask_ >> 1)) == kEnd) return {};
   messages_.Warn("LZW missing end of code");
   return {};
 }
 
-} // namespace rif
+}  // namespace rif
 
 namespace rif {
 namespace {
@@ -467,26 +436,23 @@ constexpr std::size_t kInitialReserve = 1 << 12;
 std::uint64_t PhysicalMemory() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0)
-    return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(pages) *
-         static_cast<std::uint64_t>(pageSize);
+  if (pages <= 0 || pageSize <= 0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
 // One call of ReadImageFile: the open file, its byte order and the messages of
 // this path. Tags are looked up in the file each time they are needed; nothing
 // of the directory is kept.
 class Reading {
-public:
-  Reading(const std::string &path, const ImageRequest &request,
-          const WarningSink &warn)
-      : messages_(path, warn), request_(request),
-        memoryLimit_(request.memoryLimit != 0 ? request.memoryLimit
-                                              : PhysicalMemory()) {}
+ public:
+  Reading(const std::string &path, const ImageRequest &request, const WarningSink &warn)
+      : messages_(path, warn),
+        request_(request),
+        memoryLimit_(request.memoryLimit != 0 ? request.memoryLimit : PhysicalMemory()) {}
 
   Result<LabelImage> Run();
 
-private:
+ private:
   Failure Fatal(std::string_view text) const { return messages_.Fatal(text); }
 
   Result<std::uint32_t> GetChar();
@@ -497,8 +463,8 @@ private:
   Result<std::uint32_t> GetIFD(std::uint16_t tag);
   Result<std::uint32_t> GetIFD3(std::uint16_t tag, std::uint32_t fallback);
   Result<std::uint32_t> GetIFD4(std::uint16_t tag, std::uint32_t fallback);
-  Result<std::vector<std::uint32_t>>
-  GetStrip(std::uint16_t tag, std::uint64_t count, std::string_view label);
+  Result<std::vector<std::uint32_t>> GetStrip(std::uint16_t tag, std::uint64_t count,
+                                              std::string_view label);
 
   Status ReadSize(LabelImage &image);
   Status ReadBitsPerSample(LabelImage &image);
@@ -510,60 +476,47 @@ private:
   const std::uint64_t memoryLimit_;
   ByteFile file_;
   bool littleEndian_ = true;
-  std::uint32_t directory_ = 0; // offset of the first image file directory
+  std::uint32_t directory_ = 0;  // offset of the first image file directory
 };
 
 Result<std::uint32_t> Reading::GetChar() {
   const int c = file_.Next();
-  if (c < 0)
-    return Fatal("unexpected end of file.");
+  if (c < 0) return Fatal("unexpected end of file.");
   return static_cast<std::uint32_t>(c);
 }
 
 Result<std::uint32_t> Reading::Get2() {
   auto first = GetChar();
-  if (!first)
-    return first;
+  if (!first) return first;
   auto second = GetChar();
-  if (!second)
-    return second;
+  if (!second) return second;
   return littleEndian_ ? first.value() + 256 * second.value()
                        : 256 * first.value() + second.value();
 }
 
 Result<std::uint32_t> Reading::Get4() {
   auto first = Get2();
-  if (!first)
-    return first;
+  if (!first) return first;
   auto second = Get2();
-  if (!second)
-    return second;
+  if (!second) return second;
   return littleEndian_ ? 65536 * second.value() + first.value()
                        : 65536 * first.value() + second.value();
 }
 
 Status Reading::ReadHeader() {
   auto mark = GetChar();
-  if (!mark)
-    return mark.failure();
-  if (mark.value() != 'I' && mark.value() != 'M')
-    return Fatal("bad magic number.");
+  if (!mark) return mark.failure();
+  if (mark.value() != 'I' && mark.value() != 'M') return Fatal("bad magic number.");
   littleEndian_ = mark.value() == 'I';
   auto second = GetChar();
-  if (!second)
-    return second.failure();
-  if (second.value() != mark.value())
-    return Fatal("bad magic number.");
+  if (!second) return second.failure();
+  if (second.value() != mark.value()) return Fatal("bad magic number.");
   auto magic = Get2();
-  if (!magic)
-    return magic.failure();
-  if (magic.value() != 42)
-    return Fatal("bad magic number.");
+  if (!magic) return magic.failure();
+  if (magic.value() != 42) return Fatal("bad magic number.");
   auto offset = Get4();
-  if (!offset)
-    return offset.failure();
-  if (offset.value() == 0)
-    return Fatal("no image file directory.");
+  if (!offset) return offset.failure();
+  if (offset.value() == 0) return Fatal("no image file directory.");
   directory_ = offset.value();
   return {};
 }
@@ -574,51 +527,37 @@ Status Reading::ReadHeader() {
 Result<std::uint32_t> Reading::GetIFD(std::uint16_t tag) {
   file_.Seek(directory_);
   auto entries = Get2();
-  if (!entries)
-    return entries;
+  if (!entries) return entries;
   for (std::uint32_t i = 0; i < entries.value(); ++i) {
     auto entryTag = Get2();
-    if (!entryTag)
-      return entryTag;
-    if (entryTag.value() == tag)
-      return Get2();
+    if (!entryTag) return entryTag;
+    if (entryTag.value() == tag) return Get2();
     file_.Skip(10);
   }
   return 0u;
 }
 
-Result<std::uint32_t> Reading::GetIFD3(std::uint16_t tag,
-                                       std::uint32_t fallback) {
+Result<std::uint32_t> Reading::GetIFD3(std::uint16_t tag, std::uint32_t fallback) {
   auto type = GetIFD(tag);
-  if (!type)
-    return type;
-  if (type.value() != kShort)
-    return fallback;
+  if (!type) return type;
+  if (type.value() != kShort) return fallback;
   auto count = Get4();
-  if (!count)
-    return count;
-  if (count.value() != 1)
-    return fallback;
+  if (!count) return count;
+  if (count.value() != 1) return fallback;
   return Get2();
 }
 
-Result<std::uint32_t> Reading::GetIFD4(std::uint16_t tag,
-                                       std::uint32_t fallback) {
+Result<std::uint32_t> Reading::GetIFD4(std::uint16_t tag, std::uint32_t fallback) {
   auto type = GetIFD(tag);
-  if (!type)
-    return type;
-  if (type.value() != kShort && type.value() != kLong)
-    return fallback;
+  if (!type) return type;
+  if (type.value() != kShort && type.value() != kLong) return fallback;
   auto count = Get4();
-  if (!count)
-    return count;
-  if (count.value() != 1)
-    return fallback;
+  if (!count) return count;
+  if (count.value() != 1) return fallback;
   return type.value() == kShort ? Get2() : Get4();
 }
 
-Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag,
-                                                     std::uint64_t count,
+Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag, std::uint64_t count,
                                                      std::string_view label) {
   const auto message = [&](std::string_view head) {
     std::string text(head);
@@ -627,8 +566,7 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag,
     return Fatal(text);
   };
   // The whole table is the request, judged before the tag is looked up.
-  if (count * 4 > memoryLimit_)
-    return message("no allocatable memory for strip ");
+  if (count * 4 > memoryLimit_) return message("no allocatable memory for strip ");
   std::vector<std::uint32_t> values;
   try {
     values.reserve(std::min<std::uint64_t>(count, kInitialReserve));
@@ -637,29 +575,23 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag,
   }
 
   auto type = GetIFD(tag);
-  if (!type)
-    return type.failure();
-  if (type.value() != kShort && type.value() != kLong)
-    return message("missing strip ");
+  if (!type) return type.failure();
+  if (type.value() != kShort && type.value() != kLong) return message("missing strip ");
   const bool isShort = type.value() == kShort;
   auto stored = Get4();
-  if (!stored)
-    return stored.failure();
-  if (stored.value() != count)
-    return message("bad number of strip ");
+  if (!stored) return stored.failure();
+  if (stored.value() != count) return message("bad number of strip ");
   // Values that fit in the entry's 4 bytes are stored there, where the file
   // already stands.
   if (count > (isShort ? 2u : 1u)) {
     auto offset = Get4();
-    if (!offset)
-      return offset.failure();
+    if (!offset) return offset.failure();
     file_.Seek(offset.value());
   }
   try {
     for (std::uint64_t i = 0; i < count; ++i) {
       auto value = isShort ? Get2() : Get4();
-      if (!value)
-        return value.failure();
+      if (!value) return value.failure();
       values.push_back(value.value());
     }
   } catch (const std::bad_alloc &) {
@@ -670,18 +602,13 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag,
 
 Status Reading::ReadSize(LabelImage &image) {
   auto width = GetIFD4(kImageWidth, 0);
-  if (!width)
-    return width.failure();
-  if (width.value() == 0)
-    return Fatal("missing image size.");
+  if (!width) return width.failure();
+  if (width.value() == 0) return Fatal("missing image size.");
   auto height = GetIFD4(kImageLength, 0);
-  if (!height)
-    return height.failure();
-  if (height.value() == 0)
-    return Fatal("missing image size.");
+  if (!height) return height.failure();
+  if (height.value() == 0) return Fatal("missing image size.");
   constexpr std::uint32_t kLargest = std::numeric_limits<std::int32_t>::max();
-  if (width.value() > kLargest || height.value() > kLargest)
-    return Fatal("too large image size.");
+  if (width.value() > kLargest || height.value() > kLargest) return Fatal("too large image size.");
   image.width = static_cast<std::int32_t>(width.value());
   image.height = static_cast<std::int32_t>(height.value());
   return {};
@@ -689,28 +616,22 @@ Status Reading::ReadSize(LabelImage &image) {
 
 Status Reading::ReadBitsPerSample(LabelImage &image) {
   auto bits = GetIFD3(kBitsPerSample, 1);
-  if (!bits)
-    return bits.failure();
-  if (bits.value() == 0 || bits.value() > 16)
-    return Fatal("bad bits per sample.");
+  if (!bits) return bits.failure();
+  if (bits.value() == 0 || bits.value() > 16) return Fatal("bad bits per sample.");
   image.bitsPerSample = static_cast<int>(bits.value());
   return {};
 }
 
 Status Reading::ReadDescription(LabelImage &image) {
   auto type = GetIFD(kImageDescription);
-  if (!type)
-    return type.failure();
-  if (type.value() != kAscii)
-    return {};
+  if (!type) return type.failure();
+  if (type.value() != kAscii) return {};
   auto count = Get4();
-  if (!count)
-    return count.failure();
+  if (!count) return count.failure();
   const std::uint32_t n = count.value();
   if (n > 4) {
     auto offset = Get4();
-    if (!offset)
-      return offset.failure();
+    if (!offset) return offset.failure();
     file_.Seek(offset.value());
   }
   // The request includes the terminating byte that a text of n bytes needs.
@@ -722,8 +643,7 @@ Status Reading::ReadDescription(LabelImage &image) {
     // Read as stored: the fill order applies to strip data only.
     for (std::uint32_t i = 0; i < n; ++i) {
       const int c = file_.Next();
-      if (c < 0)
-        return Fatal("missing image description.");
+      if (c < 0) return Fatal("missing image description.");
       text.push_back(static_cast<char>(c));
     }
   } catch (const std::bad_alloc &) {
@@ -735,68 +655,57 @@ Status Reading::ReadDescription(LabelImage &image) {
 
 Status Reading::ReadPixels(LabelImage &image) {
   auto compressionTag = GetIFD3(kCompression, 1);
-  if (!compressionTag)
-    return compressionTag.failure();
+  if (!compressionTag) return compressionTag.failure();
   StripCompression compression;
   switch (compressionTag.value()) {
-  case 1:
-    compression = StripCompression::kNone;
-    break;
-  case 5:
-    compression = StripCompression::kLzw;
-    break;
-  case 32773:
-    compression = StripCompression::kPackBits;
-    break;
-  default:
-    return Fatal("unknown image compression method.");
+    case 1:
+      compression = StripCompression::kNone;
+      break;
+    case 5:
+      compression = StripCompression::kLzw;
+      break;
+    case 32773:
+      compression = StripCompression::kPackBits;
+      break;
+    default:
+      return Fatal("unknown image compression method.");
   }
 
   // Only checked: samples are delivered as stored, whatever their
   // interpretation.
   auto photometric = GetIFD3(kPhotometric, 65535);
-  if (!photometric)
-    return photometric.failure();
+  if (!photometric) return photometric.failure();
   switch (photometric.value()) {
-  case 0:
-  case 1:
-  case 3:
-  case 4:
-    break;
-  default:
-    return Fatal("bad photometric interpretation.");
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+      break;
+    default:
+      return Fatal("bad photometric interpretation.");
   }
 
   auto fillOrder = GetIFD3(kFillOrder, 1);
-  if (!fillOrder)
-    return fillOrder.failure();
-  if (fillOrder.value() != 1 && fillOrder.value() != 2)
-    return Fatal("unknown fill order.");
+  if (!fillOrder) return fillOrder.failure();
+  if (fillOrder.value() != 1 && fillOrder.value() != 2) return Fatal("unknown fill order.");
 
   auto samplesPerPixel = GetIFD3(kSamplesPerPixel, 1);
-  if (!samplesPerPixel)
-    return samplesPerPixel.failure();
-  if (samplesPerPixel.value() != 1)
-    return Fatal("bad samples per pixel.");
+  if (!samplesPerPixel) return samplesPerPixel.failure();
+  if (samplesPerPixel.value() != 1) return Fatal("bad samples per pixel.");
 
   const auto height = static_cast<std::uint32_t>(image.height);
   const auto width = static_cast<std::uint32_t>(image.width);
   auto rowsPerStripTag = GetIFD4(kRowsPerStrip, height);
-  if (!rowsPerStripTag)
-    return rowsPerStripTag.failure();
+  if (!rowsPerStripTag) return rowsPerStripTag.failure();
   const std::uint32_t rowsPerStrip = std::min(rowsPerStripTag.value(), height);
-  if (rowsPerStrip == 0)
-    return Fatal("bad rows per strip.");
+  if (rowsPerStrip == 0) return Fatal("bad rows per strip.");
 
   auto planar = GetIFD3(kPlanarConfiguration, 1);
-  if (!planar)
-    return planar.failure();
-  if (planar.value() != 1)
-    return Fatal("bad planar configuration.");
+  if (!planar) return planar.failure();
+  if (planar.value() != 1) return Fatal("bad planar configuration.");
 
   auto predictor = GetIFD3(kPredictor, 1);
-  if (!predictor)
-    return predictor.failure();
+  if (!predictor) return predictor.failure();
   if (predictor.value() != 1 && predictor.value() != 2)
     return Fatal("unknown differencing predictor.");
 
@@ -815,14 +724,11 @@ Status Reading::ReadPixels(LabelImage &image) {
     return Fatal("no allocatable memory for cell.");
   }
 
-  const std::uint64_t strips =
-      (std::uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
+  const std::uint64_t strips = (std::uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
   auto offsets = GetStrip(kStripOffsets, strips, "offset");
-  if (!offsets)
-    return offsets.failure();
+  if (!offsets) return offsets.failure();
   auto byteCounts = GetStrip(kStripByteCounts, strips, "bytes count");
-  if (!byteCounts)
-    return byteCounts.failure();
+  if (!byteCounts) return byteCounts.failure();
 
   const auto bits = static_cast<unsigned>(image.bitsPerSample);
   const std::uint32_t mask = (1u << bits) - 1;
@@ -835,20 +741,17 @@ Status Reading::ReadPixels(LabelImage &image) {
 
   for (std::uint32_t row = 0; row < height; ++row) {
     const std::uint32_t strip = row / rowsPerStrip;
-    if (row % rowsPerStrip == 0)
-      decoder.Start(offsets.value()[strip], byteCounts.value()[strip]);
+    if (row % rowsPerStrip == 0) decoder.Start(offsets.value()[strip], byteCounts.value()[strip]);
 
     // Samples are taken most significant bit first, each row starting on a byte
     // boundary.
-    std::uint32_t pending = 0; // unconsumed bits at the low end
+    std::uint32_t pending = 0;  // unconsumed bits at the low end
     unsigned pendingBits = 0;
     std::uint32_t samplesLeft = width;
     for (std::uint64_t left = rowBytes; left > 0;) {
-      const auto take =
-          static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
       const std::span<std::uint8_t> piece(chunk.data(), take);
-      if (Status decoded = decoder.Decode(piece); !decoded)
-        return decoded.failure();
+      if (Status decoded = decoder.Decode(piece); !decoded) return decoded.failure();
       left -= take;
       if (bits == 8) {
         image.samples.insert(image.samples.end(), piece.begin(), piece.end());
@@ -860,8 +763,7 @@ Status Reading::ReadPixels(LabelImage &image) {
         while (pendingBits >= bits && samplesLeft > 0) {
           pendingBits -= bits;
           std::uint32_t sample = (pending >> pendingBits) & mask;
-          if (swap16)
-            sample = ((sample & 0xFF) << 8) | (sample >> 8);
+          if (swap16) sample = ((sample & 0xFF) << 8) | (sample >> 8);
           image.samples.push_back(static_cast<std::uint16_t>(sample));
           --samplesLeft;
         }
@@ -869,61 +771,52 @@ Status Reading::ReadPixels(LabelImage &image) {
     }
 
     if ((row + 1) % rowsPerStrip == 0 || row + 1 == height) {
-      if (Status finished = decoder.Finish(); !finished)
-        return finished.failure();
+      if (Status finished = decoder.Finish(); !finished) return finished.failure();
     }
 
     if (predictor.value() == 2) {
-      std::uint16_t *samples =
-          image.samples.data() + std::uint64_t{row} * width;
+      std::uint16_t *samples = image.samples.data() + std::uint64_t{row} * width;
       for (std::uint32_t k = 1; k < width; ++k)
-        samples[k] = static_cast<std::uint16_t>(
-            (std::uint32_t{samples[k - 1]} + samples[k]) & mask);
+        samples[k] =
+            static_cast<std::uint16_t>((std::uint32_t{samples[k - 1]} + samples[k]) & mask);
     }
   }
   return {};
 }
 
 Result<LabelImage> Reading::Run() {
-  if (!file_.Open(messages_.Path()))
-    return Fatal("file not found.");
-  if (Status header = ReadHeader(); !header)
-    return header.failure();
+  if (!file_.Open(messages_.Path())) return Fatal("file not found.");
+  if (Status header = ReadHeader(); !header) return header.failure();
 
   LabelImage image;
   if (request_.size || request_.pixels) {
-    if (Status size = ReadSize(image); !size)
-      return size.failure();
+    if (Status size = ReadSize(image); !size) return size.failure();
   }
   if (request_.bitsPerSample || request_.pixels) {
-    if (Status bits = ReadBitsPerSample(image); !bits)
-      return bits.failure();
+    if (Status bits = ReadBitsPerSample(image); !bits) return bits.failure();
   }
   if (request_.description) {
-    if (Status description = ReadDescription(image); !description)
-      return description.failure();
+    if (Status description = ReadDescription(image); !description) return description.failure();
   }
   if (request_.pixels) {
-    if (Status pixels = ReadPixels(image); !pixels)
-      return pixels.failure();
+    if (Status pixels = ReadPixels(image); !pixels) return pixels.failure();
   }
   return image;
 }
 
-} // namespace
-} // namespace rif
+}  // namespace
+}  // namespace rif
 
 std::span<const std::uint16_t> LabelImage::Row(std::int32_t row) const {
   const auto columns = static_cast<std::size_t>(width);
-  return std::span<const std::uint16_t>(samples).subspan(
-      static_cast<std::size_t>(row) * columns, columns);
+  return std::span<const std::uint16_t>(samples).subspan(static_cast<std::size_t>(row) * columns,
+                                                         columns);
 }
 
-Result<LabelImage> ReadImageFile(const std::string &path,
-                                 const ImageRequest &request,
+Result<LabelImage> ReadImageFile(const std::string &path, const ImageRequest &request,
                                  const WarningSink &warn) {
   rif::Reading reading(path, request, warn);
   return reading.Run();
 }
 
-} // namespace literal
+}  // namespace literal

@@ -25,8 +25,7 @@ struct LabelImage {
   std::span<const std::uint16_t> Row(std::int32_t row) const;
 };
 
-Result<LabelImage>
-ReadImageFile(const std::string &path, const ImageRequest &request,
-              const WarningSink &warn = WriteWarningToStandardError);
+Result<LabelImage> ReadImageFile(const std::string &path, const ImageRequest &request,
+                                 const WarningSink &warn = WriteWarningToStandardError);
 
-} // namespace literal
+}  // namespace literal
