@@ -35,8 +35,8 @@ enum Tag : std::uint16_t {
 
 enum FieldType : std::uint32_t { kAscii = 2, kShort = 3, kLong = 4 };
 
-// Strip tables and descriptions grow as their values are really read, from this
-// many on, so that a count the file cannot back costs nothing up front.
+// Strip tables and descriptions grow as their values are really read, from this many on, so that a
+// count the file cannot back costs nothing up front.
 constexpr std::size_t kInitialReserve = 1 << 12;
 
 std::uint64_t PhysicalMemory() {
@@ -51,19 +51,17 @@ struct Layout {
   std::uint32_t width;
   unsigned bits;           // 1 to 16
   std::uint64_t rowBytes;  // decoded bytes per row
-  bool swapBytes;          // 16-bit samples stored in the other byte order than the
-                           // machine's
+  bool swapBytes;          // 16-bit samples stored in the byte order the machine does not use
   bool predictor;          // horizontal differencing
 };
 
-// Turns a strip's decoded bytes into its rows of samples, in place: the bytes
-// occupy the end of the strip's sample block, and every sample is written only
-// after all bytes it covers were read, so no write lands on a byte still to be
-// read. (Sample k of a row of b-bit samples needs the row's first ceil((k + 1)
-// b / 8) bytes; the packed rows are no longer than the rows of samples, so the
-// gap between what is written and what is still to be read never closes.)
-void Spread(const Layout &layout, std::uint32_t rows, const std::uint8_t *bytes,
-            std::uint16_t *samples) {
+// Turns a strip's decoded bytes into its rows of samples, in place: the bytes occupy the end of the
+// strip's sample block, and every sample is written only after all bytes it covers were read, so no
+// write lands on a byte still to be read. (Sample k of a row of b-bit samples needs the row's first
+// ceil((k + 1) b / 8) bytes; the packed rows are no longer than the rows of samples, so the gap
+// between what is written and what is still to be read never closes.)
+void Spread(const Layout& layout, std::uint32_t rows, const std::uint8_t* bytes,
+            std::uint16_t* samples) {
   const std::uint64_t count = std::uint64_t{rows} * layout.width;
   const std::uint32_t mask = (1u << layout.bits) - 1;
   if (layout.bits == 16) {
@@ -72,9 +70,8 @@ void Spread(const Layout &layout, std::uint32_t rows, const std::uint8_t *bytes,
       for (std::uint64_t k = 0; k < count; ++k)
         samples[k] = static_cast<std::uint16_t>((samples[k] << 8) | (samples[k] >> 8));
   } else if (layout.bits == 8) {
-    // Bytes and samples overlap, so each block of bytes is set aside before it
-    // is widened; block k's samples end no later than block k + 1's bytes
-    // begin.
+    // Bytes and samples overlap, so each block of bytes is set aside before it is widened; block
+    // k's samples end no later than block k + 1's bytes begin.
     constexpr std::size_t kBlock = 4096;
     std::uint8_t block[kBlock];
     for (std::uint64_t done = 0; done < count;) {
@@ -84,11 +81,10 @@ void Spread(const Layout &layout, std::uint32_t rows, const std::uint8_t *bytes,
       done += n;
     }
   } else {
-    // Samples are taken most significant bit first, each row starting on a byte
-    // boundary.
+    // Samples are taken most significant bit first, each row starting on a byte boundary.
     for (std::uint32_t row = 0; row < rows; ++row) {
-      const std::uint8_t *in = bytes + row * layout.rowBytes;
-      std::uint16_t *const out = samples + std::uint64_t{row} * layout.width;
+      const std::uint8_t* in = bytes + row * layout.rowBytes;
+      std::uint16_t* const out = samples + std::uint64_t{row} * layout.width;
       std::uint32_t pending = 0;  // unconsumed bits at the low end
       unsigned pendingBits = 0;
       for (std::uint32_t k = 0; k < layout.width; ++k) {
@@ -103,7 +99,7 @@ void Spread(const Layout &layout, std::uint32_t rows, const std::uint8_t *bytes,
   }
   if (layout.predictor) {
     for (std::uint32_t row = 0; row < rows; ++row) {
-      std::uint16_t *const out = samples + std::uint64_t{row} * layout.width;
+      std::uint16_t* const out = samples + std::uint64_t{row} * layout.width;
       std::uint32_t left = out[0];
       for (std::uint32_t k = 1; k < layout.width; ++k) {
         left = (left + out[k]) & mask;
@@ -113,12 +109,11 @@ void Spread(const Layout &layout, std::uint32_t rows, const std::uint8_t *bytes,
   }
 }
 
-// One call of ReadImageFile: the open file, its byte order and the messages of
-// this path. Tags are looked up in the file each time they are needed; nothing
-// of the directory is kept.
+// One call of ReadImageFile: the open file, its byte order and the messages of this path. Tags are
+// looked up in the file each time they are needed; nothing of the directory is kept.
 class Reading {
  public:
-  Reading(const std::string &path, const ImageRequest &request, const WarningSink &warn)
+  Reading(const std::string& path, const ImageRequest& request, const WarningSink& warn)
       : messages_(path, warn),
         request_(request),
         memoryLimit_(request.memoryLimit != 0 ? request.memoryLimit : PhysicalMemory()) {}
@@ -139,13 +134,13 @@ class Reading {
   Result<std::vector<std::uint32_t>> GetStrip(std::uint16_t tag, std::uint64_t count,
                                               std::string_view label);
 
-  Status ReadSize(LabelImage &image);
-  Status ReadBitsPerSample(LabelImage &image);
-  Status ReadDescription(LabelImage &image);
-  Status ReadPixels(LabelImage &image);
+  Status ReadSize(LabelImage& image);
+  Status ReadBitsPerSample(LabelImage& image);
+  Status ReadDescription(LabelImage& image);
+  Status ReadPixels(LabelImage& image);
 
   ReaderMessages messages_;
-  const ImageRequest &request_;
+  const ImageRequest& request_;
   const std::uint64_t memoryLimit_;
   ByteFile file_;
   bool littleEndian_ = true;
@@ -194,9 +189,8 @@ Status Reading::ReadHeader() {
   return {};
 }
 
-// The field type of the first entry with the tag, or 0; after a hit the file
-// stands at the entry's count. Entries need not be sorted, so the scan always
-// starts at the first.
+// The field type of the first entry with the tag, or 0; after a hit the file stands at the entry's
+// count. Entries need not be sorted, so the scan always starts at the first.
 Result<std::uint32_t> Reading::GetIFD(std::uint16_t tag) {
   file_.Seek(directory_);
   auto entries = Get2();
@@ -243,7 +237,7 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag, std::uin
   std::vector<std::uint32_t> values;
   try {
     values.reserve(std::min<std::uint64_t>(count, kInitialReserve));
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return message("no allocatable memory for strip ");
   }
 
@@ -254,8 +248,7 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag, std::uin
   auto stored = Get4();
   if (!stored) return stored.failure();
   if (stored.value() != count) return message("bad number of strip ");
-  // Values that fit in the entry's 4 bytes are stored there, where the file
-  // already stands.
+  // Values that fit in the entry's 4 bytes are stored there, where the file already stands.
   if (count > (isShort ? 2u : 1u)) {
     auto offset = Get4();
     if (!offset) return offset.failure();
@@ -267,13 +260,13 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag, std::uin
       if (!value) return value.failure();
       values.push_back(value.value());
     }
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return message("no allocatable memory for strip ");
   }
   return values;
 }
 
-Status Reading::ReadSize(LabelImage &image) {
+Status Reading::ReadSize(LabelImage& image) {
   auto width = GetIFD4(kImageWidth, 0);
   if (!width) return width.failure();
   if (width.value() == 0) return Fatal("missing image size.");
@@ -287,7 +280,7 @@ Status Reading::ReadSize(LabelImage &image) {
   return {};
 }
 
-Status Reading::ReadBitsPerSample(LabelImage &image) {
+Status Reading::ReadBitsPerSample(LabelImage& image) {
   auto bits = GetIFD3(kBitsPerSample, 1);
   if (!bits) return bits.failure();
   if (bits.value() == 0 || bits.value() > 16) return Fatal("bad bits per sample.");
@@ -295,7 +288,7 @@ Status Reading::ReadBitsPerSample(LabelImage &image) {
   return {};
 }
 
-Status Reading::ReadDescription(LabelImage &image) {
+Status Reading::ReadDescription(LabelImage& image) {
   auto type = GetIFD(kImageDescription);
   if (!type) return type.failure();
   if (type.value() != kAscii) return {};
@@ -319,14 +312,14 @@ Status Reading::ReadDescription(LabelImage &image) {
       if (c < 0) return Fatal("missing image description.");
       text.push_back(static_cast<char>(c));
     }
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return Fatal("no allocatable memory for image description.");
   }
   image.description = std::move(text);
   return {};
 }
 
-Status Reading::ReadPixels(LabelImage &image) {
+Status Reading::ReadPixels(LabelImage& image) {
   auto compressionTag = GetIFD3(kCompression, 1);
   if (!compressionTag) return compressionTag.failure();
   StripCompression compression;
@@ -344,8 +337,7 @@ Status Reading::ReadPixels(LabelImage &image) {
       return Fatal("unknown image compression method.");
   }
 
-  // Only checked: samples are delivered as stored, whatever their
-  // interpretation.
+  // Only checked: samples are delivered as stored, whatever their interpretation.
   auto photometric = GetIFD3(kPhotometric, 65535);
   if (!photometric) return photometric.failure();
   switch (photometric.value()) {
@@ -382,18 +374,17 @@ Status Reading::ReadPixels(LabelImage &image) {
   if (predictor.value() != 1 && predictor.value() != 2)
     return Fatal("unknown differencing predictor.");
 
-  // The image is one request, its row pointers included, judged whole before
-  // anything is taken. Width and height are below 2^31, so the sum stays below
-  // 2^64. The block is not initialised: its pages are touched as strips are
-  // decoded, so a claimed size the file cannot back costs little.
+  // The image is one request, its row pointers included, judged whole before anything is taken.
+  // Width and height are below 2^31, so the sum stays below 2^64. The block is not initialised: its
+  // pages are touched as strips are decoded, so a claimed size the file cannot back costs little.
   const std::uint64_t sampleCount = std::uint64_t{height} * width;
   if (std::uint64_t{height} * 8 + sampleCount * 2 > memoryLimit_)
     return Fatal("no allocatable memory for cell.");
   try {
     image.samples.resize(sampleCount);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return Fatal("no allocatable memory for cell.");
-  } catch (const std::length_error &) {
+  } catch (const std::length_error&) {
     return Fatal("no allocatable memory for cell.");
   }
 
@@ -406,8 +397,8 @@ Status Reading::ReadPixels(LabelImage &image) {
   const Layout layout{
       .width = width,
       .bits = static_cast<unsigned>(image.bitsPerSample),
-      // A row takes exactly its packed size in decoded bytes; any bits after
-      // its last sample are dropped.
+      // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
+      // dropped.
       .rowBytes = (std::uint64_t{width} * static_cast<unsigned>(image.bitsPerSample) + 7) / 8,
       .swapBytes = (!littleEndian_) != (std::endian::native == std::endian::big),
       .predictor = predictor.value() == 2,
@@ -417,12 +408,12 @@ Status Reading::ReadPixels(LabelImage &image) {
   for (std::uint64_t first = 0; first < height; first += rowsPerStrip, ++strip) {
     const auto rows =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - first));
-    std::uint16_t *const samples = image.samples.data() + first * width;
+    std::uint16_t* const samples = image.samples.data() + first * width;
     const std::uint64_t packed = rows * layout.rowBytes;
-    // The packed bytes end where the strip's samples end; spreading them in
-    // place never overtakes a byte not yet read.
-    std::uint8_t *const bytes =
-        reinterpret_cast<std::uint8_t *>(samples) + (std::uint64_t{rows} * width * 2 - packed);
+    // The packed bytes end where the strip's samples end; spreading them in place never overtakes a
+    // byte not yet read.
+    std::uint8_t* const bytes =
+        reinterpret_cast<std::uint8_t*>(samples) + (std::uint64_t{rows} * width * 2 - packed);
     decoder.Start(offsets.value()[strip], byteCounts.value()[strip]);
     if (Status decoded = decoder.Decode({bytes, packed}); !decoded) return decoded.failure();
     if (Status finished = decoder.Finish(); !finished) return finished.failure();
@@ -464,8 +455,8 @@ void WriteWarningToStandardError(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-Result<LabelImage> ReadImageFile(const std::string &path, const ImageRequest &request,
-                                 const WarningSink &warn) {
+Result<LabelImage> ReadImageFile(const std::string& path, const ImageRequest& request,
+                                 const WarningSink& warn) {
   rif::Reading reading(path, request, warn);
   return reading.Run();
 }

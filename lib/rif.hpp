@@ -1,81 +1,69 @@
-// rif — the label-image reader: the first image of a TIFF file as a grid of
-// 16-bit label samples.
+// rif — the label-image reader: the first image of a TIFF file as a grid of 16-bit label samples.
 //
-// Input: a path and an ImageRequest naming the parts wanted. The header (byte
-// order "II" or "MM", the number 42, a non-zero offset of the first image file
-// directory) is always read and checked; everything else only for the parts
-// that need it. Tags, by the part that reads them:
-//   size, pixels           ImageWidth (256), ImageLength (257): single SHORT or
-//   LONG, 1 to 2^31-1 bitsPerSample, pixels  BitsPerSample (258): single SHORT,
-//   1 to 16; absent or unusable means 1 description            ImageDescription
-//   (270) of type ASCII: its count of bytes as stored pixels Compression (259):
-//   1 none, 5 LZW, 32773 PackBits
-//                          PhotometricInterpretation (262): 0, 1, 3 or 4,
-//                          samples kept as stored FillOrder (266): 1, or 2 for
-//                          bit-reversed strip bytes SamplesPerPixel (277): 1;
-//                          PlanarConfiguration (284): 1 RowsPerStrip (278):
-//                          above the height, or absent, means one strip
+// Input: a path and an ImageRequest naming the parts wanted. The header (byte order "II" or "MM",
+// the number 42, a non-zero offset of the first image file directory) is always read and checked;
+// everything else only for the parts that need it. Tags, by the part that reads them:
+//   size, pixels           ImageWidth (256), ImageLength (257): single SHORT or LONG, 1 to 2^31-1
+//   bitsPerSample, pixels  BitsPerSample (258): single SHORT, 1 to 16; absent or unusable means 1
+//   description            ImageDescription (270) of type ASCII: its count of bytes as stored
+//   pixels                 Compression (259): 1 none, 5 LZW, 32773 PackBits
+//                          PhotometricInterpretation (262): 0, 1, 3 or 4, samples kept as stored
+//                          FillOrder (266): 1, or 2 for bit-reversed strip bytes
+//                          SamplesPerPixel (277): 1;  PlanarConfiguration (284): 1
+//                          RowsPerStrip (278): above the height, or absent, means one strip
 //                          Predictor (317): 1 none, 2 horizontal differencing
-//                          StripOffsets (273), StripByteCounts (279): SHORT or
-//                          LONG, one per strip
-// Only the first directory is read; of two entries with the same tag the first
-// in the file counts. A tag that is absent, of another type, or not
-// single-valued takes its default. Samples of 1 to 7 and 9 to 15 bits are
-// packed most significant bit first, each row starting on a byte boundary;
+//                          StripOffsets (273), StripByteCounts (279): SHORT or LONG, one per strip
+// Only the first directory is read; of two entries with the same tag the first in the file counts.
+// A tag that is absent, of another type, or not single-valued takes its default. Samples of 1 to 7
+// and 9 to 15 bits are packed most significant bit first, each row starting on a byte boundary;
 // 16-bit samples are in the file's byte order.
 //
-// Output: a LabelImage that the caller owns. width and height are set when size
-// or pixels were asked for, bitsPerSample when bitsPerSample or pixels were;
-// the description only when asked for and present, exactly the entry's count of
-// bytes as stored (so usually ending in the zero byte that closes a TIFF text);
-// samples only when pixels were asked for, height rows of width values, each
-// below 2^bitsPerSample.
+// Output: a LabelImage that the caller owns. width and height are set when size or pixels were
+// asked for, bitsPerSample when bitsPerSample or pixels were; the description only when asked for
+// and present, exactly the entry's count of bytes as stored (so usually ending in the zero byte
+// that closes a TIFF text); samples only when pixels were asked for, height rows of width values,
+// each below 2^bitsPerSample.
 //
-// Warnings are not fatal: the strip decoders report data left over at the end
-// of a strip through the WarningSink, as the complete standard-error text
-// "<path> : <text> (warning).\n", when the strip's last row has been read, and
-// reading goes on. The texts:
+// Warnings are not fatal: the strip decoders report data left over at the end of a strip through
+// the WarningSink, as the complete standard-error text "<path> : <text> (warning).\n", when the
+// strip's last row has been read, and reading goes on. The texts:
 //   "too many codes"  "MPB too many data"  "MPB too many code"
 //   "LZW too many data"  "LZW too many code"  "LZW missing end of code"
 //
-// Failures: the Failure holds "<path> : <message>\n"; the first failing check,
-// in this order, decides:
+// Failures: the Failure holds "<path> : <message>\n"; the first failing check, in this order,
+// decides:
 //   "file not found."                    the file cannot be opened
-//   "unexpected end of file."            the file ends where a byte is needed:
-//   header, directory,
+//   "unexpected end of file."            the file ends where a byte is needed: header, directory,
 //                                        tag values, strip tables, strip data
 //   "bad magic number."                  byte-order mark or 42 wrong
 //   "no image file directory."           first directory offset 0
 //   "missing image size."                width, then height, absent or 0
 //   "too large image size."              width or height 2^31 or more
 //   "bad bits per sample."               0 or above 16
-//   "no allocatable memory for image description."  count + 1 bytes cannot be
-//   had "missing image description."         the file holds fewer bytes than
-//   the count "unknown image compression method."  "bad photometric
-//   interpretation."  "unknown fill order." "bad samples per pixel."  "bad rows
-//   per strip."  "bad planar configuration." "unknown differencing predictor."
-//   "no allocatable memory for cell."    height x 8 + height x width x 2 bytes
-//   cannot be had "no allocatable memory for strip offset."  "missing strip
-//   offset." "bad number of strip offset." "no allocatable memory for strip
-//   bytes count."  "missing strip bytes count." "bad number of strip bytes
-//   count." while strips are decoded: "too few codes."  "MPB too few codes."
-//   "LZW too few codes." "LZW unexpected end of code."  "LZW bad code after
-//   clear code."  "LZW missing clear code." "LZW bad code."  "unexpected end of
-//   file."
-// A request is refused when it exceeds ImageRequest::memoryLimit, which
-// defaults to the machine's physical memory, or when the allocator refuses it.
-// The sample block is allocated whole but not initialised, so its pages are
-// touched only as strips are decoded, and a small file that claims a huge image
-// fails quickly and small.
+//   "no allocatable memory for image description."  count + 1 bytes cannot be had
+//   "missing image description."         the file holds fewer bytes than the count
+//   "unknown image compression method."  "bad photometric interpretation."  "unknown fill order."
+//   "bad samples per pixel."  "bad rows per strip."  "bad planar configuration."
+//   "unknown differencing predictor."
+//   "no allocatable memory for cell."    height x 8 + height x width x 2 bytes cannot be had
+//   "no allocatable memory for strip offset."  "missing strip offset."
+//   "bad number of strip offset."
+//   "no allocatable memory for strip bytes count."  "missing strip bytes count."
+//   "bad number of strip bytes count."
+//   while strips are decoded: "too few codes."  "MPB too few codes."  "LZW too few codes."
+//   "LZW unexpected end of code."  "LZW bad code after clear code."  "LZW missing clear code."
+//   "LZW bad code."  "unexpected end of file."
+// A request is refused when it exceeds ImageRequest::memoryLimit, which defaults to the machine's
+// physical memory, or when the allocator refuses it. The sample block is allocated whole but not
+// initialised, so its pages are touched only as strips are decoded, and a small file that claims a
+// huge image fails quickly and small.
 //
-// Pixels are decoded a strip at a time straight into the sample block: a
-// strip's packed bytes are decoded into the end of the strip's own part of the
-// block and then spread in place into 16-bit samples, so besides the image the
-// reader holds only fixed buffers (the file's read window, the strips'
-// read-ahead, the LZW code table) and the two strip tables.
+// Pixels are decoded a strip at a time straight into the sample block: a strip's packed bytes are
+// decoded into the end of the strip's own part of the block and then spread in place into 16-bit
+// samples, so besides the image the reader holds only fixed buffers (the file's read window, the
+// strips' read-ahead, the LZW code table) and the two strip tables.
 //
-// One call reads one file from opening to closing; all state belongs to that
-// call.
+// One call reads one file from opening to closing; all state belongs to that call.
 #pragma once
 
 #include <cstdint>
@@ -91,8 +79,8 @@
 
 #include "error.hpp"
 
-// Leaves the elements that a vector adds without a value uninitialised, so that
-// resizing touches no memory; elements given a value are constructed as usual.
+// Leaves the elements that a vector adds without a value uninitialised, so that resizing touches no
+// memory; elements given a value are constructed as usual.
 template <class T>
 struct UninitializedAllocator : std::allocator<T> {
   template <class U>
@@ -101,14 +89,14 @@ struct UninitializedAllocator : std::allocator<T> {
   };
   UninitializedAllocator() = default;
   template <class U>
-  UninitializedAllocator(const UninitializedAllocator<U> &) noexcept {}
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
   template <class U>
-  void construct(U *place) noexcept {
-    ::new (static_cast<void *>(place)) U;
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
   }
   template <class U, class... Args>
-  void construct(U *place, Args &&...args) {
-    ::new (static_cast<void *>(place)) U(std::forward<Args>(args)...);
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
   }
 };
 
@@ -119,8 +107,7 @@ struct LabelImage {
   std::int32_t height = 0;
   int bitsPerSample = 0;
   std::optional<std::string> description;  // filled only when requested and present
-  // Row-major: height rows of width samples; empty unless pixels were
-  // requested.
+  // Row-major: height rows of width samples; empty unless pixels were requested.
   Samples samples;
   // One row of width samples; row is below height, and pixels were read.
   std::span<const std::uint16_t> Row(std::int32_t row) const;
@@ -132,15 +119,15 @@ struct ImageRequest {
   bool bitsPerSample = false;
   bool pixels = false;  // the samples (implies what the reading needs)
   bool description = false;
-  // The largest single request in bytes that the reader makes; 0 means the
-  // machine's physical memory.
+  // The largest single request in bytes that the reader makes; 0 means the machine's physical
+  // memory.
   std::uint64_t memoryLimit = 0;
 };
 
-// Receives each warning as its complete standard-error text ("<path> : <text>
-// (warning).\n"), at the moment it arises.
+// Receives each warning as its complete standard-error text ("<path> : <text> (warning).\n"), at
+// the moment it arises.
 using WarningSink = std::function<void(std::string_view)>;
 void WriteWarningToStandardError(std::string_view text);  // the default sink
 
-Result<LabelImage> ReadImageFile(const std::string &path, const ImageRequest &request,
-                                 const WarningSink &warn = WriteWarningToStandardError);
+Result<LabelImage> ReadImageFile(const std::string& path, const ImageRequest& request,
+                                 const WarningSink& warn = WriteWarningToStandardError);

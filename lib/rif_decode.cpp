@@ -30,17 +30,16 @@ constexpr std::uint32_t kEnd = 257;
 // Raw bytes read ahead per refill; a strip shorter than this is read whole.
 constexpr std::size_t kReadAhead = std::size_t{1} << 16;
 
-// Strings up to this long are copied as one fixed-size block, when the output
-// has room for it.
+// Strings up to this long are copied as one fixed-size block, when the output has room for it.
 constexpr std::size_t kShortString = 16;
 
-void Reverse(std::span<const std::uint8_t, 256> fill, std::uint8_t *bytes, std::size_t count) {
+void Reverse(std::span<const std::uint8_t, 256> fill, std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) bytes[i] = fill[bytes[i]];
 }
 
 }  // namespace
 
-StripDecoder::StripDecoder(ByteFile &file, const ReaderMessages &messages,
+StripDecoder::StripDecoder(ByteFile& file, const ReaderMessages& messages,
                            StripCompression compression, bool reverseBits)
     : file_(file),
       messages_(messages),
@@ -61,7 +60,7 @@ void StripDecoder::Start(std::uint32_t offset, std::uint32_t byteCount) {
   lzwRemaining_ = 0;
 }
 
-bool StripDecoder::Refill(const char *stripEnded) {
+bool StripDecoder::Refill(const char* stripEnded) {
   if (unread_ == 0) {
     fatal_ = stripEnded;
     return false;
@@ -92,8 +91,7 @@ Status StripDecoder::Decode(std::span<std::uint8_t> out) {
 }
 
 Status StripDecoder::DecodeNone(std::span<std::uint8_t> out) {
-  // Whatever the count covers is read first: the file may end before the count
-  // does.
+  // Whatever the count covers is read first: the file may end before the count does.
   const std::size_t covered = std::min<std::size_t>(out.size(), unread_);
   const std::size_t got = file_.Read(out.data(), covered);
   unread_ -= static_cast<std::uint32_t>(got);
@@ -110,13 +108,13 @@ Status StripDecoder::DecodeNone(std::span<std::uint8_t> out) {
 }
 
 Status StripDecoder::DecodePackBits(std::span<std::uint8_t> out) {
-  constexpr const char *kStripEnded = "MPB too few codes.";
-  const auto take = [&](std::uint8_t &byte) {
+  constexpr const char* kStripEnded = "MPB too few codes.";
+  const auto take = [&](std::uint8_t& byte) {
     if (inNext_ == inEnd_ && !Refill(kStripEnded)) return false;
     byte = in_[inNext_++];
     return true;
   };
-  std::uint8_t *const base = out.data();
+  std::uint8_t* const base = out.data();
   const std::size_t size = out.size();
   std::size_t pos = 0;
   while (pos < size) {
@@ -153,10 +151,10 @@ Status StripDecoder::DecodePackBits(std::span<std::uint8_t> out) {
 }
 
 Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
-  constexpr const char *kStripEnded = "LZW too few codes.";
-  std::uint8_t *const base = out.data();
+  constexpr const char* kStripEnded = "LZW too few codes.";
+  std::uint8_t* const base = out.data();
   const std::size_t size = out.size();
-  const auto fail = [&](const char *text) {
+  const auto fail = [&](const char* text) {
     fatal_ = text;
     return Fatal();
   };
@@ -167,8 +165,8 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
   std::uint32_t mask = lzwMask_;
   std::uint32_t old = kClear;  // previous code; kClear at the start and after a clear
   std::uint32_t next = 258;    // next free code
-  // Where the previous code's string was delivered; the next code defined is
-  // that string plus the byte delivered right after it.
+  // Where the previous code's string was delivered; the next code defined is that string plus the
+  // byte delivered right after it.
   std::size_t previousStart = 0;
   std::uint32_t previousLength = 0;
   std::size_t pos = 0;
@@ -213,17 +211,15 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
       from = lzwStart_[code - 258];
       length = lzwLength_[code - 258];
     } else {
-      // The code being defined: the previous string and its own first byte,
-      // which lands right after the previous string's end, where this string
-      // starts.
+      // The code being defined: the previous string and its own first byte, which lands right after
+      // the previous string's end, where this string starts.
       from = previousStart;
       length = previousLength + 1;
     }
     if (code >= 256) {
-      // The source lies wholly before pos, except for the code being defined,
-      // whose last byte is the first byte written here; a fixed block read
-      // whole before it is written, or a copy of all but that byte, keeps both
-      // cases right.
+      // The source lies wholly before pos, except for the code being defined, whose last byte is
+      // the first byte written here; a fixed block read whole before it is written, or a copy of
+      // all but that byte, keeps both cases right.
       if (length <= kShortString && size - pos >= kShortString) {
         std::uint8_t block[kShortString];
         std::memcpy(block, base + from, kShortString);
@@ -240,8 +236,7 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
     lzwStart_[next - 258] = previousStart;
     lzwLength_[next - 258] = previousLength + 1;
     ++next;
-    // Early change: the width grows one code before the table reaches the next
-    // power of two.
+    // Early change: the width grows one code before the table reaches the next power of two.
     if (next == mask && width <= 11) {
       ++width;
       mask = 2 * next + 1;
@@ -277,8 +272,8 @@ Status StripDecoder::Finish() {
     messages_.Warn("LZW too many data");
     return {};
   }
-  // Look for the end code after the data; running out of the strip's bytes is
-  // no error here, but running out of the file is.
+  // Look for the end code after the data; running out of the strip's bytes is no error here, but
+  // running out of the file is.
   lzwBits_ -= lzwWidth_;
   while (lzwBits_ < 0 && Left() != 0) {
     if (inNext_ == inEnd_ && !Refill("")) return Fatal();
@@ -290,8 +285,7 @@ Status StripDecoder::Finish() {
     return {};
   }
   if (lzwBits_ >= 0 && ((lzwBuffer_ >> lzwBits_) & lzwMask_) == kEnd) return {};
-  // An end code written one bit narrower, by a writer that had not yet widened
-  // its codes.
+  // An end code written one bit narrower, by a writer that had not yet widened its codes.
   if (lzwBits_ >= -1 && ((lzwBuffer_ >> (lzwBits_ + 1)) & (lzwMask_ >> 1)) == kEnd) return {};
   messages_.Warn("LZW missing end of code");
   return {};

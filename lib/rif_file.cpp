@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 }
 
-bool ByteFile::Open(const std::string &path) {
+bool ByteFile::Open(const std::string& path) {
   file_.reset(std::fopen(path.c_str(), "rb"));
   if (!file_) return false;
   buffer_.resize(kBufferSize);
@@ -24,15 +24,14 @@ bool ByteFile::Open(const std::string &path) {
 bool ByteFile::Fill() {
   start_ = position_;
   length_ = 0;
-  // Positions beyond what the platform's offset type holds lie past any real
-  // file's end.
+  // Positions beyond what the platform's offset type holds lie past any real file's end.
   if (position_ > static_cast<std::uint64_t>(INT64_MAX)) return false;
   if (fseeko(file_.get(), static_cast<off_t>(position_), SEEK_SET) != 0) return false;
   length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
   return length_ != 0;
 }
 
-std::size_t ByteFile::Read(std::uint8_t *out, std::size_t count) {
+std::size_t ByteFile::Read(std::uint8_t* out, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     if (position_ - start_ < length_) {
@@ -47,8 +46,7 @@ std::size_t ByteFile::Read(std::uint8_t *out, std::size_t count) {
       if (!Fill()) break;
       continue;
     }
-    // A request of a window or more bypasses the window; the window is left
-    // empty.
+    // A request of a window or more bypasses the window; the window is left empty.
     length_ = 0;
     if (position_ > static_cast<std::uint64_t>(INT64_MAX)) break;
     if (fseeko(file_.get(), static_cast<off_t>(position_), SEEK_SET) != 0) break;

@@ -1,13 +1,11 @@
-// Private to the label-image reader: the byte source and the reader's message
-// shapes.
+// Private to the label-image reader: the byte source and the reader's message shapes.
 //
-// ByteFile reads the TIFF file as raw bytes at a position that the reader sets
-// freely. Positions are 64-bit, so every 32-bit offset of the file, plus
-// whatever a directory scan adds to it, is a valid position; a position at or
-// past the end simply has no bytes, and the next read reports the end. That is
-// how an offset that points outside the file ends in "unexpected end of file.".
-// Read serves strip data in bulk: what the window holds is copied, larger
-// requests are read from the file straight into the caller's memory.
+// ByteFile reads the TIFF file as raw bytes at a position that the reader sets freely. Positions
+// are 64-bit, so every 32-bit offset of the file, plus whatever a directory scan adds to it, is a
+// valid position; a position at or past the end simply has no bytes, and the next read reports the
+// end. That is how an offset that points outside the file ends in "unexpected end of file.". Read
+// serves strip data in bulk: what the window holds is copied, larger requests are read from the
+// file straight into the caller's memory.
 #pragma once
 
 #include <cstdint>
@@ -25,27 +23,25 @@ namespace rif {
 class ByteFile {
  public:
   // False when the file cannot be opened for reading.
-  bool Open(const std::string &path);
+  bool Open(const std::string& path);
 
   void Seek(std::uint64_t position) { position_ = position; }
   void Skip(std::uint64_t count) { position_ += count; }
 
-  // Copies up to count bytes from the position on and moves past them; fewer
-  // only at the end of the file (or a read error, which counts as the end).
-  std::size_t Read(std::uint8_t *out, std::size_t count);
+  // Copies up to count bytes from the position on and moves past them; fewer only at the end of the
+  // file (or a read error, which counts as the end).
+  std::size_t Read(std::uint8_t* out, std::size_t count);
 
-  // The next byte, 0..255, or -1 at the end of the file; a read error counts as
-  // the end.
+  // The next byte, 0..255, or -1 at the end of the file; a read error counts as the end.
   int Next() {
-    // One unsigned comparison covers positions both before and past the
-    // buffered window.
+    // One unsigned comparison covers positions both before and past the buffered window.
     if (position_ - start_ >= length_ && !Fill()) return -1;
     return buffer_[static_cast<std::size_t>(position_++ - start_)];
   }
 
  private:
   struct Closer {
-    void operator()(std::FILE *file) const { std::fclose(file); }
+    void operator()(std::FILE* file) const { std::fclose(file); }
   };
 
   bool Fill();
@@ -57,13 +53,12 @@ class ByteFile {
   std::uint64_t position_ = 0;  // position of the next byte to read
 };
 
-// The reader's two message shapes, both prefixed with the path the caller
-// passed.
+// The reader's two message shapes, both prefixed with the path the caller passed.
 class ReaderMessages {
  public:
-  ReaderMessages(const std::string &path, const WarningSink &warn) : path_(path), warn_(warn) {}
+  ReaderMessages(const std::string& path, const WarningSink& warn) : path_(path), warn_(warn) {}
 
-  const std::string &Path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
   // "<path> : <text>\n"
   Failure Fatal(std::string_view text) const;
@@ -71,8 +66,8 @@ class ReaderMessages {
   void Warn(std::string_view text) const;
 
  private:
-  const std::string &path_;
-  const WarningSink &warn_;
+  const std::string& path_;
+  const WarningSink& warn_;
 };
 
 }  // namespace rif

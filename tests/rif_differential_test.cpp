@@ -1,8 +1,7 @@
-// The label-image reader against the literal reader of tests/reference, which
-// decodes one byte at a time: on files of every layout that libtiff writes, on
-// damaged copies of them, and on random strips from the TIFF builder (valid,
-// short, long and corrupt), both must report the same warnings in the same
-// order and the same failure, or deliver the same image.
+// The label-image reader against the literal reader of tests/reference, which decodes one byte at a
+// time: on files of every layout that libtiff writes, on damaged copies of them, and on random
+// strips from the TIFF builder (valid, short, long and corrupt), both must report the same warnings
+// in the same order and the same failure, or deliver the same image.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -31,11 +30,11 @@ struct Outcome {
   int bits = 0;
   std::optional<std::string> description;
   std::vector<std::uint16_t> samples;
-  bool operator==(const Outcome &) const = default;
+  bool operator==(const Outcome&) const = default;
 };
 
 template <class Reader>
-Outcome Read(Reader read, const std::string &path, const ImageRequest &request) {
+Outcome Read(Reader read, const std::string& path, const ImageRequest& request) {
   Outcome outcome;
   auto result = read(path, request, [&](std::string_view w) { outcome.log += w; });
   outcome.ok = result.ok();
@@ -51,16 +50,15 @@ Outcome Read(Reader read, const std::string &path, const ImageRequest &request) 
   return outcome;
 }
 
-// Reads the file with both readers; returns the fast reader's outcome after
-// checking they agree.
-Outcome ExpectSameAsLiteral(const std::string &file, const ImageRequest &request,
-                            const std::string &what) {
+// Reads the file with both readers; returns the fast reader's outcome after checking they agree.
+Outcome ExpectSameAsLiteral(const std::string& file, const ImageRequest& request,
+                            const std::string& what) {
   TempFile temp(file);
-  const Outcome fast = Read([](const std::string &p, const ImageRequest &r,
-                               const WarningSink &w) { return ReadImageFile(p, r, w); },
+  const Outcome fast = Read([](const std::string& p, const ImageRequest& r,
+                               const WarningSink& w) { return ReadImageFile(p, r, w); },
                             temp.path(), request);
-  const Outcome literal = Read([](const std::string &p, const ImageRequest &r,
-                                  const WarningSink &w) { return literal::ReadImageFile(p, r, w); },
+  const Outcome literal = Read([](const std::string& p, const ImageRequest& r,
+                                  const WarningSink& w) { return literal::ReadImageFile(p, r, w); },
                                temp.path(), request);
   EXPECT_EQ(fast.log, literal.log) << what;
   EXPECT_EQ(fast, literal) << what;
@@ -75,16 +73,16 @@ struct Random {
 
 constexpr ImageRequest kPixels{.size = true, .bitsPerSample = true, .pixels = true};
 
-std::string FileBytes(const std::string &path) {
+std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
-// Damaged copies: the file cut short, and bytes overwritten where the strips
-// lie (libtiff puts the strips before the directory).
-std::vector<std::string> Damaged(const std::string &file, Random &random) {
+// Damaged copies: the file cut short, and bytes overwritten where the strips lie (libtiff puts the
+// strips before the directory).
+std::vector<std::string> Damaged(const std::string& file, Random& random) {
   std::vector<std::string> copies;
   const std::size_t size = file.size();
   for (int i = 0; i < 4; ++i) copies.push_back(file.substr(0, 8 + random() % (size - 8)));
@@ -122,8 +120,7 @@ TEST(ReaderAgreesWithLiteral, OnEveryLayoutLibtiffWritesAndOnDamagedCopies) {
                          1 + static_cast<std::uint32_t>(random() % 30),
                          0};
             l.rowsPerStrip = 1 + static_cast<std::uint32_t>(random() % (l.height + 2));
-            // Runs, noise and long equal stretches, so that strings, runs and
-            // literals all occur.
+            // Runs, noise and long equal stretches, so that strings, runs and literals all occur.
             std::vector<std::uint16_t> samples(std::size_t{l.width} * l.height);
             const std::uint32_t mask = (1u << bits) - 1;
             for (std::size_t k = 0; k < samples.size(); ++k)
@@ -136,7 +133,7 @@ TEST(ReaderAgreesWithLiteral, OnEveryLayoutLibtiffWritesAndOnDamagedCopies) {
             const Outcome whole = ExpectSameAsLiteral(file, kPixels, what);
             EXPECT_TRUE(whole.ok) << what << whole.log;
             EXPECT_EQ(whole.samples, samples) << what;
-            for (const std::string &copy : Damaged(file, random))
+            for (const std::string& copy : Damaged(file, random))
               ExpectSameAsLiteral(copy, kPixels, what + " damaged");
             ++files;
           }
@@ -147,9 +144,8 @@ TEST(ReaderAgreesWithLiteral, OnEveryLayoutLibtiffWritesAndOnDamagedCopies) {
   EXPECT_GT(files, 100);
 }
 
-// A PackBits strip of about `need` decoded bytes: literals, runs and no-op
-// headers at random.
-std::string RandomPackBits(std::size_t need, Random &random) {
+// A PackBits strip of about `need` decoded bytes: literals, runs and no-op headers at random.
+std::string RandomPackBits(std::size_t need, Random& random) {
   std::string strip;
   std::size_t delivered = 0;
   while (delivered < need) {
@@ -171,10 +167,9 @@ std::string RandomPackBits(std::size_t need, Random &random) {
   return strip;
 }
 
-// An LZW strip of `codes` codes, nearly all valid: known codes, the code being
-// defined, literals and clears, closed by an end code of the current or the
-// narrower width, or by none.
-std::string RandomLzw(std::size_t codes, Random &random) {
+// An LZW strip of `codes` codes, nearly all valid: known codes, the code being defined, literals
+// and clears, closed by an end code of the current or the narrower width, or by none.
+std::string RandomLzw(std::size_t codes, Random& random) {
   LzwCodes out;
   bool afterClear = true;
   std::uint32_t next = 258;
@@ -239,8 +234,7 @@ TEST(ReaderAgreesWithLiteral, OnRandomStripsOfEveryCompression) {
       } else if (compression == 32773) {
         strip = RandomPackBits(need, random);
       } else {
-        // Strings grow as the table fills, so a third as many codes as bytes is
-        // about right.
+        // Strings grow as the table fills, so a third as many codes as bytes is about right.
         strip = RandomLzw(need / 3 + 1 + random() % 8, random);
       }
       if (random() % 20 == 0 && !strip.empty()) strip[random() % strip.size()] ^= 0x10;

@@ -1,6 +1,5 @@
-// labelmoments and labelhull built on the literal reader and passes:
-// literal_<tool> takes the same arguments and prints the same bytes as <tool>,
-// at the literal cost. LITERAL_TOOL names the tool.
+// labelmoments and labelhull built on the literal reader and passes: literal_<tool> takes the same
+// arguments and prints the same bytes as <tool>, at the literal cost. LITERAL_TOOL names the tool.
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +20,7 @@ namespace {
 
 constexpr std::string_view kTool = LITERAL_TOOL;
 
-Result<double> ParseUnitLength(const char *text) {
+Result<double> ParseUnitLength(const char* text) {
   const double length = std::strtod(text, nullptr);
   if (!(length > 0) || !std::isfinite(length)) return Error("bad unit length.");
   return length;
@@ -30,7 +29,7 @@ Result<double> ParseUnitLength(const char *text) {
 SumTable sum;
 std::uint8_t selected[65536];
 
-int Moments(int argc, char **argv) {
+int Moments(int argc, char** argv) {
   if (argc != 4) return ReportFailure(Error("usage : labelmoments TIFF unitX unitY"));
   ImageRequest request;
   request.size = request.bitsPerSample = request.pixels = true;
@@ -44,7 +43,7 @@ int Moments(int argc, char **argv) {
   literal::AccumulateLabelSums(image.value(), unitX.value(), unitY.value(), sum);
   const std::uint32_t labels = std::uint32_t{1} << image->bitsPerSample;
   for (std::uint32_t label = 0; label < labels; ++label) {
-    const LabelSums &s = sum[label];
+    const LabelSums& s = sum[label];
     if (s.n == 0) continue;
     const LabelMoments m = ComputeLabelMoments(s, unitX.value(), unitY.value());
     std::printf("%" PRIu32 "\t%" PRIu64 "\t%lg\t%lg\t%lg\t%lg\t%lg\n", label, s.n, m.mx, m.my,
@@ -54,7 +53,7 @@ int Moments(int argc, char **argv) {
   return 0;
 }
 
-int Outline(int argc, char **argv) {
+int Outline(int argc, char** argv) {
   if (argc != 3) return ReportFailure(Error("usage : labelhull orgTIFF rangeList"));
   ImageRequest request;
   request.size = request.pixels = true;
@@ -66,12 +65,12 @@ int Outline(int argc, char **argv) {
   Hull hull;
   try {
     hull = literal::BuildHull(image.value(), selected);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return ReportFailure(Error("memory allocation error."));
   }
   const auto vertices = HullVertices(hull);
   std::printf("%lld\n", static_cast<long long>(vertices.size()));
-  for (const Vertex &v : vertices)
+  for (const Vertex& v : vertices)
     std::printf("%lld\t%lld\n", static_cast<long long>(v.x), static_cast<long long>(v.y));
   if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
   return 0;
@@ -79,7 +78,7 @@ int Outline(int argc, char **argv) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if constexpr (kTool == "labelmoments")
     return Moments(argc, argv);
   else

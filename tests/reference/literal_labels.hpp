@@ -1,8 +1,7 @@
-// The label tools' per-pixel passes as first written, kept as the reference for
-// the fast ones: the moment sums indexed through the table for every pixel with
-// x formed anew in every row, and the row extents of the hull found by scanning
-// each row from both ends through the selection table. What follows a pass (the
-// moments from the sums, the outline from the chains) is shared.
+// The label tools' per-pixel passes as first written, kept as the reference for the fast ones: the
+// moment sums indexed through the table for every pixel with x formed anew in every row, and the
+// row extents of the hull found by scanning each row from both ends through the selection table.
+// What follows a pass (the moments from the sums, the outline from the chains) is shared.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +13,7 @@
 namespace literal {
 
 template <class Image>
-void AccumulateLabelSums(const Image &image, double unitX, double unitY, SumTable &sum) {
+void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTable& sum) {
   const std::size_t used = std::size_t{1} << image.bitsPerSample;
   for (std::size_t label = 0; label < used; ++label) sum[label] = {};
   double y = 0.5 * unitY;
@@ -22,7 +21,7 @@ void AccumulateLabelSums(const Image &image, double unitX, double unitY, SumTabl
     const double yy = y * y;
     double x = 0.5 * unitX;
     for (const std::uint16_t sample : image.Row(i)) {
-      LabelSums &s = sum[sample];
+      LabelSums& s = sum[sample];
       s.n += 1;
       s.sx += x;
       s.sxx += x * x;
@@ -36,10 +35,10 @@ void AccumulateLabelSums(const Image &image, double unitX, double unitY, SumTabl
 }
 
 template <class Image>
-Hull BuildHull(const Image &image, std::span<const std::uint8_t> selected) {
+Hull BuildHull(const Image& image, std::span<const std::uint8_t> selected) {
   Hull hull;
   const auto height = static_cast<std::size_t>(image.height);
-  for (auto *chain : {&hull.left, &hull.right}) {
+  for (auto* chain : {&hull.left, &hull.right}) {
     chain->xs.resize(height + 1);
     chain->ys.resize(height + 1);
   }

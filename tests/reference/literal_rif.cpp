@@ -20,23 +20,21 @@ namespace rif {
 class ByteFile {
  public:
   // False when the file cannot be opened for reading.
-  bool Open(const std::string &path);
+  bool Open(const std::string& path);
 
   void Seek(std::uint64_t position) { position_ = position; }
   void Skip(std::uint64_t count) { position_ += count; }
 
-  // The next byte, 0..255, or -1 at the end of the file; a read error counts as
-  // the end.
+  // The next byte, 0..255, or -1 at the end of the file; a read error counts as the end.
   int Next() {
-    // One unsigned comparison covers positions both before and past the
-    // buffered window.
+    // One unsigned comparison covers positions both before and past the buffered window.
     if (position_ - start_ >= length_ && !Fill()) return -1;
     return buffer_[static_cast<std::size_t>(position_++ - start_)];
   }
 
  private:
   struct Closer {
-    void operator()(std::FILE *file) const { std::fclose(file); }
+    void operator()(std::FILE* file) const { std::fclose(file); }
   };
 
   bool Fill();
@@ -48,13 +46,12 @@ class ByteFile {
   std::uint64_t position_ = 0;  // position of the next byte to read
 };
 
-// The reader's two message shapes, both prefixed with the path the caller
-// passed.
+// The reader's two message shapes, both prefixed with the path the caller passed.
 class ReaderMessages {
  public:
-  ReaderMessages(const std::string &path, const WarningSink &warn) : path_(path), warn_(warn) {}
+  ReaderMessages(const std::string& path, const WarningSink& warn) : path_(path), warn_(warn) {}
 
-  const std::string &Path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
   // "<path> : <text>\n"
   Failure Fatal(std::string_view text) const;
@@ -62,8 +59,8 @@ class ReaderMessages {
   void Warn(std::string_view text) const;
 
  private:
-  const std::string &path_;
-  const WarningSink &warn_;
+  const std::string& path_;
+  const WarningSink& warn_;
 };
 
 }  // namespace rif
@@ -74,7 +71,7 @@ enum class StripCompression { kNone, kPackBits, kLzw };
 
 class StripDecoder {
  public:
-  StripDecoder(ByteFile &file, const ReaderMessages &messages, StripCompression compression,
+  StripDecoder(ByteFile& file, const ReaderMessages& messages, StripCompression compression,
                bool reverseBits);
 
   void Start(std::uint32_t offset, std::uint32_t byteCount);
@@ -88,31 +85,30 @@ class StripDecoder {
   int PackBitsRaw();
   int PackBitsNext();
   int LzwNext();
-  bool LzwAssemble(std::uint32_t &code);
+  bool LzwAssemble(std::uint32_t& code);
 
-  int Fail(const char *text) {
+  int Fail(const char* text) {
     fatal_ = text;
     return -1;
   }
 
-  ByteFile &file_;
-  const ReaderMessages &messages_;
+  ByteFile& file_;
+  const ReaderMessages& messages_;
   const StripCompression compression_;
-  const std::array<std::uint8_t, 256> &fill_;
-  const char *fatal_ = "";
+  const std::array<std::uint8_t, 256>& fill_;
+  const char* fatal_ = "";
 
-  // Raw bytes of the strip not yet read. Only ever compared with 0, so the
-  // 32-bit count wraps the same way whether it is taken as signed or unsigned.
+  // Raw bytes of the strip not yet read. Only ever compared with 0, so the 32-bit count wraps the
+  // same way whether it is taken as signed or unsigned.
   std::uint32_t bytes_ = 0;
 
-  // PackBits: >0 literal bytes still to copy, <0 negated copies of packRepeat_
-  // still to deliver, 0 the next raw byte is a header.
+  // PackBits: >0 literal bytes still to copy, <0 negated copies of packRepeat_ still to deliver,
+  // 0 the next raw byte is a header.
   std::int32_t packLength_ = 0;
   std::uint8_t packRepeat_ = 0;
 
-  // LZW. The bit accumulator takes each raw byte at its low end, so the oldest
-  // unconsumed bit is the highest; it is never cleared, since stale bits lie
-  // above every code assembled later.
+  // LZW. The bit accumulator takes each raw byte at its low end, so the oldest unconsumed bit is
+  // the highest; it is never cleared, since stale bits lie above every code assembled later.
   static constexpr int kTableSize = 4096 - 258;     // codes 258..4095
   static constexpr int kRingSize = kTableSize + 1;  // the longest string such a table defines
   std::uint32_t lzwBuffer_ = 0;
@@ -138,7 +134,7 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 }
 
-bool ByteFile::Open(const std::string &path) {
+bool ByteFile::Open(const std::string& path) {
   file_.reset(std::fopen(path.c_str(), "rb"));
   if (!file_) return false;
   buffer_.resize(kBufferSize);
@@ -151,8 +147,7 @@ bool ByteFile::Open(const std::string &path) {
 bool ByteFile::Fill() {
   start_ = position_;
   length_ = 0;
-  // Positions beyond what the platform's offset type holds lie past any real
-  // file's end.
+  // Positions beyond what the platform's offset type holds lie past any real file's end.
   if (position_ > static_cast<std::uint64_t>(INT64_MAX)) return false;
   if (fseeko(file_.get(), static_cast<off_t>(position_), SEEK_SET) != 0) return false;
   length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
@@ -203,7 +198,7 @@ constexpr std::uint32_t kEnd = 257;
 
 }  // namespace
 
-StripDecoder::StripDecoder(ByteFile &file, const ReaderMessages &messages,
+StripDecoder::StripDecoder(ByteFile& file, const ReaderMessages& messages,
                            StripCompression compression, bool reverseBits)
     : file_(file),
       messages_(messages),
@@ -232,7 +227,7 @@ int StripDecoder::Raw() {
 
 Status StripDecoder::Decode(std::span<std::uint8_t> out) {
   const auto fill = [&](auto next) {
-    for (std::uint8_t &byte : out) {
+    for (std::uint8_t& byte : out) {
       const int c = next();
       if (c < 0) return false;
       byte = static_cast<std::uint8_t>(c);
@@ -290,9 +285,8 @@ int StripDecoder::PackBitsNext() {
   return PackBitsRaw();
 }
 
-// Takes the next code of the current width; false (fatal_ set) when the strip
-// or the file runs out.
-bool StripDecoder::LzwAssemble(std::uint32_t &code) {
+// Takes the next code of the current width; false (fatal_ set) when the strip or the file runs out.
+bool StripDecoder::LzwAssemble(std::uint32_t& code) {
   lzwBits_ -= lzwWidth_;
   while (lzwBits_ < 0) {
     if (bytes_ == 0) {
@@ -329,9 +323,8 @@ int StripDecoder::LzwNext() {
       if (lzwNext_ == 4096) return Fail("LZW missing clear code.");
       if (code > lzwNext_) return Fail("LZW bad code.");
       if (code < lzwNext_) {
-        // Walk the prefix chain; the string lands in the ring last byte first.
-        // Every prefix is a smaller code, so the walk ends at a byte value
-        // within the ring's length.
+        // Walk the prefix chain; the string lands in the ring last byte first. Every prefix is a
+        // smaller code, so the walk ends at a byte value within the ring's length.
         std::uint32_t walk = code;
         std::int32_t stored = 0;
         while (walk >= 258) {
@@ -343,9 +336,8 @@ int StripDecoder::LzwNext() {
         lzwSize_ = stored;
         lzwFirst_ = walk;
       } else {
-        // The code being defined: the previous string, still in the ring, plus
-        // its own first byte, which goes one step before the previous last
-        // byte.
+        // The code being defined: the previous string, still in the ring, plus its own first byte,
+        // which goes one step before the previous last byte.
         lzwBase_ = (lzwBase_ + kRingSize - 1) % kRingSize;
         lzwRing_[static_cast<std::size_t>(lzwBase_)] = static_cast<std::uint8_t>(lzwFirst_);
         ++lzwSize_;
@@ -354,8 +346,7 @@ int StripDecoder::LzwNext() {
       lzwPrefix_[lzwNext_ - 258] = static_cast<std::uint16_t>(lzwOld_);
       lzwLast_[lzwNext_ - 258] = static_cast<std::uint8_t>(lzwFirst_ & 0xFF);
       ++lzwNext_;
-      // Early change: the width grows one code before the table reaches the
-      // next power of two.
+      // Early change: the width grows one code before the table reaches the next power of two.
       if (lzwNext_ == lzwMask_ && lzwWidth_ <= 11) {
         ++lzwWidth_;
         lzwMask_ = 2 * lzwNext_ + 1;
@@ -385,8 +376,8 @@ Status StripDecoder::Finish() {
     messages_.Warn("LZW too many data");
     return {};
   }
-  // Look for the end code after the data; running out of the strip's bytes is
-  // no error here, but running out of the file is.
+  // Look for the end code after the data; running out of the strip's bytes is no error here, but
+  // running out of the file is.
   lzwBits_ -= lzwWidth_;
   while (lzwBits_ < 0 && bytes_ != 0) {
     const int c = Raw();
@@ -399,8 +390,7 @@ Status StripDecoder::Finish() {
     return {};
   }
   if (lzwBits_ >= 0 && ((lzwBuffer_ >> lzwBits_) & lzwMask_) == kEnd) return {};
-  // An end code written one bit narrower, by a writer that had not yet widened
-  // its codes.
+  // An end code written one bit narrower, by a writer that had not yet widened its codes.
   if (lzwBits_ >= -1 && ((lzwBuffer_ >> (lzwBits_ + 1)) & (lzwMask_ >> 1)) == kEnd) return {};
   messages_.Warn("LZW missing end of code");
   return {};
@@ -429,8 +419,8 @@ enum Tag : std::uint16_t {
 
 enum FieldType : std::uint32_t { kAscii = 2, kShort = 3, kLong = 4 };
 
-// Strip tables and descriptions grow as their values are really read, from this
-// many on, so that a count the file cannot back costs nothing up front.
+// Strip tables and descriptions grow as their values are really read, from this many on, so that a
+// count the file cannot back costs nothing up front.
 constexpr std::size_t kInitialReserve = 1 << 12;
 
 std::uint64_t PhysicalMemory() {
@@ -440,12 +430,11 @@ std::uint64_t PhysicalMemory() {
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
-// One call of ReadImageFile: the open file, its byte order and the messages of
-// this path. Tags are looked up in the file each time they are needed; nothing
-// of the directory is kept.
+// One call of ReadImageFile: the open file, its byte order and the messages of this path. Tags are
+// looked up in the file each time they are needed; nothing of the directory is kept.
 class Reading {
  public:
-  Reading(const std::string &path, const ImageRequest &request, const WarningSink &warn)
+  Reading(const std::string& path, const ImageRequest& request, const WarningSink& warn)
       : messages_(path, warn),
         request_(request),
         memoryLimit_(request.memoryLimit != 0 ? request.memoryLimit : PhysicalMemory()) {}
@@ -466,13 +455,13 @@ class Reading {
   Result<std::vector<std::uint32_t>> GetStrip(std::uint16_t tag, std::uint64_t count,
                                               std::string_view label);
 
-  Status ReadSize(LabelImage &image);
-  Status ReadBitsPerSample(LabelImage &image);
-  Status ReadDescription(LabelImage &image);
-  Status ReadPixels(LabelImage &image);
+  Status ReadSize(LabelImage& image);
+  Status ReadBitsPerSample(LabelImage& image);
+  Status ReadDescription(LabelImage& image);
+  Status ReadPixels(LabelImage& image);
 
   ReaderMessages messages_;
-  const ImageRequest &request_;
+  const ImageRequest& request_;
   const std::uint64_t memoryLimit_;
   ByteFile file_;
   bool littleEndian_ = true;
@@ -521,9 +510,8 @@ Status Reading::ReadHeader() {
   return {};
 }
 
-// The field type of the first entry with the tag, or 0; after a hit the file
-// stands at the entry's count. Entries need not be sorted, so the scan always
-// starts at the first.
+// The field type of the first entry with the tag, or 0; after a hit the file stands at the entry's
+// count. Entries need not be sorted, so the scan always starts at the first.
 Result<std::uint32_t> Reading::GetIFD(std::uint16_t tag) {
   file_.Seek(directory_);
   auto entries = Get2();
@@ -570,7 +558,7 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag, std::uin
   std::vector<std::uint32_t> values;
   try {
     values.reserve(std::min<std::uint64_t>(count, kInitialReserve));
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return message("no allocatable memory for strip ");
   }
 
@@ -581,8 +569,7 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag, std::uin
   auto stored = Get4();
   if (!stored) return stored.failure();
   if (stored.value() != count) return message("bad number of strip ");
-  // Values that fit in the entry's 4 bytes are stored there, where the file
-  // already stands.
+  // Values that fit in the entry's 4 bytes are stored there, where the file already stands.
   if (count > (isShort ? 2u : 1u)) {
     auto offset = Get4();
     if (!offset) return offset.failure();
@@ -594,13 +581,13 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag, std::uin
       if (!value) return value.failure();
       values.push_back(value.value());
     }
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return message("no allocatable memory for strip ");
   }
   return values;
 }
 
-Status Reading::ReadSize(LabelImage &image) {
+Status Reading::ReadSize(LabelImage& image) {
   auto width = GetIFD4(kImageWidth, 0);
   if (!width) return width.failure();
   if (width.value() == 0) return Fatal("missing image size.");
@@ -614,7 +601,7 @@ Status Reading::ReadSize(LabelImage &image) {
   return {};
 }
 
-Status Reading::ReadBitsPerSample(LabelImage &image) {
+Status Reading::ReadBitsPerSample(LabelImage& image) {
   auto bits = GetIFD3(kBitsPerSample, 1);
   if (!bits) return bits.failure();
   if (bits.value() == 0 || bits.value() > 16) return Fatal("bad bits per sample.");
@@ -622,7 +609,7 @@ Status Reading::ReadBitsPerSample(LabelImage &image) {
   return {};
 }
 
-Status Reading::ReadDescription(LabelImage &image) {
+Status Reading::ReadDescription(LabelImage& image) {
   auto type = GetIFD(kImageDescription);
   if (!type) return type.failure();
   if (type.value() != kAscii) return {};
@@ -646,14 +633,14 @@ Status Reading::ReadDescription(LabelImage &image) {
       if (c < 0) return Fatal("missing image description.");
       text.push_back(static_cast<char>(c));
     }
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return Fatal("no allocatable memory for image description.");
   }
   image.description = std::move(text);
   return {};
 }
 
-Status Reading::ReadPixels(LabelImage &image) {
+Status Reading::ReadPixels(LabelImage& image) {
   auto compressionTag = GetIFD3(kCompression, 1);
   if (!compressionTag) return compressionTag.failure();
   StripCompression compression;
@@ -671,8 +658,7 @@ Status Reading::ReadPixels(LabelImage &image) {
       return Fatal("unknown image compression method.");
   }
 
-  // Only checked: samples are delivered as stored, whatever their
-  // interpretation.
+  // Only checked: samples are delivered as stored, whatever their interpretation.
   auto photometric = GetIFD3(kPhotometric, 65535);
   if (!photometric) return photometric.failure();
   switch (photometric.value()) {
@@ -709,18 +695,17 @@ Status Reading::ReadPixels(LabelImage &image) {
   if (predictor.value() != 1 && predictor.value() != 2)
     return Fatal("unknown differencing predictor.");
 
-  // The image is one request, its row pointers included, judged whole before
-  // anything is taken. Width and height are below 2^31, so the sum stays below
-  // 2^64. The block is only reserved: its pages are touched as rows are
-  // decoded, so a claimed size the file cannot back costs little.
+  // The image is one request, its row pointers included, judged whole before anything is taken.
+  // Width and height are below 2^31, so the sum stays below 2^64. The block is only reserved: its
+  // pages are touched as rows are decoded, so a claimed size the file cannot back costs little.
   const std::uint64_t sampleCount = std::uint64_t{height} * width;
   if (std::uint64_t{height} * 8 + sampleCount * 2 > memoryLimit_)
     return Fatal("no allocatable memory for cell.");
   try {
     image.samples.reserve(sampleCount);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return Fatal("no allocatable memory for cell.");
-  } catch (const std::length_error &) {
+  } catch (const std::length_error&) {
     return Fatal("no allocatable memory for cell.");
   }
 
@@ -733,8 +718,8 @@ Status Reading::ReadPixels(LabelImage &image) {
   const auto bits = static_cast<unsigned>(image.bitsPerSample);
   const std::uint32_t mask = (1u << bits) - 1;
   const bool swap16 = bits == 16 && littleEndian_;
-  // A row takes exactly its packed size in decoded bytes; any bits after its
-  // last sample are dropped.
+  // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
+  // dropped.
   const std::uint64_t rowBytes = (std::uint64_t{width} * bits + 7) / 8;
   StripDecoder decoder(file_, messages_, compression, fillOrder.value() == 2);
   std::array<std::uint8_t, 4096> chunk;
@@ -743,8 +728,7 @@ Status Reading::ReadPixels(LabelImage &image) {
     const std::uint32_t strip = row / rowsPerStrip;
     if (row % rowsPerStrip == 0) decoder.Start(offsets.value()[strip], byteCounts.value()[strip]);
 
-    // Samples are taken most significant bit first, each row starting on a byte
-    // boundary.
+    // Samples are taken most significant bit first, each row starting on a byte boundary.
     std::uint32_t pending = 0;  // unconsumed bits at the low end
     unsigned pendingBits = 0;
     std::uint32_t samplesLeft = width;
@@ -775,7 +759,7 @@ Status Reading::ReadPixels(LabelImage &image) {
     }
 
     if (predictor.value() == 2) {
-      std::uint16_t *samples = image.samples.data() + std::uint64_t{row} * width;
+      std::uint16_t* samples = image.samples.data() + std::uint64_t{row} * width;
       for (std::uint32_t k = 1; k < width; ++k)
         samples[k] =
             static_cast<std::uint16_t>((std::uint32_t{samples[k - 1]} + samples[k]) & mask);
@@ -813,8 +797,8 @@ std::span<const std::uint16_t> LabelImage::Row(std::int32_t row) const {
                                                          columns);
 }
 
-Result<LabelImage> ReadImageFile(const std::string &path, const ImageRequest &request,
-                                 const WarningSink &warn) {
+Result<LabelImage> ReadImageFile(const std::string& path, const ImageRequest& request,
+                                 const WarningSink& warn) {
   rif::Reading reading(path, request, warn);
   return reading.Run();
 }

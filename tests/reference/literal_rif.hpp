@@ -1,8 +1,7 @@
-// The label-image reader as first written, kept as the reference that the
-// library's reader must match: every byte through one decoder call, 16-bit
-// samples through the bit buffer, the sample block grown one sample at a time.
-// Same request, warnings and failures as ReadImageFile; the differential tests
-// compare the two and the benchmarks time them side by side.
+// The label-image reader as first written, kept as the reference that the library's reader must
+// match: every byte through one decoder call, 16-bit samples through the bit buffer, the sample
+// block grown one sample at a time. Same request, warnings and failures as ReadImageFile; the
+// differential tests compare the two and the benchmarks time them side by side.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +24,7 @@ struct LabelImage {
   std::span<const std::uint16_t> Row(std::int32_t row) const;
 };
 
-Result<LabelImage> ReadImageFile(const std::string &path, const ImageRequest &request,
-                                 const WarningSink &warn = WriteWarningToStandardError);
+Result<LabelImage> ReadImageFile(const std::string& path, const ImageRequest& request,
+                                 const WarningSink& warn = WriteWarningToStandardError);
 
 }  // namespace literal
