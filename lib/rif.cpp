@@ -1,5 +1,6 @@
 #include "rif.hpp"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -449,6 +450,25 @@ std::span<const std::uint16_t> LabelImage::Row(std::int32_t row) const {
   const auto columns = static_cast<std::size_t>(width);
   return std::span<const std::uint16_t>(samples).subspan(static_cast<std::size_t>(row) * columns,
                                                          columns);
+}
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}
+
+void* AllocateSampleBlock(std::size_t bytes) {
+  if (bytes < kHugePage) return ::operator new(bytes);
+  void* const block = ::operator new (bytes, std::align_val_t{kHugePage});
+  // Only advice: where huge pages are not to be had, the block works the same in small pages.
+  madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+  return block;
+}
+
+void FreeSampleBlock(void* block, std::size_t bytes) noexcept {
+  if (bytes < kHugePage)
+    ::operator delete(block);
+  else
+    ::operator delete (block, std::align_val_t{kHugePage});
 }
 
 void WriteWarningToStandardError(std::string_view text) {

@@ -66,8 +66,10 @@
 // One call reads one file from opening to closing; all state belongs to that call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -79,17 +81,29 @@
 
 #include "error.hpp"
 
-// Leaves the elements that a vector adds without a value uninitialised, so that resizing touches no
-// memory; elements given a value are constructed as usual.
+// The sample block's storage. Blocks of a huge page or more are aligned to huge pages and advised
+// to use them, so that filling a large image takes a few hundred page faults instead of one per
+// 4 KiB; smaller ones come from the ordinary allocator.
+void* AllocateSampleBlock(std::size_t bytes);
+void FreeSampleBlock(void* block, std::size_t bytes) noexcept;
+
+// Allocates through AllocateSampleBlock and leaves the elements that a vector adds without a value
+// uninitialised, so that resizing touches no memory; elements given a value are constructed as
+// usual.
 template <class T>
-struct UninitializedAllocator : std::allocator<T> {
+struct SampleAllocator : std::allocator<T> {
   template <class U>
   struct rebind {
-    using other = UninitializedAllocator<U>;
+    using other = SampleAllocator<U>;
   };
-  UninitializedAllocator() = default;
+  SampleAllocator() = default;
   template <class U>
-  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  SampleAllocator(const SampleAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateSampleBlock(n * sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t n) noexcept { FreeSampleBlock(block, n * sizeof(T)); }
   template <class U>
   void construct(U* place) noexcept {
     ::new (static_cast<void*>(place)) U;
@@ -101,7 +115,7 @@ struct UninitializedAllocator : std::allocator<T> {
 };
 
 struct LabelImage {
-  using Samples = std::vector<std::uint16_t, UninitializedAllocator<std::uint16_t>>;
+  using Samples = std::vector<std::uint16_t, SampleAllocator<std::uint16_t>>;
 
   std::int32_t width = 0;
   std::int32_t height = 0;
