@@ -35,8 +35,10 @@ struct Random {
 TestImage RandomImage(Random& random) {
   TestImage image;
   image.bitsPerSample = std::vector<int>{1, 2, 4, 8, 12, 16}[random() % 6];
-  image.width = static_cast<std::int32_t>(1 + random() % 90);
-  image.height = static_cast<std::int32_t>(1 + random() % 25);
+  // Now and then a few rows of thousands of columns.
+  const bool wide = random() % 8 == 0;
+  image.width = static_cast<std::int32_t>(wide ? 2000 + random() % 3000 : 1 + random() % 90);
+  image.height = static_cast<std::int32_t>(1 + random() % (wide ? 3 : 25));
   const std::uint32_t mask = (1u << image.bitsPerSample) - 1;
   const std::uint32_t few = 1 + random() % 5;
   const bool fewLabels = random() % 2 == 0;

@@ -36,6 +36,18 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTabl
     while (sample != end) {
       const std::uint16_t label = *sample;
       LabelSums& record = sum[label];
+      if (sample + 1 == end || sample[1] != label) {
+        // A pixel alone (as in noise) is added in place, which costs less than a run's round trip.
+        record.n += 1;
+        record.sx += x;
+        record.sxx += x * x;
+        record.sy += y;
+        record.syy += yy;
+        record.sxy += x * y;
+        x = x + unitX;
+        ++sample;
+        continue;
+      }
       LabelSums s = record;
       const std::uint16_t* const start = sample;
       do {
