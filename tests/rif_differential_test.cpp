@@ -144,6 +144,35 @@ TEST(ReaderAgreesWithLiteral, OnEveryLayoutLibtiffWritesAndOnDamagedCopies) {
   EXPECT_GT(files, 100);
 }
 
+TEST(ReaderAgreesWithLiteral, OnStripsLongerThanTheReadAhead) {
+  // Noise barely compresses, so each single strip holds a few hundred KiB of raw bytes, read in
+  // several blocks; cut copies end inside the strip, where a block comes up short.
+  Random random{std::mt19937(99)};
+  for (int compression : {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW}) {
+    for (int fillOrder : {1, 2}) {
+      const TiffLayout l{static_cast<std::uint16_t>(compression),
+                         1,
+                         static_cast<std::uint16_t>(fillOrder),
+                         false,
+                         16,
+                         640,
+                         250,
+                         250};
+      std::vector<std::uint16_t> samples(std::size_t{l.width} * l.height);
+      for (auto& sample : samples)
+        sample = static_cast<std::uint16_t>(random() % 3 == 0 ? 7 : random());
+      TempFile written("");
+      ASSERT_TRUE(WriteWithLibtiff(written.path(), l, samples));
+      const std::string file = FileBytes(written.path());
+      ASSERT_GT(file.size(), std::size_t{200000});
+      const std::string what = "compression " + std::to_string(compression);
+      EXPECT_EQ(ExpectSameAsLiteral(file, kPixels, what).samples, samples) << what;
+      for (const std::string& copy : Damaged(file, random))
+        ExpectSameAsLiteral(copy, kPixels, what + " damaged");
+    }
+  }
+}
+
 // A PackBits strip of about `need` decoded bytes: literals, runs and no-op headers at random.
 std::string RandomPackBits(std::size_t need, Random& random) {
   std::string strip;
