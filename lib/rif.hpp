@@ -76,6 +76,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -106,7 +107,11 @@ struct SampleAllocator : std::allocator<T> {
   void deallocate(T* block, std::size_t n) noexcept { FreeSampleBlock(block, n * sizeof(T)); }
   template <class U>
   void construct(U* place) noexcept {
-    ::new (static_cast<void*>(place)) U;
+    // A sample needs no construction: allocating the block already gave it life. Doing nothing
+    // (rather than a default-initialising new per element) lets resizing skip the elements even
+    // in builds that check every placement new.
+    if constexpr (!std::is_trivially_default_constructible_v<U>)
+      ::new (static_cast<void*>(place)) U;
   }
   template <class U, class... Args>
   void construct(U* place, Args&&... args) {
