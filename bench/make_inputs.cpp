@@ -325,42 +325,48 @@ std::vector<std::uint16_t> BlobLabels(std::uint32_t side, std::uint32_t blobs, s
   return image;
 }
 
-Status WriteAll(const fs::path& folder, const InputPlan& plan) {
-  // Each file is written under a temporary name and renamed when complete, so an interrupted run
-  // never leaves a truncated input that looks finished.
-  const auto make = [&](std::string_view name, auto&& write) -> Status {
-    const fs::path target = folder / name;
-    const fs::path partial = folder / (std::string(name) + ".partial");
-    std::fprintf(stderr, "bench_inputs: writing %s\n", target.c_str());
-    if (Status written = write(partial); !written) return written;
-    std::error_code error;
-    fs::rename(partial, target, error);
-    if (error) return Error("cannot rename " + partial.string() + ".");
-    return {};
-  };
-  const std::array<Status (*)(const fs::path&, const InputPlan&), 9> writers{
-      [](const fs::path& p, const InputPlan& q) { return WriteTorusText(p, q.torusSmall, 11); },
-      [](const fs::path& p, const InputPlan& q) { return WriteTorusText(p, q.torusLarge, 12); },
-      [](const fs::path& p, const InputPlan& q) { return WriteSphere(p, q.spherePoints, 13); },
-      [](const fs::path& p, const InputPlan& q) { return WriteOutline(p, q.outlineSmall, 14); },
-      [](const fs::path& p, const InputPlan& q) { return WriteOutline(p, q.outlineLarge, 15); },
-      [](const fs::path& p, const InputPlan& q) { return WriteMesh(p, q.meshLarge, 12); },
-      [](const fs::path& p, const InputPlan& q) { return WriteMesh(p, q.meshSmall, 16); },
-      [](const fs::path& p, const InputPlan& q) {
-        return WriteLabelTiff(p, q.imageSide, 16, VoronoiLabels(q.imageSide, q.labelCells, 17));
-      },
-      [](const fs::path& p, const InputPlan& q) {
-        return WriteLabelTiff(p, q.imageSide, 8, BlobLabels(q.imageSide, q.blobs, 18));
-      }};
-  const std::array<std::string_view, 9> names{
-      bench::kTorusSmall,   bench::kTorusLarge,   bench::kSphere,
-      bench::kOutlineSmall, bench::kOutlineLarge, bench::kMeshLarge,
-      bench::kMeshSmall,    bench::kLabels16,     bench::kLabels8};
-  for (std::size_t k = 0; k < writers.size(); ++k) {
-    Status written = make(names[k], [&](const fs::path& p) { return writers[k](p, plan); });
-    if (!written) return written;
-  }
+// Writes one file under a temporary name and renames it when complete, so an interrupted run never
+// leaves a truncated input that looks finished.
+template <class Writer>
+Status Make(const fs::path& folder, std::string_view name, Writer write) {
+  const fs::path target = folder / name;
+  const fs::path partial = folder / (std::string(name) + ".partial");
+  std::fprintf(stderr, "bench_inputs: writing %s\n", target.c_str());
+  if (Status written = write(partial); !written) return written;
+  std::error_code error;
+  fs::rename(partial, target, error);
+  if (error) return Error("cannot rename " + partial.string() + ".");
   return {};
+}
+
+// The large torus text and the large MESH file share a seed: the text is the MESH file's vertex
+// listing.
+Status WriteAll(const fs::path& folder, const InputPlan& q) {
+  using P = const fs::path&;
+  Status s =
+      Make(folder, bench::kTorusSmall, [&](P p) { return WriteTorusText(p, q.torusSmall, 11); });
+  if (s)
+    s = Make(folder, bench::kTorusLarge, [&](P p) { return WriteTorusText(p, q.torusLarge, 12); });
+  if (s) s = Make(folder, bench::kSphere, [&](P p) { return WriteSphere(p, q.spherePoints, 13); });
+  if (s)
+    s = Make(folder, bench::kOutlineSmall,
+             [&](P p) { return WriteOutline(p, q.outlineSmall, 14); });
+  if (s)
+    s = Make(folder, bench::kOutlineLarge,
+             [&](P p) { return WriteOutline(p, q.outlineLarge, 15); });
+  if (s) s = Make(folder, bench::kMeshLarge, [&](P p) { return WriteMesh(p, q.meshLarge, 12); });
+  if (s) s = Make(folder, bench::kMeshSmall, [&](P p) { return WriteMesh(p, q.meshSmall, 16); });
+  if (s) {
+    s = Make(folder, bench::kLabels16, [&](P p) {
+      return WriteLabelTiff(p, q.imageSide, 16, VoronoiLabels(q.imageSide, q.labelCells, 17));
+    });
+  }
+  if (s) {
+    s = Make(folder, bench::kLabels8, [&](P p) {
+      return WriteLabelTiff(p, q.imageSide, 8, BlobLabels(q.imageSide, q.blobs, 18));
+    });
+  }
+  return s;
 }
 
 }  // namespace
