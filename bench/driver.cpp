@@ -75,6 +75,7 @@ struct Command {
 
 struct RunResult {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system
   long maxRssKib = 0;
   int exitStatus = 0;  // -1 when ended by a signal
   bool timedOut = false;
@@ -117,6 +118,10 @@ Result<RunResult> RunOnce(const Command& command, const fs::path& out, const fs:
   RunResult result;
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   result.maxRssKib = usage.ru_maxrss;
+  const auto toSeconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  result.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
   if (WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);
     if (result.exitStatus == 126 || result.exitStatus == 127)
@@ -217,6 +222,9 @@ class Session {
   explicit Session(Options options) : options_(std::move(options)) {}
 
   bool differences() const { return differences_; }
+  // Processor time over wall time of every process run so far: near 1 on a quiet machine, lower
+  // when other work kept the programs waiting for a core, which stretches every wall time.
+  double CpuShare() const { return wallSeconds_ > 0 ? cpuSeconds_ / wallSeconds_ : 1; }
 
   Status Measure(const Row& row) {
     if (!options_.only.empty() && row.program.find(options_.only) == std::string::npos &&
@@ -259,14 +267,14 @@ class Session {
       if (!sameErr) return sameErr.failure();
       if (sameOut.value() && sameErr.value() && tool.exitStatus == literal.exitStatus) {
         verdict = "same";
-        for (const auto& p : {toolOut, toolErr, litOut, litErr}) fs::remove(p, error);
       } else {
         verdict = "**DIFFERENT OUTPUT** (kept in bench-outputs/" + stem + ".*)";
         differences_ = true;
       }
     }
+    // The captures are kept only to look into a difference or a failure.
     if (verdict == "—" || verdict == "same") {
-      for (const auto& p : {toolOut, toolErr}) fs::remove(p, error);
+      for (const auto& p : {toolOut, toolErr, litOut, litErr}) fs::remove(p, error);
     }
 
     std::string literalCell =
@@ -300,13 +308,21 @@ class Session {
   }
 
   Result<RunResult> Plain(const Command& command) {
-    return RunOnce(command, {}, {}, options_.timeoutSeconds);
+    return Account(RunOnce(command, {}, {}, options_.timeoutSeconds));
+  }
+
+  Result<RunResult> Account(Result<RunResult> run) {
+    if (run) {
+      wallSeconds_ += run->seconds;
+      cpuSeconds_ += run->cpuSeconds;
+    }
+    return run;
   }
 
  private:
   // The capturing first run, which also decides how many timed runs follow.
   Status First(const Command& command, const fs::path& out, const fs::path& err, Measurement& m) {
-    auto run = RunOnce(command, out, err, options_.timeoutSeconds);
+    auto run = Account(RunOnce(command, out, err, options_.timeoutSeconds));
     if (!run) return run.failure();
     m.Add(run.value());
     m.exitStatus = run->exitStatus;
@@ -335,6 +351,7 @@ class Session {
   Options options_;
   bool differences_ = false;
   int rowNumber_ = 0;
+  double wallSeconds_ = 0, cpuSeconds_ = 0;
 };
 
 // The in-process reader benchmark's CSV: the median real time (in ms) and the "points" counter of
@@ -587,13 +604,16 @@ int main(int argc, char** argv) {
   if (Status s = MeasureReaders(options, inputs, session); !s) return ReportFailure(s.failure());
 
   // The floor under every peak-memory figure: a forked child counts the pages it held before exec.
+  const double cpuShare = session.CpuShare();
   auto floor = session.Plain(Command{"/bin/true", {}});
   if (!floor) return ReportFailure(floor.failure());
   const double minutes = std::chrono::duration<double>(Clock::now() - start).count() / 60;
   std::printf(
       "\nPeak memory includes about %s that any process started here shows (/bin/true). The "
-      "benchmark took %.1f minutes.\n",
-      FormatMemory(floor->maxRssKib).c_str(), minutes);
+      "programs had a core for %.0f%% of their wall time (processor time ÷ wall time over all "
+      "runs; well below 100%% means a busy machine and stretched wall times). The benchmark took "
+      "%.1f minutes.\n",
+      FormatMemory(floor->maxRssKib).c_str(), 100 * cpuShare, minutes);
   if (session.differences()) {
     std::printf("\n**Some outputs differ between the tool and its literal program: see above.**\n");
     std::fprintf(stderr, "bench: some outputs differ between a tool and its literal program.\n");
