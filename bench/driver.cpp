@@ -219,7 +219,12 @@ struct Row {
 
 class Session {
  public:
-  explicit Session(Options options) : options_(std::move(options)) {}
+  // Captures of an earlier session are dropped, so what bench-outputs holds afterwards is this
+  // session's differences.
+  explicit Session(Options options) : options_(std::move(options)) {
+    std::error_code error;
+    fs::remove_all(options_.build / "bench-outputs", error);
+  }
 
   bool differences() const { return differences_; }
   // Processor time over wall time of every process run so far: near 1 on a quiet machine, lower
@@ -234,7 +239,7 @@ class Session {
     const fs::path captures = options_.build / "bench-outputs";
     std::error_code error;
     fs::create_directories(captures, error);
-    const std::string stem = std::to_string(++rowNumber_);
+    const std::string stem = row.program + "." + row.input.substr(0, row.input.find(' '));
     const fs::path toolOut = captures / (stem + ".tool.out"),
                    toolErr = captures / (stem + ".tool.err");
     const fs::path litOut = captures / (stem + ".literal.out"),
@@ -350,7 +355,6 @@ class Session {
 
   Options options_;
   bool differences_ = false;
-  int rowNumber_ = 0;
   double wallSeconds_ = 0, cpuSeconds_ = 0;
 };
 
@@ -496,6 +500,8 @@ Status MeasureReaders(const Options& options, const Inputs& in, Session& session
     return {};
   std::fprintf(stderr, "bench: ReadPointList in process\n");
   const fs::path csv = options.build / "bench-outputs" / "point_reader.csv";
+  std::error_code error;
+  fs::create_directories(csv.parent_path(), error);
   // A median needs repeated runs: Google Benchmark reports none for a single repetition.
   const int repetitions = std::max(3, options.runs);
   Command command{options.build / "benchmarks" / "bench_point_reader",
