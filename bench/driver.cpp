@@ -18,7 +18,10 @@
 //
 // A literal program that visits every pair of points is not run when the pairs are so many that
 // it would take minutes; any run is stopped after --timeout seconds of processor time (default
-// 120).
+// 120). Rows without a literal program hold the baselines: libtiff decoding the image's strips,
+// and cat reading a point file. The last rows time the point reader in process (Google Benchmark,
+// bench_point_reader). --quick expects the inputs of the quick plan (inputs.hpp) and makes one
+// timed run of each program; --only keeps the rows whose program or input contains the text.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
