@@ -7,11 +7,13 @@
 //     coordinates of P − c across d for the search across d. A point whose radius |w| is so small
 //     that even with the point farthest from c its pairs stay below M is dropped; for most shapes
 //     this leaves the few points near the outline that matter.
-//  3. The rest are sorted along a Morton curve of w and split into a binary tree by the cells of
-//     that curve: a node holds a run of points, the box of their w and their greatest |w|².
+//  3. The rest are sorted along a Morton curve of w (repeated positions are dropped but for their
+//     first point) and split into a binary tree by the cells of that curve: a node holds a run of
+//     points, the box of their w and their greatest |w|².
 //  4. Pairs of nodes are visited from the root down; a pair whose bound lies below the greatest
-//     value found so far (M rises as pairs are evaluated) is skipped, and the pairs of leaves still
-//     standing are evaluated point by point with the formula and the tie rule.
+//     value found so far (M rises as pairs are evaluated) is skipped. In a pair of leaves still
+//     standing each point is bounded against the other leaf, and the pairs of the points left are
+//     evaluated with the formula and the tie rule.
 //
 // Bounds. For p in node A and q in node B, two bounds of |w_p − w_q|² hold, and the smaller is
 // taken:
@@ -24,16 +26,16 @@
 // parallelogram bound is off only by the spread of radii in the nodes and by the square of their
 // size, and keeps the few nodes facing each other through c.
 //
-// Rounding. Write u = 2^-53. A computed value exceeds the exact |Δ|² of its pair by at most 6u of it
-// (one rounding per difference, four in the sum of squares), plus 2^-1073 where products underflow.
-// Each w is within 2u·|w| of P − c per coordinate (one subtraction), so |Δ| ≤ |w_p − w_q| +
-// 4u·(|w_p| + |w_q|). The stored |w|² are low by at most 3u of it, box sums and squares are off by a
-// few u of (ρ_A + ρ_B)², and every box coordinate is at most ρ in size, so the farthest-corner sum is
-// below 3(ρ_A + ρ_B)² ≤ 6(ρ_A² + ρ_B²). Altogether the computed value exceeds the smaller bound, as
-// computed, by less than 60u·(ρ_A² + ρ_B²) ≈ 2^-47·(ρ_A² + ρ_B²). The bound adds 2^-37 of
-// ρ_A² + ρ_B², a thousand times that, and kTiny for underflow in squares (with a spread of at least
-// kSmallestSpread every threshold exceeds 2^-802). The search across d adds an absolute slack for
-// its cancellation, derived where it is set.
+// Rounding. Write u = 2^-53. A computed value exceeds the exact |Δ|² of its pair by at most 6u of
+// it (one rounding per difference, four in the sum of squares), plus 2^-1073 where products
+// underflow. Each w is within 2u·|w| of P − c per coordinate (one subtraction), so |Δ| ≤ |w_p −
+// w_q| + 4u·(|w_p| + |w_q|). The stored |w|² are low by at most 3u of it, box sums and squares are
+// off by a few u of (ρ_A + ρ_B)², and every box coordinate is at most ρ in size, so the
+// farthest-corner sum is below 3(ρ_A + ρ_B)² ≤ 6(ρ_A² + ρ_B²). Altogether the computed value
+// exceeds the smaller bound, as computed, by less than 60u·(ρ_A² + ρ_B²) ≈ 2^-47·(ρ_A² + ρ_B²). The
+// bound adds 2^-37 of ρ_A² + ρ_B², a thousand times that, and kTiny for underflow in squares (with
+// a spread of at least kSmallestSpread every threshold exceeds 2^-802). The search across d adds an
+// absolute slack for its cancellation, derived where it is set.
 #include "farthest_pair.hpp"
 
 #include <algorithm>
@@ -43,6 +45,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -54,7 +57,7 @@ constexpr double kLargest = 0x1p500;
 // Below this spread the greatest value could be so small that underflow, not the relative rounding
 // bounded above, decides.
 constexpr double kSmallestSpread = 0x1p-400;
-constexpr std::uint32_t kLeafSize = 8;
+constexpr std::uint32_t kLeafSize = 16;
 // With this few points (or points left after step 2) every pair is evaluated outright.
 constexpr std::size_t kDirectLimit = 64;
 
@@ -156,19 +159,21 @@ FarthestPair VisitAllPairs(const Value& value, const Axes<Value::kAxes>& points)
 }
 
 // The greatest value of a pair with point `from` (NaN values left out), and the first point that
-// gives it.
-template <class Value>
+// gives it; `each` is called with every point's index on the way.
+template <class Value, class Each>
 std::size_t FarthestFrom(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
-                         double& farthest) {
+                         double& farthest, Each&& each) {
   const auto a = points.Point(from);
   double best = -std::numeric_limits<double>::infinity();
   std::size_t at = from;
   for (std::size_t k = 0; k < points.size(); ++k) {
-    const double q = value(a.data(), points.Point(k).data());
+    const auto b = points.Point(k);
+    const double q = value(a.data(), b.data());
     if (q > best) {
       best = q;
       at = k;
     }
+    each(b);
   }
   farthest = best;
   return at;
@@ -177,19 +182,30 @@ std::size_t FarthestFrom(const Value& value, const Axes<Value::kAxes>& points, s
 // Step 1: sweeps from point `from` to the point of greatest value with it, and on from there,
 // offering each pair found; a sweep that leads back to where the previous one started has found a
 // double normal. Which of several equal pairs is offered does not matter: every pair of the final
-// greatest value is evaluated again in step 4.
-template <class Value>
-void SeedFromDoubleNormals(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
-                           Kept& kept) {
+// greatest value is evaluated again in step 4. Returns the greatest |w|² of the points (NaN left
+// out), with w = frame(P), found along the first sweep.
+template <class Value, class Frame>
+double SeedFromDoubleNormals(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
+                             const Frame& frame, Kept& kept) {
+  double r2Max = 0;
+  const auto radius = [&](const std::array<double, Value::kAxes>& p) {
+    const auto w = frame(p);
+    double r2 = w[0] * w[0] + w[1] * w[1];
+    if constexpr (std::tuple_size_v<decltype(w)> == 3) r2 += w[2] * w[2];
+    r2Max = r2 > r2Max ? r2 : r2Max;
+  };
   std::size_t previous = from;
   for (int sweep = 0; sweep < 3; ++sweep) {
     double farthest;
-    const std::size_t to = FarthestFrom(value, points, from, farthest);
+    const std::size_t to = sweep == 0
+                               ? FarthestFrom(value, points, from, farthest, radius)
+                               : FarthestFrom(value, points, from, farthest, [](const auto&) {});
     kept.Offer(farthest, from, to);
     if (to == previous || to == from) break;
     previous = from;
     from = to;
   }
+  return r2Max;
 }
 
 template <std::size_t K>
@@ -217,15 +233,11 @@ struct Offset {
 struct Across {
   Vec<3> centre, e1, e2;
   double c1 = 0, c2 = 0;
-  Vec<2> Plane(const Vec<3>& p) const {
+  Vec<2> operator()(const Vec<3>& p) const {
     const double vx = p[0] - centre[0];
     const double vy = p[1] - centre[1];
     const double vz = p[2] - centre[2];
-    return {vx * e1[0] + vy * e1[1] + vz * e1[2], vx * e2[0] + vy * e2[1] + vz * e2[2]};
-  }
-  Vec<2> operator()(const Vec<3>& p) const {
-    const Vec<2> a = Plane(p);
-    return {a[0] - c1, a[1] - c2};
+    return {vx * e1[0] + vy * e1[1] + vz * e1[2] - c1, vx * e2[0] + vy * e2[1] + vz * e2[2] - c2};
   }
 };
 
@@ -239,56 +251,69 @@ inline double RadiusThreshold(double M, double rhoMax, double absoluteSlack) {
   return reach > 0 ? reach * reach : 0;
 }
 
+// Bit b of a number moved to bit K·b, for the numbers below 2^Bits.
+template <std::size_t K, std::size_t Bits>
+constexpr std::array<std::uint32_t, std::size_t{1} << Bits> SpreadBits() {
+  std::array<std::uint32_t, std::size_t{1} << Bits> table{};
+  for (std::uint32_t v = 0; v < table.size(); ++v)
+    for (std::size_t b = 0; b < Bits; ++b) table[v] |= ((v >> b) & 1u) << (K * b);
+  return table;
+}
+
 // Morton code of w quantised on a grid over the box [lo, lo + 1/scale): 15 bits per axis in 2D,
 // 10 in 3D, 30 bits in all.
 template <std::size_t K>
 std::uint64_t MortonKey(const Vec<K>& w, const Vec<K>& lo, const Vec<K>& scale) {
   constexpr double kCells = K == 2 ? 32768 : 1024;
-  std::array<std::uint64_t, K> cell;
+  std::array<std::uint32_t, K> cell;
   for (std::size_t k = 0; k < K; ++k) {
     const double t = (w[k] - lo[k]) * scale[k] * kCells;
-    cell[k] = t > 0 ? static_cast<std::uint64_t>(std::min(t, kCells - 1)) : 0;
+    cell[k] = t > 0 ? static_cast<std::uint32_t>(std::min(t, kCells - 1)) : 0;
   }
   if constexpr (K == 2) {
-    const auto spread = [](std::uint64_t v) {  // bit b to bit 2b
-      v = (v | (v << 8)) & 0x00FF00FFu;
-      v = (v | (v << 4)) & 0x0F0F0F0Fu;
-      v = (v | (v << 2)) & 0x33333333u;
-      return (v | (v << 1)) & 0x55555555u;
+    static constexpr auto kSpread = SpreadBits<2, 8>();
+    const auto spread = [](std::uint32_t v) {
+      return std::uint64_t{kSpread[v & 255]} | std::uint64_t{kSpread[v >> 8]} << 16;
     };
-    return spread(cell[0]) | (spread(cell[1]) << 1);
+    return spread(cell[0]) | spread(cell[1]) << 1;
   } else {
-    const auto spread = [](std::uint64_t v) {  // bit b to bit 3b
-      v = (v | (v << 16)) & 0x030000FFu;
-      v = (v | (v << 8)) & 0x0300F00Fu;
-      v = (v | (v << 4)) & 0x030C30C3u;
-      return (v | (v << 2)) & 0x09249249u;
-    };
-    return spread(cell[0]) | (spread(cell[1]) << 1) | (spread(cell[2]) << 2);
+    static constexpr auto kSpread = SpreadBits<3, 10>();
+    return std::uint64_t{kSpread[cell[0]]} | std::uint64_t{kSpread[cell[1]]} << 1 |
+           std::uint64_t{kSpread[cell[2]]} << 2;
   }
 }
 
-// Sorts 64-bit words by their upper 32 bits, which hold a 30-bit key, in place (no second buffer
-// to fill): the words are dealt into buckets by the top 11 bits of the key, each bucket in turn by
-// the next 11, then by the last 8; short runs are sorted by comparison.
-void SortByKey(std::uint64_t* begin, std::uint64_t* end, int level = 0) {
-  constexpr int kShift[3] = {32 + 19, 32 + 8, 32};
-  constexpr std::uint64_t kMask[3] = {2047, 2047, 255};
+// Sorts 64-bit words by their upper 32 bits, which hold a key of `keyBits` bits, in place, with no
+// second buffer to fill: the words are dealt into buckets by the top bits of the key (up to 16 bits
+// at first, for about one bucket per 16 words, then 6 bits at a time) and each bucket is sorted in
+// turn by the bits below; short runs are sorted by insertion.
+void SortByKey(std::uint64_t* begin, std::uint64_t* end, int keyBits) {
   const auto n = static_cast<std::size_t>(end - begin);
-  if (level == 3) return;  // equal keys
-  if (n <= 1024) {
-    std::sort(begin, end);
+  if (n <= 32 || keyBits == 0) {
+    for (std::size_t a = 1; a < n; ++a) {
+      const std::uint64_t word = begin[a];
+      std::size_t b = a;
+      for (; b > 0 && (begin[b - 1] >> 32) > (word >> 32); --b) begin[b] = begin[b - 1];
+      begin[b] = word;
+    }
     return;
   }
-  const int shift = kShift[level];
-  const std::uint64_t mask = kMask[level];
-  std::array<std::size_t, 2049> start{};
+  const int digit = keyBits < 30 ? std::min(keyBits, 6)
+                                 : std::clamp(static_cast<int>(std::bit_width(n)) - 4, 6, 16);
+  const int shift = 32 + keyBits - digit;
+  const std::size_t buckets = std::size_t{1} << digit;
+  const std::uint64_t mask = buckets - 1;
+  // The tables of the first deal come from the heap, the others' from the stack.
+  std::array<std::uint32_t, 2 * 64 + 1> small;
+  std::vector<std::uint32_t> large(buckets > 64 ? 2 * buckets + 1 : 0);
+  std::uint32_t* start = buckets > 64 ? large.data() : small.data();
+  std::uint32_t* next = start + buckets + 1;
+  std::fill(start, next, 0);
   for (const std::uint64_t* w = begin; w != end; ++w) ++start[((*w >> shift) & mask) + 1];
-  for (std::size_t k = 1; k <= mask + 1; ++k) start[k] += start[k - 1];
-  std::array<std::size_t, 2048> next;
-  std::copy(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(mask + 1), next.begin());
+  for (std::size_t k = 1; k <= buckets; ++k) start[k] += start[k - 1];
+  std::copy(start, start + buckets, next);
   // Each word goes to the next free place of its bucket, and the word found there moves on.
-  for (std::size_t bucket = 0; bucket <= mask; ++bucket) {
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
     while (next[bucket] < start[bucket + 1]) {
       std::uint64_t word = begin[next[bucket]];
       std::size_t to = (word >> shift) & mask;
@@ -299,8 +324,9 @@ void SortByKey(std::uint64_t* begin, std::uint64_t* end, int level = 0) {
       begin[next[bucket]++] = word;
     }
   }
-  for (std::size_t bucket = 0; bucket <= mask; ++bucket)
-    SortByKey(begin + start[bucket], begin + start[bucket + 1], level + 1);
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket)
+    if (start[bucket + 1] - start[bucket] > 1)
+      SortByKey(begin + start[bucket], begin + start[bucket + 1], keyBits - digit);
 }
 
 // Steps 2 to 4 for a value over A input axes and working coordinates w = frame(P) in K dimensions.
@@ -340,7 +366,7 @@ class PairSearch {
       }
       return;
     }
-    SortByKey(words_.data(), words_.data() + words_.size());
+    SortByKey(words_.data(), words_.data() + words_.size(), 30);
     DropRepeatedPoints();
 
     const std::size_t m = words_.size();
@@ -428,9 +454,11 @@ class PairSearch {
       if (first != last) {
         const std::uint64_t bit = std::uint64_t{1} << (63 - std::countl_zero(first ^ last));
         const auto from = words_.begin() + begin, to = words_.begin() + end;
-        node.split = begin + static_cast<std::uint32_t>(std::partition_point(from, to, [bit](std::uint64_t w) {
-                                 return ((w >> 32) & bit) == 0;
-                               }) - from);
+        node.split =
+            begin + static_cast<std::uint32_t>(
+                        std::partition_point(
+                            from, to, [bit](std::uint64_t w) { return ((w >> 32) & bit) == 0; }) -
+                        from);
       }
       Build(begin, node.split);
       node.right = Build(node.split, end);
@@ -480,8 +508,7 @@ class PairSearch {
     const bool aLeaf = nodes_[a.at].right == 0;
     const bool bLeaf = nodes_[b.at].right == 0;
     if (aLeaf && bLeaf) {
-      for (std::uint32_t p = a.begin; p < a.end; ++p)
-        for (std::uint32_t q = b.begin; q < b.end; ++q) Evaluate(p, q);
+      EvaluateLeaves(a, b);
       return;
     }
     const bool splitA = !aLeaf && (bLeaf || a.end - a.begin >= b.end - b.begin);
@@ -496,6 +523,19 @@ class PairSearch {
     } else {
       VisitPair(second, other, secondBound);
       VisitPair(first, other, firstBound);
+    }
+  }
+
+  // Each point of one leaf is first bounded against the other leaf as a whole, as a node of its
+  // own.
+  void EvaluateLeaves(const Span& a, const Span& b) {
+    const Node& other = nodes_[b.at];
+    for (std::uint32_t p = a.begin; p < a.end; ++p) {
+      Node point;
+      point.lo = point.hi = Working(p);
+      point.r2 = SquaredNorm<K>(point.lo);
+      if (Ceiling(point, other) < kept_.q) continue;
+      for (std::uint32_t q = b.begin; q < b.end; ++q) Evaluate(p, q);
     }
   }
 
@@ -589,17 +629,6 @@ std::size_t FirstPoint(const Axes<A>& points) {
   return i;
 }
 
-// The greatest computed |w|² (NaN left out).
-template <std::size_t A, class Frame>
-double GreatestSquaredRadius(const Axes<A>& points, const Frame& frame) {
-  double r2Max = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const double r2 = SquaredNorm(frame(points.Point(i)));
-    r2Max = r2 > r2Max ? r2 : r2Max;
-  }
-  return r2Max;
-}
-
 // The distance searches: working coordinates about the centre of the bounding box.
 template <std::size_t A, class Value>
 FarthestPair SearchDistance(const Axes<A>& points) {
@@ -613,10 +642,10 @@ FarthestPair SearchDistance(const Axes<A>& points) {
 
   const Offset<A> frame{extent.Centre()};
   Kept kept;
-  SeedFromDoubleNormals(value, points, FirstPoint(points), kept);
+  const double r2Max = SeedFromDoubleNormals(value, points, FirstPoint(points), frame, kept);
   try {
     PairSearch<A, Value, Offset<A>>(value, points, frame, kTiny, kept)
-        .Run(frame(extent.lo), frame(extent.hi), std::sqrt(GreatestSquaredRadius(points, frame)));
+        .Run(frame(extent.lo), frame(extent.hi), std::sqrt(r2Max));
   } catch (const std::bad_alloc&) {
     return VisitAllPairs(value, points);  // needs no memory
   }
@@ -647,8 +676,8 @@ FarthestPair FindFarthestPairAcross(std::span<const double> x, std::span<const d
   const Axes<3> points{{x, y, z}};
   const std::size_t n = points.size();
   const double dn = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  const bool unit = std::abs(d[0]) <= 1 && std::abs(d[1]) <= 1 && std::abs(d[2]) <= 1 &&
-                    dn > 0.5 && dn < 2;
+  const bool unit =
+      std::abs(d[0]) <= 1 && std::abs(d[1]) <= 1 && std::abs(d[2]) <= 1 && dn > 0.5 && dn < 2;
   if (n < kDirectLimit || n > 0xFFFFFFFFu || !unit) return VisitAllPairs(value, points);
   const Extent<3> extent = Measure(points);
   if (extent.count < 2 || extent.Spread() == 0) return {};
@@ -672,11 +701,18 @@ FarthestPair FindFarthestPairAcross(std::span<const double> x, std::span<const d
   frame.e1 = e1;
   frame.e2 = e2;
 
+  // The plane's box, and ρ3², the greatest squared distance from c, which bounds every |Δ|²/4 and
+  // so the rounding of the values; its own rounding is far inside the margin.
   Extent<2> plane;
   plane.lo.fill(std::numeric_limits<double>::infinity());
   plane.hi.fill(-std::numeric_limits<double>::infinity());
+  double rho3 = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const Vec<2> a = frame.Plane(points.Point(i));
+    const Vec<3> v = Offset<3>{frame.centre}(points.Point(i));
+    const double r2 = SquaredNorm<3>(v);
+    rho3 = r2 > rho3 ? r2 : rho3;
+    const Vec<2> a = {v[0] * e1[0] + v[1] * e1[1] + v[2] * e1[2],
+                      v[0] * e2[0] + v[1] * e2[1] + v[2] * e2[2]};
     for (std::size_t k = 0; k < 2; ++k) {
       plane.lo[k] = a[k] < plane.lo[k] ? a[k] : plane.lo[k];
       plane.hi[k] = a[k] > plane.hi[k] ? a[k] : plane.hi[k];
@@ -685,13 +721,10 @@ FarthestPair FindFarthestPairAcross(std::span<const double> x, std::span<const d
   const Vec<2> planeCentre = plane.Centre();
   frame.c1 = planeCentre[0];
   frame.c2 = planeCentre[1];
-  // ρ3² bounds every |Δ|²/4 and so the rounding of the values; its own rounding is far inside the
-  // margin.
-  const double rho3 = GreatestSquaredRadius(points, Offset<3>{frame.centre});
   const double absoluteSlack = 0x1p-33 * rho3 + kTiny;
 
   Kept kept;
-  SeedFromDoubleNormals(value, points, FirstPoint(points), kept);
+  const double r2Max = SeedFromDoubleNormals(value, points, FirstPoint(points), frame, kept);
   // Points within rounding of a line along d: no bound tells their pairs apart, rounding decides,
   // and the loop is as fast as any search.
   if (kept.q < 64 * absoluteSlack) return VisitAllPairs(value, points);
@@ -699,7 +732,7 @@ FarthestPair FindFarthestPairAcross(std::span<const double> x, std::span<const d
     const Vec<2> wLo = {plane.lo[0] - frame.c1, plane.lo[1] - frame.c2};
     const Vec<2> wHi = {plane.hi[0] - frame.c1, plane.hi[1] - frame.c2};
     PairSearch<2, DistanceAcross, Across>(value, points, frame, absoluteSlack, kept)
-        .Run(wLo, wHi, std::sqrt(GreatestSquaredRadius(points, frame)));
+        .Run(wLo, wHi, std::sqrt(r2Max));
   } catch (const std::bad_alloc&) {
     return VisitAllPairs(value, points);
   }

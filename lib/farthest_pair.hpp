@@ -21,7 +21,7 @@
 // evaluated with the formula above, so rounding decides between nearly equal pairs exactly as in
 // the loop. The work is then close to n log n for point sets whose farthest pairs stand out, even
 // when every point lies on the convex hull (a circle, a sphere). It approaches the loop's n²/2
-// where bounds cannot separate the pairs: huge numbers of pairs within about 1e-12 of the greatest
+// where bounds cannot separate the pairs: huge numbers of pairs within about 1e-11 of the greatest
 // value, or, for the search across d, points within rounding of a line along d. Inputs outside the
 // range the bounds are proven for (an infinite coordinate, a magnitude above 2^500, all points
 // within 2^-400 of each other) take the loop itself; points with a NaN coordinate are left out,
@@ -33,10 +33,10 @@
 #include <span>
 
 struct FarthestPair {
-  bool found = false;     // some pair has a value above 0
-  std::size_t i = 0;      // the kept pair, i < j; 0 and 0 when nothing is kept
+  bool found = false;  // some pair has a value above 0
+  std::size_t i = 0;   // the kept pair, i < j; 0 and 0 when nothing is kept
   std::size_t j = 0;
-  double q = 0;           // its computed value; 0 when nothing is kept
+  double q = 0;  // its computed value; 0 when nothing is kept
 };
 
 FarthestPair FindFarthestPair(std::span<const double> x, std::span<const double> y);

@@ -1,8 +1,8 @@
 // The farthest-pair searches skip pairs by bounds, yet must keep exactly the pair that the visit of
 // every pair keeps: the same value bits, the same tie winner. These tests run both on point sets
-// made to stress that: ties by symmetry, repeated points, near-ties that rounding decides, points on
-// a circle or sphere (all on the hull), lines, huge and tiny magnitudes, NaN and infinity. The boxes
-// and rectangles are compared with the literal tools' bit for bit, sign of zero included.
+// made to stress that: ties by symmetry, repeated points, near-ties that rounding decides, points
+// on a circle or sphere (all on the hull), lines, huge and tiny magnitudes, NaN and infinity. The
+// boxes and rectangles are compared with the literal tools' bit for bit, sign of zero included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,10 +70,12 @@ void ExpectSameRectangle(const std::optional<Rectangle>& fast,
                          const std::optional<Rectangle>& literal, const std::string& what) {
   ASSERT_EQ(fast.has_value(), literal.has_value()) << what;
   if (!fast) return;
-  const double a[] = {fast->width, fast->umin, fast->umax, fast->vmin, fast->vmax, fast->s, fast->c};
+  const double a[] = {fast->width, fast->umin, fast->umax, fast->vmin,
+                      fast->vmax,  fast->s,    fast->c};
   const double b[] = {literal->width, literal->umin, literal->umax, literal->vmin,
                       literal->vmax,  literal->s,    literal->c};
-  for (std::size_t k = 0; k < std::size(a); ++k) EXPECT_TRUE(SameBits(a[k], b[k])) << what << " " << k;
+  for (std::size_t k = 0; k < std::size(a); ++k)
+    EXPECT_TRUE(SameBits(a[k], b[k])) << what << " " << k;
 }
 
 // Checks every search on a 3D point list: the first pair, the pair across its axis and across
@@ -84,10 +86,12 @@ void CheckAll(const PointList& points, const std::string& what, std::mt19937_64&
   const auto& z = points.z;
   const std::size_t n = points.size();
 
-  ExpectSamePair(FindFarthestPair(x, y, z), VisitEveryPair(n, [&](std::size_t i, std::size_t j) {
-                   const double dx = x[i] - x[j], dy = y[i] - y[j], dz = z[i] - z[j];
-                   return dx * dx + dy * dy + dz * dz;
-                 }),
+  ExpectSamePair(FindFarthestPair(x, y, z),
+                 VisitEveryPair(n,
+                                [&](std::size_t i, std::size_t j) {
+                                  const double dx = x[i] - x[j], dy = y[i] - y[j], dz = z[i] - z[j];
+                                  return dx * dx + dy * dy + dz * dz;
+                                }),
                  what + ", 3D distance");
   std::vector<std::array<double, 3>> axes;
   if (const auto box = literal::FindDiameterBox(points)) axes.push_back(box->axis[0]);
@@ -113,10 +117,12 @@ void CheckAll(const PointList& points, const std::string& what, std::mt19937_64&
   PointList plane = points;
   plane.dimension = 2;
   plane.z.clear();
-  ExpectSamePair(FindFarthestPair(x, y), VisitEveryPair(n, [&](std::size_t i, std::size_t j) {
-                   const double dx = x[i] - x[j], dy = y[i] - y[j];
-                   return dx * dx + dy * dy;
-                 }),
+  ExpectSamePair(FindFarthestPair(x, y),
+                 VisitEveryPair(n,
+                                [&](std::size_t i, std::size_t j) {
+                                  const double dx = x[i] - x[j], dy = y[i] - y[j];
+                                  return dx * dx + dy * dy;
+                                }),
                  what + ", 2D distance");
   ExpectSameRectangle(FindDiameterRectangle(plane), literal::FindDiameterRectangle(plane),
                       what + ", rectangle");
@@ -149,11 +155,21 @@ TEST(FarthestPairs, AgreeWithTheLoopOnRandomShapes) {
       const double a = normal(random), b = normal(random), c = normal(random);
       const double r = std::sqrt(a * a + b * b + c * c);
       switch (shape) {
-        case 0: p.push_back({unit(random), unit(random), unit(random)}); break;  // cube
-        case 1: p.push_back({3 * a / r + 1, 3 * b / r - 2, 3 * c / r + 0.5}); break;  // sphere
-        case 2: p.push_back({5 * a / r, 5 * b / r, 0.001 * c}); break;  // circle, nearly flat
-        case 3: p.push_back({a, 4 * b, 0.25 * c}); break;  // gaussian cloud
-        case 4: p.push_back({1e6 + a / r, -1e6 + b / r, 3e6 + c / r}); break;  // far from 0
+        case 0:
+          p.push_back({unit(random), unit(random), unit(random)});
+          break;  // cube
+        case 1:
+          p.push_back({3 * a / r + 1, 3 * b / r - 2, 3 * c / r + 0.5});
+          break;  // sphere
+        case 2:
+          p.push_back({5 * a / r, 5 * b / r, 0.001 * c});
+          break;  // circle, nearly flat
+        case 3:
+          p.push_back({a, 4 * b, 0.25 * c});
+          break;  // gaussian cloud
+        case 4:
+          p.push_back({1e6 + a / r, -1e6 + b / r, 3e6 + c / r});
+          break;   // far from 0
         case 5: {  // a bumpy torus, printed with six decimals like meshtext
           const double u = 3.14159 * unit(random), v = 3.14159 * unit(random);
           const double bump = 1 + 0.15 * std::sin(5 * u) * std::cos(3 * v);
@@ -164,15 +180,17 @@ TEST(FarthestPairs, AgreeWithTheLoopOnRandomShapes) {
           p.push_back(t);
           break;
         }
-        default: p.push_back({2 * a / r, b / r, 0.5 * c / r}); break;  // ellipsoid surface
+        default:
+          p.push_back({2 * a / r, b / r, 0.5 * c / r});
+          break;  // ellipsoid surface
       }
     }
     return p;
   };
   for (int shape = 0; shape < 7; ++shape)
     for (const int n : {2, 3, 63, 64, 65, 300, 2000})
-      CheckAll(FromTriples(make(shape, n)), "shape " + std::to_string(shape) + " n " + std::to_string(n),
-               random);
+      CheckAll(FromTriples(make(shape, n)),
+               "shape " + std::to_string(shape) + " n " + std::to_string(n), random);
 }
 
 // Symmetric sets: many pairs of exactly the greatest value, so only the visit order decides.
@@ -194,13 +212,17 @@ TEST(FarthestPairs, BreakTiesByVisitOrder) {
   std::vector<std::array<double, 3>> polygon;  // a regular 1000-gon, six decimals
   for (int k = 0; k < 1000; ++k) {
     const double t = 2 * 3.141592653589793 * k / 1000;
-    polygon.push_back({std::round(1e8 * std::cos(t)) / 1e6, std::round(1e8 * std::sin(t)) / 1e6, 0});
+    polygon.push_back(
+        {std::round(1e8 * std::cos(t)) / 1e6, std::round(1e8 * std::sin(t)) / 1e6, 0});
   }
   for (const auto* set : {&lattice, &circle, &grid, &polygon}) {
-    const std::string name = set == &lattice ? "sphere lattice" : set == &circle ? "circle lattice"
-                             : set == &grid  ? "grid"           : "polygon";
+    const std::string name = set == &lattice  ? "sphere lattice"
+                             : set == &circle ? "circle lattice"
+                             : set == &grid   ? "grid"
+                                              : "polygon";
     CheckAll(FromTriples(*set), name, random);
-    for (int k = 0; k < 3; ++k) CheckAll(FromTriples(Shuffled(*set, random)), name + " shuffled", random);
+    for (int k = 0; k < 3; ++k)
+      CheckAll(FromTriples(Shuffled(*set, random)), name + " shuffled", random);
   }
 }
 
@@ -238,8 +260,8 @@ TEST(FarthestPairs, FollowRoundingOnNearTies) {
   for (int k = 0; k < 120; ++k) {
     line.push_back({0.1 * k, 0.2 * k, 0.3 * k});
     nearLine.push_back({k + 1e-9 * unit(random), 2.0 * k, 3.0 * k + 1e-9 * unit(random)});
-    clusters.push_back({(k % 2 ? 1e3 : -1e3) + 1e-12 * unit(random), 1e-12 * unit(random),
-                        1e-13 * unit(random)});
+    clusters.push_back(
+        {(k % 2 ? 1e3 : -1e3) + 1e-12 * unit(random), 1e-12 * unit(random), 1e-13 * unit(random)});
     axisLine.push_back({double(k % 17), 5, -2});
   }
   for (const auto* set : {&line, &nearLine, &clusters, &axisLine})
@@ -252,8 +274,8 @@ TEST(FarthestPairs, HandleExtremeAndNonFiniteCoordinates) {
   std::normal_distribution<double> normal;
   for (const double scale : {1e-310, 1e-200, 1e-150, 1e150, 1e200, 1e300}) {
     std::vector<std::array<double, 3>> p;
-    for (int k = 0; k < 100; ++k) p.push_back({scale * normal(random), scale * normal(random),
-                                               scale * normal(random)});
+    for (int k = 0; k < 100; ++k)
+      p.push_back({scale * normal(random), scale * normal(random), scale * normal(random)});
     CheckAll(FromTriples(p), "scale " + std::to_string(std::log10(scale)), random);
     p[17] = {1, 1, 1};  // one point of ordinary size among them
     CheckAll(FromTriples(p), "scale with a unit point", random);
