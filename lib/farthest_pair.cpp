@@ -159,7 +159,7 @@ FarthestPair VisitAllPairs(const Value& value, const Axes<Value::kAxes>& points)
 }
 
 // The greatest value of a pair with point `from` (NaN values left out), and the first point that
-// gives it; `each` is called with every point's index on the way.
+// gives it; `each` is called with every point on the way.
 template <class Value, class Each>
 std::size_t FarthestFrom(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
                          double& farthest, Each&& each) {
@@ -179,31 +179,37 @@ std::size_t FarthestFrom(const Value& value, const Axes<Value::kAxes>& points, s
   return at;
 }
 
-// Step 1: sweeps from point `from` to the point of greatest value with it, and on from there,
-// offering each pair found; a sweep that leads back to where the previous one started has found a
-// double normal. Which of several equal pairs is offered does not matter: every pair of the final
-// greatest value is evaluated again in step 4. Returns the greatest |w|² of the points (NaN left
-// out), with w = frame(P), found along the first sweep.
+// Step 1: a first sweep from point `from` finds the point farthest from c (w = frame(P)); sweeps
+// from there lead to the point of greatest value with it, and on, each offering the pair found,
+// until one leads back to where the previous one started (a double normal). Which of several equal
+// pairs is offered does not matter: every pair of the final greatest value is evaluated again in
+// step 4. Returns the greatest |w|² of the points (NaN left out).
 template <class Value, class Frame>
 double SeedFromDoubleNormals(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
                              const Frame& frame, Kept& kept) {
   double r2Max = 0;
-  const auto radius = [&](const std::array<double, Value::kAxes>& p) {
+  std::size_t outermost = from;
+  std::size_t k = 0;
+  double farthest;
+  const std::size_t to = FarthestFrom(value, points, from, farthest, [&](const auto& p) {
     const auto w = frame(p);
     double r2 = w[0] * w[0] + w[1] * w[1];
     if constexpr (std::tuple_size_v<decltype(w)> == 3) r2 += w[2] * w[2];
-    r2Max = r2 > r2Max ? r2 : r2Max;
-  };
-  std::size_t previous = from;
+    if (r2 > r2Max) {
+      r2Max = r2;
+      outermost = k;
+    }
+    ++k;
+  });
+  kept.Offer(farthest, from, to);
+  std::size_t previous = outermost;
+  from = outermost;
   for (int sweep = 0; sweep < 3; ++sweep) {
-    double farthest;
-    const std::size_t to = sweep == 0
-                               ? FarthestFrom(value, points, from, farthest, radius)
-                               : FarthestFrom(value, points, from, farthest, [](const auto&) {});
-    kept.Offer(farthest, from, to);
-    if (to == previous || to == from) break;
+    const std::size_t next = FarthestFrom(value, points, from, farthest, [](const auto&) {});
+    kept.Offer(farthest, from, next);
+    if (next == previous || next == from) break;
     previous = from;
-    from = to;
+    from = next;
   }
   return r2Max;
 }
