@@ -1,7 +1,6 @@
-// The angle searches against their literal algorithms, bit for bit: every
-// extent, extreme and axis of the box or rectangle, the sign of zeros included,
-// on inputs chosen to break a pruning that is not exact (ties, duplicates,
-// signed zeros, grids, flat sets, extreme magnitudes, NaN and inf).
+// The angle searches against their literal algorithms, bit for bit: every extent, extreme and axis
+// of the box or rectangle, the sign of zeros included, on inputs chosen to break a pruning that is
+// not exact (ties, duplicates, signed zeros, grids, flat sets, extreme magnitudes, NaN and inf).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -23,19 +22,17 @@ namespace {
 using Bits = std::uint64_t;
 Bits B(double v) { return std::bit_cast<Bits>(v); }
 
-std::vector<Bits> BitsOf(const Box &b) {
+std::vector<Bits> BitsOf(const Box& b) {
   std::vector<Bits> out;
   for (std::size_t i = 0; i < 3; ++i) {
     out.insert(out.end(), {B(b.extent[i]), B(b.min[i]), B(b.max[i])});
-    for (double c : b.axis[i])
-      out.push_back(B(c));
+    for (double c : b.axis[i]) out.push_back(B(c));
   }
   return out;
 }
 
-std::vector<Bits> BitsOf(const Rectangle &r) {
-  return {B(r.width), B(r.umin), B(r.umax), B(r.vmin),
-          B(r.vmax),  B(r.s),    B(r.c)};
+std::vector<Bits> BitsOf(const Rectangle& r) {
+  return {B(r.width), B(r.umin), B(r.umax), B(r.vmin), B(r.vmax), B(r.s), B(r.c)};
 }
 
 struct PointSet {
@@ -43,14 +40,13 @@ struct PointSet {
   PointList points;
 };
 
-PointList Make(int dimension, const std::vector<std::array<double, 3>> &p) {
+PointList Make(int dimension, const std::vector<std::array<double, 3>>& p) {
   PointList list;
   list.dimension = dimension;
-  for (const auto &q : p) {
+  for (const auto& q : p) {
     list.x.push_back(q[0]);
     list.y.push_back(q[1]);
-    if (dimension == 3)
-      list.z.push_back(q[2]);
+    if (dimension == 3) list.z.push_back(q[2]);
   }
   return list;
 }
@@ -64,20 +60,15 @@ std::vector<PointSet> PointSets(int dimension) {
   const auto add = [&](std::string name, std::vector<std::array<double, 3>> p) {
     sets.push_back({std::move(name), Make(dimension, p)});
   };
-  const auto generate =
-      [&](std::size_t n, const std::function<std::array<double, 3>()> &next) {
-        std::vector<std::array<double, 3>> p;
-        for (std::size_t k = 0; k < n; ++k)
-          p.push_back(next());
-        return p;
-      };
+  const auto generate = [&](std::size_t n, const std::function<std::array<double, 3>()>& next) {
+    std::vector<std::array<double, 3>> p;
+    for (std::size_t k = 0; k < n; ++k) p.push_back(next());
+    return p;
+  };
 
   add("SinglePoint", {{1.5, -2, 3}});
   add("AllEqual", std::vector<std::array<double, 3>>(50, {0.1, 0.2, 0.3}));
-  add("SignedZeros", {{0.0, -0.0, 0.0},
-                      {-0.0, 0.0, -0.0},
-                      {0.0, 0.0, 0.0},
-                      {-0.0, -0.0, -0.0}});
+  add("SignedZeros", {{0.0, -0.0, 0.0}, {-0.0, 0.0, -0.0}, {0.0, 0.0, 0.0}, {-0.0, -0.0, -0.0}});
   add("ZerosAroundOrigin", {{-0.0, -0.0, -0.0},
                             {1, 0, 0},
                             {-1, 0, 0},
@@ -88,8 +79,7 @@ std::vector<PointSet> PointSets(int dimension) {
                             {0.0, 0.0, 0.0}});
   const auto ball = [&] {
     std::array<double, 3> q;
-    do
-      q = {uniform(random), uniform(random), uniform(random)};
+    do q = {uniform(random), uniform(random), uniform(random)};
     while (q[0] * q[0] + q[1] * q[1] + q[2] * q[2] > 1);
     return q;
   };
@@ -108,10 +98,9 @@ std::vector<PointSet> PointSets(int dimension) {
     std::vector<std::array<double, 3>> grid;
     for (int i = -3; i <= 3; ++i)
       for (int j = -2; j <= 2; ++j)
-        for (int k = 0; k <= 4; ++k)
-          grid.push_back({double(i), double(j), double(k)});
+        for (int k = 0; k <= 4; ++k) grid.push_back({double(i), double(j), double(k)});
     add("IntegerGrid", grid);
-    auto twice = grid; // every point twice: ties everywhere
+    auto twice = grid;  // every point twice: ties everywhere
     twice.insert(twice.end(), grid.rbegin(), grid.rend());
     add("IntegerGridTwice", twice);
   }
@@ -129,8 +118,8 @@ std::vector<PointSet> PointSets(int dimension) {
       for (int j = 0; j < 30; ++j) {
         const double u = kTwoPi * i / 60, v = kTwoPi * j / 30;
         const double r = 0.3 * (1 + 0.1 * std::sin(7 * u) * std::sin(5 * v));
-        torus.push_back({(1 + r * std::cos(v)) * std::cos(u),
-                         (1 + r * std::cos(v)) * std::sin(u), r * std::sin(v)});
+        torus.push_back({(1 + r * std::cos(v)) * std::cos(u), (1 + r * std::cos(v)) * std::sin(u),
+                         r * std::sin(v)});
       }
     add("BumpyTorus", torus);
   }
@@ -144,14 +133,12 @@ std::vector<PointSet> PointSets(int dimension) {
       }));
   add("Tiny", generate(300, [&] {
         const auto q = ball();
-        return std::array<double, 3>{q[0] * 1e-300, q[1] * 1e-300,
-                                     q[2] * 1e-300};
+        return std::array<double, 3>{q[0] * 1e-300, q[1] * 1e-300, q[2] * 1e-300};
       }));
   add("Subnormal", generate(300, [&] {
         const auto q = ball();
         const double d = std::numeric_limits<double>::denorm_min();
-        return std::array<double, 3>{std::round(q[0] * 50) * d,
-                                     std::round(q[1] * 50) * d,
+        return std::array<double, 3>{std::round(q[0] * 50) * d, std::round(q[1] * 50) * d,
                                      std::round(q[2] * 50) * d};
       }));
   {
@@ -173,14 +160,11 @@ class BoxSearchMatchesLiteral : public testing::TestWithParam<std::string> {};
 
 TEST_P(BoxSearchMatchesLiteral, OnEveryPointSetAndStep) {
   const BoxAxisOrder order = ParseBoxAxisOrder(GetParam());
-  for (const PointSet &set : PointSets(3)) {
-    // The literal search is one pass per direction: fine steps only on small
-    // sets.
+  for (const PointSet& set : PointSets(3)) {
+    // The literal search is one pass per direction: fine steps only on small sets.
     std::vector<double> steps = {7, 45, 90, 360, 1000};
-    if (set.points.size() <= 300)
-      steps.push_back(3);
-    if (set.points.size() <= 50)
-      steps.push_back(1);
+    if (set.points.size() <= 300) steps.push_back(3);
+    if (set.points.size() <= 50) steps.push_back(1);
     for (double degrees : steps) {
       const double step = degrees * kRadiansPerDegree;
       EXPECT_EQ(BitsOf(SearchBox(set.points, step, order)),
@@ -194,46 +178,38 @@ INSTANTIATE_TEST_SUITE_P(AxisOrders, BoxSearchMatchesLiteral,
                          testing::Values("lis", "sil", "lsi", "sli"));
 
 TEST(RectangleSearchMatchesLiteral, OnEveryPointSetAndStep) {
-  for (const PointSet &set : PointSets(2))
+  for (const PointSet& set : PointSets(2))
     for (double degrees : {0.25, 1.0, 7.0, 45.0, 90.0, 180.0})
       for (bool shortAxisFirst : {true, false}) {
         const double step = degrees * kRadiansPerDegree;
-        EXPECT_EQ(
-            BitsOf(SearchRectangle(set.points, step, shortAxisFirst)),
-            BitsOf(literal::SearchRectangle(set.points, step, shortAxisFirst)))
-            << set.name << " step " << degrees
-            << (shortAxisFirst ? " sl" : " ls");
+        EXPECT_EQ(BitsOf(SearchRectangle(set.points, step, shortAxisFirst)),
+                  BitsOf(literal::SearchRectangle(set.points, step, shortAxisFirst)))
+            << set.name << " step " << degrees << (shortAxisFirst ? " sl" : " ls");
       }
 }
 
-// The finder alone, direction by direction, against the one-pass loop:
-// arbitrary directions (not only those of the searches), jumping around or
-// moving in small steps.
+// The finder alone, direction by direction, against the one-pass loop: arbitrary directions (not
+// only those of the searches), jumping around or moving in small steps.
 TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
   std::mt19937_64 random(7);
   std::normal_distribution<double> normal;
-  for (const PointSet &set : PointSets(3)) {
-    const auto finder = projection::ExtremeFinder<3>::Make(
-        {std::span<const double>(set.points.x),
-         std::span<const double>(set.points.y),
-         std::span<const double>(set.points.z)});
-    if (!finder)
-      continue;
+  for (const PointSet& set : PointSets(3)) {
+    const auto finder = projection::ExtremeFinder<3>::Make({std::span<const double>(set.points.x),
+                                                            std::span<const double>(set.points.y),
+                                                            std::span<const double>(set.points.z)});
+    if (!finder) continue;
     projection::ExtremeFinder<3>::Channel channel;
     std::array<double, 3> d{1, 0, 0};
     for (int k = 0; k < 400; ++k) {
       if (k % 50 == 0) {
         d = {normal(random), normal(random), normal(random)};
       } else {
-        for (double &c : d)
-          c += 0.01 * normal(random);
+        for (double& c : d) c += 0.01 * normal(random);
       }
       const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-      const std::array<double, 3> unit{d[0] / length, d[1] / length,
-                                       d[2] / length};
+      const std::array<double, 3> unit{d[0] / length, d[1] / length, d[2] / length};
       const auto [least, greatest] = finder->Along(unit, channel);
-      const Extremes e =
-          literal::ProjectPoints(set.points, unit[0], unit[1], unit[2]);
+      const Extremes e = literal::ProjectPoints(set.points, unit[0], unit[1], unit[2]);
       ASSERT_EQ(B(least), B(e.min)) << set.name << " direction " << k;
       ASSERT_EQ(B(greatest), B(e.max)) << set.name << " direction " << k;
     }
@@ -241,36 +217,30 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
 }
 
 TEST(ExtremeFinder, RefusesCoordinatesItCannotBound) {
-  for (const PointSet &set : PointSets(3)) {
+  for (const PointSet& set : PointSets(3)) {
     const bool refused = !projection::ExtremeFinder<3>::Make(
-        {std::span<const double>(set.points.x),
-         std::span<const double>(set.points.y),
+        {std::span<const double>(set.points.x), std::span<const double>(set.points.y),
          std::span<const double>(set.points.z)});
     const bool expected = set.name == "NaNFirst" || set.name == "NaNLater" ||
-                          set.name == "Infinity" ||
-                          set.name == "NegativeInfinity";
+                          set.name == "Infinity" || set.name == "NegativeInfinity";
     EXPECT_EQ(refused, expected) << set.name;
   }
 }
 
-// The interior test must actually drop points, or the searches would stay at
-// full cost.
+// The interior test must actually drop points, or the searches would stay at full cost.
 TEST(ExtremeFinder, KeepsOnlyPointsNearTheHullOfAFilledShape) {
-  for (const PointSet &set : PointSets(3)) {
-    if (set.name != "FilledBall" && set.name != "LargeButFiltered")
-      continue;
-    const auto finder = projection::ExtremeFinder<3>::Make(
-        {std::span<const double>(set.points.x),
-         std::span<const double>(set.points.y),
-         std::span<const double>(set.points.z)});
+  for (const PointSet& set : PointSets(3)) {
+    if (set.name != "FilledBall" && set.name != "LargeButFiltered") continue;
+    const auto finder = projection::ExtremeFinder<3>::Make({std::span<const double>(set.points.x),
+                                                            std::span<const double>(set.points.y),
+                                                            std::span<const double>(set.points.z)});
     ASSERT_TRUE(finder);
     EXPECT_LT(finder->candidates() * 2, set.points.size()) << set.name;
   }
-  for (const PointSet &set : PointSets(2)) {
-    if (set.name != "FilledBall")
-      continue;
+  for (const PointSet& set : PointSets(2)) {
+    if (set.name != "FilledBall") continue;
     EXPECT_LT(RectangleCandidates(set.points).size() * 4, set.points.size());
   }
 }
 
-} // namespace
+}  // namespace

@@ -1,26 +1,24 @@
 // The oriented box of a 3D point list by angle search.
 //
-// A first search visits the directions D1(θ, φ) = (a·cos θ, a·sin θ, b), a =
-// cos(φ − π/2), b = sin(φ − π/2), θ over a full turn in the outer loop and φ
-// over a half turn in the inner loop, and keeps the one of greatest or least
-// extent. A second search visits the directions D2(ψ) = cos ψ·u + sin ψ·v, ψ
-// over a half turn, in the plane perpendicular to the first axis, and keeps
-// another. The third axis d3 = d2 × d1 is not searched. Ties keep the earlier
-// direction; the first direction of each search is kept whatever its extent.
+// A first search visits the directions D1(θ, φ) = (a·cos θ, a·sin θ, b), a = cos(φ − π/2),
+// b = sin(φ − π/2), θ over a full turn in the outer loop and φ over a half turn in the inner loop,
+// and keeps the one of greatest or least extent. A second search visits the directions
+// D2(ψ) = cos ψ·u + sin ψ·v, ψ over a half turn, in the plane perpendicular to the first axis, and
+// keeps another. The third axis d3 = d2 × d1 is not searched. Ties keep the earlier direction; the
+// first direction of each search is kept whatever its extent.
 //
-// The axis order, three letters such as "lis", names the role of d1, d2 and d3
-// (long, intermediate, short). A search that fixes the long axis keeps the
-// greatest extent, one that fixes the short axis the least; the intermediate
-// axis, always fixed second, keeps what the first search kept.
+// The axis order, three letters such as "lis", names the role of d1, d2 and d3 (long,
+// intermediate, short). A search that fixes the long axis keeps the greatest extent, one that fixes
+// the short axis the least; the intermediate axis, always fixed second, keeps what the first
+// search kept.
 //
-// Every formula is evaluated in the order it is written here, products and sums
-// left to right, in plain double arithmetic: the printed digits, and which of
-// two nearly equal directions wins, depend on it.
+// Every formula is evaluated in the order it is written here, products and sums left to right, in
+// plain double arithmetic: the printed digits, and which of two nearly equal directions wins,
+// depend on it.
 //
-// The extremes of each direction are those of ProjectPoints, bit for bit. When
-// the coordinates allow (extreme_finder.hpp) they come from an ExtremeFinder,
-// which touches only the few points that can hold them; otherwise from
-// ProjectPoints itself.
+// The extremes of each direction are those of ProjectPoints, bit for bit. When the coordinates
+// allow (extreme_finder.hpp) they come from an ExtremeFinder, which touches only the few points
+// that can hold them; otherwise from ProjectPoints itself.
 #pragma once
 
 #include <array>
@@ -37,15 +35,13 @@
 struct BoxAxisOrder {
   bool firstKeepsGreatest;
   bool secondKeepsGreatest;
-  std::array<int, 3> byRole; // index (0, 1, 2 for d1, d2, d3) of the short,
-                             // intermediate, long axis
+  std::array<int, 3> byRole;  // index (0, 1, 2 for d1, d2, d3) of the short, intermediate, long axis
 };
 
 constexpr BoxAxisOrder ParseBoxAxisOrder(std::string_view letters) {
   BoxAxisOrder order{};
   order.firstKeepsGreatest = letters[0] == 'l';
-  order.secondKeepsGreatest =
-      letters[1] == 'l' || (letters[1] == 'i' && letters[0] == 'l');
+  order.secondKeepsGreatest = letters[1] == 'l' || (letters[1] == 'i' && letters[0] == 'l');
   for (int axis = 0; axis < 3; ++axis) {
     const char role = letters[static_cast<std::size_t>(axis)];
     order.byRole[role == 's' ? 0 : role == 'i' ? 1 : 2] = axis;
@@ -57,11 +53,10 @@ inline bool Improves(bool keepsGreatest, double extent, double kept) {
   return keepsGreatest ? extent > kept : extent < kept;
 }
 
-// The search, with extremesOf(dx, dy, dz, channel) giving the Extremes of a
-// direction; channel 0 is the first search, 1 the second and the third axis.
+// The search, with extremesOf(dx, dy, dz, channel) giving the Extremes of a direction; channel 0
+// is the first search, 1 the second and the third axis.
 template <class ExtremesOf>
-Box SearchBoxWith(double step, const BoxAxisOrder &order,
-                  ExtremesOf &&extremesOf) {
+Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesOf) {
   const double halfStep = step * 0.5;
   Box box{};
 
@@ -103,8 +98,7 @@ Box SearchBoxWith(double step, const BoxAxisOrder &order,
     const double dz = -cosPsi * a1;
     const Extremes e = extremesOf(dx, dy, dz, 1);
     const double extent = e.max - e.min;
-    if (psi < halfStep ||
-        Improves(order.secondKeepsGreatest, extent, box.extent[1])) {
+    if (psi < halfStep || Improves(order.secondKeepsGreatest, extent, box.extent[1])) {
       box.extent[1] = extent;
       box.min[1] = e.min;
       box.max[1] = e.max;
@@ -126,19 +120,17 @@ Box SearchBoxWith(double step, const BoxAxisOrder &order,
   return box;
 }
 
-inline Box SearchBox(const PointList &points, double step,
-                     const BoxAxisOrder &order) {
+inline Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order) {
   using Finder = projection::ExtremeFinder<3>;
-  if (const std::optional<Finder> finder = Finder::Make(
-          {std::span<const double>(points.x), std::span<const double>(points.y),
-           std::span<const double>(points.z)})) {
+  if (const std::optional<Finder> finder =
+          Finder::Make({std::span<const double>(points.x), std::span<const double>(points.y),
+                        std::span<const double>(points.z)})) {
     std::array<Finder::Channel, 2> channels{};
-    return SearchBoxWith(
-        step, order, [&](double dx, double dy, double dz, int channel) {
-          const auto [least, greatest] = finder->Along(
-              {dx, dy, dz}, channels[static_cast<std::size_t>(channel)]);
-          return Extremes{least, greatest};
-        });
+    return SearchBoxWith(step, order, [&](double dx, double dy, double dz, int channel) {
+      const auto [least, greatest] =
+          finder->Along({dx, dy, dz}, channels[static_cast<std::size_t>(channel)]);
+      return Extremes{least, greatest};
+    });
   }
   return SearchBoxWith(step, order, [&](double dx, double dy, double dz, int) {
     return ProjectPoints(points, dx, dy, dz);
