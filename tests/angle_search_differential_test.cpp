@@ -15,7 +15,6 @@
 #include "contouraxes/rectangle_search.hpp"
 #include "literal_points.hpp"
 #include "meshaxes/box_search.hpp"
-#include "meshaxes/extreme_finder.hpp"
 
 namespace {
 
@@ -167,8 +166,11 @@ TEST_P(BoxSearchMatchesLiteral, OnEveryPointSetAndStep) {
     if (set.points.size() <= 50) steps.push_back(1);
     for (double degrees : steps) {
       const double step = degrees * kRadiansPerDegree;
-      EXPECT_EQ(BitsOf(SearchBox(set.points, step, order)),
-                BitsOf(literal::SearchBox(set.points, step, order)))
+      const auto expected = BitsOf(literal::SearchBox(set.points, step, order));
+      // With the finder whatever the count of points, and as the tools choose.
+      EXPECT_EQ(BitsOf(SearchBox(set.points, step, order, 1)), expected)
+          << set.name << " step " << degrees;
+      EXPECT_EQ(BitsOf(SearchBox(set.points, step, order)), expected)
           << set.name << " step " << degrees;
     }
   }
@@ -194,11 +196,11 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
   std::mt19937_64 random(7);
   std::normal_distribution<double> normal;
   for (const PointSet& set : PointSets(3)) {
-    const auto finder = projection::ExtremeFinder<3>::Make({std::span<const double>(set.points.x),
-                                                            std::span<const double>(set.points.y),
-                                                            std::span<const double>(set.points.z)});
+    auto finder = projection::ExtremeFinder::Make(
+        {std::span<const double>(set.points.x), std::span<const double>(set.points.y),
+         std::span<const double>(set.points.z)},
+        1);
     if (!finder) continue;
-    projection::ExtremeFinder<3>::Channel channel;
     std::array<double, 3> d{1, 0, 0};
     for (int k = 0; k < 400; ++k) {
       if (k % 50 == 0) {
@@ -208,7 +210,7 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
       }
       const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
       const std::array<double, 3> unit{d[0] / length, d[1] / length, d[2] / length};
-      const auto [least, greatest] = finder->Along(unit, channel);
+      const auto [least, greatest] = finder->Along(unit);
       const Extremes e = literal::ProjectPoints(set.points, unit[0], unit[1], unit[2]);
       ASSERT_EQ(B(least), B(e.min)) << set.name << " direction " << k;
       ASSERT_EQ(B(greatest), B(e.max)) << set.name << " direction " << k;
@@ -218,24 +220,28 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
 
 TEST(ExtremeFinder, RefusesCoordinatesItCannotBound) {
   for (const PointSet& set : PointSets(3)) {
-    const bool refused = !projection::ExtremeFinder<3>::Make(
+    const bool refused = !projection::ExtremeFinder::Make(
         {std::span<const double>(set.points.x), std::span<const double>(set.points.y),
-         std::span<const double>(set.points.z)});
+         std::span<const double>(set.points.z)},
+        1);
     const bool expected = set.name == "NaNFirst" || set.name == "NaNLater" ||
-                          set.name == "Infinity" || set.name == "NegativeInfinity";
+                          set.name == "Infinity" || set.name == "NegativeInfinity" ||
+                          set.name == "Huge";
     EXPECT_EQ(refused, expected) << set.name;
   }
 }
 
-// The interior test must actually drop points, or the searches would stay at full cost.
-TEST(ExtremeFinder, KeepsOnlyPointsNearTheHullOfAFilledShape) {
+// The pruning must actually work, or the searches would stay at full cost.
+TEST(ExtremeFinder, LooksAtFewPointsOfASmoothShape) {
   for (const PointSet& set : PointSets(3)) {
-    if (set.name != "FilledBall" && set.name != "LargeButFiltered") continue;
-    const auto finder = projection::ExtremeFinder<3>::Make({std::span<const double>(set.points.x),
-                                                            std::span<const double>(set.points.y),
-                                                            std::span<const double>(set.points.z)});
+    if (set.name != "Sphere" && set.name != "FilledBall") continue;
+    auto finder = projection::ExtremeFinder::Make(
+        {std::span<const double>(set.points.x), std::span<const double>(set.points.y),
+         std::span<const double>(set.points.z)},
+        1);
     ASSERT_TRUE(finder);
-    EXPECT_LT(finder->candidates() * 2, set.points.size()) << set.name;
+    for (const auto& d : {std::array<double, 3>{1, 0, 0}, {0.6, -0.8, 0}, {0.48, 0.6, -0.64}})
+      EXPECT_LT(finder->Considered(d) * 10, set.points.size()) << set.name;
   }
   for (const PointSet& set : PointSets(2)) {
     if (set.name != "FilledBall") continue;

@@ -13,39 +13,87 @@
 // holding each (which decides the sign of a zero) are those of a loop over all points.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "extreme_finder.hpp"
 #include "pointlist.hpp"
 #include "pointtool.hpp"
 #include "rectangle.hpp"
 
+namespace rectangle_candidates {
+
+// The rounding unit of double: every operation's relative error is at most kUnit.
+inline constexpr double kUnit = 0x1p-53;
+// Covers the error that underflow adds to a test (a few times 2^-1075) with room to spare.
+inline constexpr double kAbsoluteSlack = 1e-300;
+// Products of two coordinate differences stay finite within this magnitude.
+inline constexpr double kLargestCoordinate = 1e150;
+
+// Whether a whole disc lies strictly on the inner (left) side of the line through the edge from A
+// to B, proven despite rounding. The exact outward normal is n = (B_y − A_y, A_x − B_x); the
+// computed one is off by at most kUnit·size per component. The computed
+// normal·(centre − A) + (|normal_x| + |normal_y|)·radius then errs from the exact bound on
+// n·(y − A) over the disc by at most about 6·kUnit·Σ size_a·(|centre_a − A_a| + radius) plus
+// underflow; 32 units and kAbsoluteSlack cover that and the rounding of the bound itself.
+struct EdgeTest {
+  double ax, ay, nx, ny, sx, sy;
+
+  static std::optional<EdgeTest> Make(double ax, double ay, double bx, double by) {
+    if (ax == bx && ay == by) return std::nullopt;  // no length: turns by no angle, left out
+    const double ex = bx - ax, ey = by - ay;
+    return EdgeTest{ax, ay, ey, -ex, std::fabs(ey), std::fabs(ex)};
+  }
+
+  bool Inside(double x, double y, double radius) const {
+    const double wx = x - ax, wy = y - ay;
+    const double along = nx * wx + ny * wy + (std::fabs(nx) + std::fabs(ny)) * radius;
+    const double error = sx * (std::fabs(wx) + radius) + sy * (std::fabs(wy) + radius);
+    return along < -(32 * kUnit * error + kAbsoluteSlack);
+  }
+};
+
+}  // namespace rectangle_candidates
+
 // The points that can hold an extreme u or v in some direction, in input order: all points, or
-// fewer when the coordinates allow the interior test of extreme_finder.hpp. Two rounds: a polygon
-// through the extremes along 8 directions drops most of the interior of a filled shape in a pass of
-// 8 products per point; one through 64 directions, over what is left, most of the rest.
+// fewer when every coordinate is finite and within kLargestCoordinate.
+//
+// Let V be points of the set joined into a closed polygon. If a point y is strictly on the inner
+// side of every edge of non-zero length, each such edge turns by a positive angle seen from y and
+// the others by none; their sum is 2π times the winding number of the polygon around y, so that
+// number is at least one, which is impossible outside the convex hull of V. So y lies in the
+// hull, however rounding has bent the polygon. If a whole disc of radius m around a point P passes,
+// then P·d ≤ max over V of V·d − m for every unit direction d, and with m above twice the rounding
+// error of a projection, P's computed u and v are strictly inside those of V: P never holds an
+// extreme, not even in a tie, and is dropped.
+//
+// The polygons join the points farthest along evenly spread directions, in turning order. Two
+// rounds: 8 directions drop most of the inside of a filled shape for 8 products per point; 64
+// directions, over what is left, most of the rest.
 inline PointList RectangleCandidates(const PointList& points) {
-  using Vector = std::array<double, 2>;
-  const std::array<std::span<const double>, 2> coords{std::span<const double>(points.x),
-                                                      std::span<const double>(points.y)};
-  if (!projection::ProjectionTree<2>::Fits(coords)) return points;
+  using rectangle_candidates::EdgeTest;
   double largest = 0;
-  for (const auto& axis : coords)
-    for (double v : axis) largest = std::max(largest, std::fabs(v));
-  if (!(largest <= projection::kLargestHullCoordinate)) return points;
-  const double margin = 32 * projection::kUnit * largest + projection::kAbsoluteSlack;
+  for (const auto* axis : {&points.x, &points.y})
+    for (double v : *axis) {
+      if (!(std::fabs(v) <= rectangle_candidates::kLargestCoordinate)) return points;
+      largest = std::max(largest, std::fabs(v));
+    }
+  // Two projections each err by at most 2 units of |x·c| + |y·s| ≤ √2·largest.
+  const double margin =
+      32 * rectangle_candidates::kUnit * largest + rectangle_candidates::kAbsoluteSlack;
 
   std::vector<std::uint32_t> kept(points.size());
   for (std::size_t k = 0; k < kept.size(); ++k) kept[k] = static_cast<std::uint32_t>(k);
   for (const std::uint32_t count : {8u, 64u}) {
-    std::vector<Vector> direction(count);
+    if (kept.size() < 3 * count) break;
+    std::vector<std::array<double, 2>> direction(count);
     for (std::uint32_t j = 0; j < count; ++j)
       direction[j] = {std::cos(kTwoPi * j / count), std::sin(kTwoPi * j / count)};
-    // Any point will do as a vertex; the greatest projection makes the polygon large.
+    // Any point will do as a vertex; the farthest makes the polygon large.
     std::vector<std::uint32_t> vertex(count, kept[0]);
     std::vector<double> best(count, -HUGE_VAL);
     for (const std::uint32_t k : kept)
@@ -53,26 +101,23 @@ inline PointList RectangleCandidates(const PointList& points) {
         const double p = points.x[k] * direction[j][0] + points.y[k] * direction[j][1];
         if (p > best[j]) best[j] = p, vertex[j] = k;
       }
-    std::vector<projection::FacetTest<2>> edges;
+    std::vector<EdgeTest> edges;
     for (std::uint32_t j = 0; j < count; ++j) {
       const std::uint32_t a = vertex[j], b = vertex[(j + 1) % count];
-      if (auto edge = projection::MakeFacet<2>(
-              {Vector{points.x[a], points.y[a]}, Vector{points.x[b], points.y[b]}}))
+      if (auto edge = EdgeTest::Make(points.x[a], points.y[a], points.x[b], points.y[b]))
         edges.push_back(*edge);
     }
     if (edges.empty()) break;
-    const Vector ball{margin, margin};
-    std::size_t lastFailed = 0;
+    std::size_t lastFailed = 0;  // neighbouring points tend to fail on the same edge
     std::vector<std::uint32_t> outside;
     for (const std::uint32_t k : kept) {
-      const Vector p{points.x[k], points.y[k]};
-      bool inside = edges[lastFailed].Inside(p, ball);
+      const double x = points.x[k], y = points.y[k];
+      bool inside = edges[lastFailed].Inside(x, y, margin);
       for (std::size_t e = 0; inside && e < edges.size(); ++e)
-        if (!edges[e].Inside(p, ball)) inside = false, lastFailed = e;
+        if (!edges[e].Inside(x, y, margin)) inside = false, lastFailed = e;
       if (!inside) outside.push_back(k);
     }
-    if (outside.empty()) break;  // cannot happen: no vertex lies inside its own polygon
-    kept = std::move(outside);
+    kept = std::move(outside);  // never empty: no vertex lies inside its own polygon
   }
   PointList candidates;
   candidates.dimension = 2;

@@ -53,8 +53,7 @@ inline bool Improves(bool keepsGreatest, double extent, double kept) {
   return keepsGreatest ? extent > kept : extent < kept;
 }
 
-// The search, with extremesOf(dx, dy, dz, channel) giving the Extremes of a direction; channel 0
-// is the first search, 1 the second and the third axis.
+// The search, with extremesOf(dx, dy, dz) giving the Extremes of a direction.
 template <class ExtremesOf>
 Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesOf) {
   const double halfStep = step * 0.5;
@@ -71,7 +70,7 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
       const double dx = a * cosTheta;
       const double dy = a * sinTheta;
       const double dz = b;
-      const Extremes e = extremesOf(dx, dy, dz, 0);
+      const Extremes e = extremesOf(dx, dy, dz);
       const double extent = e.max - e.min;
       if ((theta < halfStep && phi < halfStep) ||
           Improves(order.firstKeepsGreatest, extent, box.extent[0])) {
@@ -96,7 +95,7 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
     const double dx = cosPsi * cosTheta1 * b1 - sinPsi * sinTheta1;
     const double dy = cosPsi * sinTheta1 * b1 + sinPsi * cosTheta1;
     const double dz = -cosPsi * a1;
-    const Extremes e = extremesOf(dx, dy, dz, 1);
+    const Extremes e = extremesOf(dx, dy, dz);
     const double extent = e.max - e.min;
     if (psi < halfStep || Improves(order.secondKeepsGreatest, extent, box.extent[1])) {
       box.extent[1] = extent;
@@ -112,7 +111,7 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
   const double dx = sinPsi2 * cosTheta1 * b1 + cosPsi2 * sinTheta1;
   const double dy = sinPsi2 * sinTheta1 * b1 - cosPsi2 * cosTheta1;
   const double dz = -sinPsi2 * a1;
-  const Extremes e = extremesOf(dx, dy, dz, 1);
+  const Extremes e = extremesOf(dx, dy, dz);
   box.extent[2] = e.max - e.min;
   box.min[2] = e.min;
   box.max[2] = e.max;
@@ -120,19 +119,20 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
   return box;
 }
 
-inline Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order) {
-  using Finder = projection::ExtremeFinder<3>;
-  if (const std::optional<Finder> finder =
-          Finder::Make({std::span<const double>(points.x), std::span<const double>(points.y),
-                        std::span<const double>(points.z)})) {
-    std::array<Finder::Channel, 2> channels{};
-    return SearchBoxWith(step, order, [&](double dx, double dy, double dz, int channel) {
-      const auto [least, greatest] =
-          finder->Along({dx, dy, dz}, channels[static_cast<std::size_t>(channel)]);
+// fewest: the least count of points for which the ExtremeFinder is used.
+inline Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order,
+                     std::size_t fewest = projection::ExtremeFinder::kFewest) {
+  using Finder = projection::ExtremeFinder;
+  if (std::optional<Finder> finder = Finder::Make(
+          {std::span<const double>(points.x), std::span<const double>(points.y),
+           std::span<const double>(points.z)},
+          fewest)) {
+    return SearchBoxWith(step, order, [&](double dx, double dy, double dz) {
+      const auto [least, greatest] = finder->Along({dx, dy, dz});
       return Extremes{least, greatest};
     });
   }
-  return SearchBoxWith(step, order, [&](double dx, double dy, double dz, int) {
+  return SearchBoxWith(step, order, [&](double dx, double dy, double dz) {
     return ProjectPoints(points, dx, dy, dz);
   });
 }
