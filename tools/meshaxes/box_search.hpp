@@ -123,10 +123,10 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
 inline Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order,
                      std::size_t fewest = projection::ExtremeFinder::kFewest) {
   using Finder = projection::ExtremeFinder;
-  if (std::optional<Finder> finder = Finder::Make(
-          {std::span<const double>(points.x), std::span<const double>(points.y),
-           std::span<const double>(points.z)},
-          fewest)) {
+  if (std::optional<Finder> finder =
+          Finder::Make({std::span<const double>(points.x), std::span<const double>(points.y),
+                        std::span<const double>(points.z)},
+                       fewest)) {
     return SearchBoxWith(step, order, [&](double dx, double dy, double dz) {
       const auto [least, greatest] = finder->Along({dx, dy, dz});
       return Extremes{least, greatest};
