@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -97,27 +98,31 @@ class ExtremeFinder {
   struct Cell {
     std::size_t level, face, i, j;
   };
-  // Points as three arrays of coordinates, in input order.
+  // Points by input index, ascending, with room for `room` of them. Indices rather than copies of
+  // coordinates: the memory a run touches costs more than the gathers.
   struct List {
-    std::vector<double> x, y, z;
-    std::size_t size() const { return x.size(); }
-    Vector Point(std::size_t k) const { return {x[k], y[k], z[k]}; }
+    std::unique_ptr<std::uint32_t[]> index;
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    void Make(std::size_t room) {
+      index.reset(new std::uint32_t[room]);
+      count = 0;
+    }
   };
-  // A finest cell's points: a stretch of the arrays of finest_, or all points.
+  // A finest cell's points: a stretch of finest_, or all points.
   struct Stretch {
     std::size_t begin = 0, end = 0;
     bool all = false;
   };
 
-  ExtremeFinder(const std::array<std::span<const double>, 3>& coords, double largest) {
-    everything_.x.assign(coords[0].begin(), coords[0].end());
-    everything_.y.assign(coords[1].begin(), coords[1].end());
-    everything_.z.assign(coords[2].begin(), coords[2].end());
-    Vector lo = everything_.Point(0), hi = lo;
-    for (std::size_t k = 1; k < everything_.size(); ++k)
+  ExtremeFinder(const std::array<std::span<const double>, 3>& coords, double largest)
+      : x_(coords[0]), y_(coords[1]), z_(coords[2]) {
+    const std::size_t n = x_.size();
+    Vector lo = Point(0), hi = lo;
+    for (std::uint32_t k = 1; k < n; ++k)
       for (std::size_t a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], everything_.Point(k)[a]);
-        hi[a] = std::max(hi[a], everything_.Point(k)[a]);
+        lo[a] = std::min(lo[a], Point(k)[a]);
+        hi[a] = std::max(hi[a], Point(k)[a]);
       }
     double size = 0;
     for (std::size_t a = 0; a < 3; ++a) size = std::max(size, hi[a] - lo[a]);
@@ -125,12 +130,21 @@ class ExtremeFinder {
     // size of the set; the rounding of two projections stays below 32 units of the largest
     // coordinate (3 units of Σ|coordinate·component| each, for a direction of length near 1).
     slack_ = 1e-9 * size + 32 * kUnit * largest + kAbsoluteSlack;
+    // Each level's list is part of the one above; the finest lists share a budget: on a smooth set
+    // each point lies in the lists of about 8 finest cells.
+    everything_.Make(n);
+    for (std::uint32_t k = 0; k < n; ++k) everything_.index[k] = k;
+    everything_.count = n;
+    faceList_.Make(n);
+    for (auto& quarters : scratch_)
+      for (List& quarter : quarters) quarter.Make(n);
+    budget_ = 12 * n + 65536;
+    finest_.Make(budget_);
     faceBuilt_.assign(6, false);
     stretch_.resize(6 * kFinestSide * kFinestSide);
-    const std::size_t n = everything_.size();
-    longest_ = n / 8;
-    budget_ = 12 * n + 65536;
   }
+
+  Vector Point(std::uint32_t k) const { return {x_[k], y_[k], z_[k]}; }
 
   static double Dot(const Vector& p, const Vector& q) {
     return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
@@ -221,65 +235,90 @@ class ExtremeFinder {
     return table[2 * (side * side - 1) + (cell.face * side + cell.i) * side + cell.j];
   }
 
-  // The points of `from` that can be greatest along some direction of the cell, in the same order.
-  void Keep(const Cell& cell, const List& from, List& to) const {
-    const auto& [axis, cosine, sine] = ConeOf(cell);
-    std::size_t top = 0;
-    double best = Dot(from.Point(0), axis);
-    for (std::size_t k = 1; k < from.size(); ++k)
-      if (const double along = Dot(from.Point(k), axis); along > best) best = along, top = k;
-    const Vector q = from.Point(top);
-    to.x.clear();
-    to.y.clear();
-    to.z.clear();
-    for (std::size_t k = 0; k < from.size(); ++k) {
-      const Vector w{from.x[k] - q[0], from.y[k] - q[1], from.z[k] - q[2]};
-      if (Reaches(w, axis, cosine, sine, slack_)) {
-        to.x.push_back(from.x[k]);
-        to.y.push_back(from.y[k]);
-        to.z.push_back(from.z[k]);
+  // The points of `from` that can be greatest along some direction of each of the four cells
+  // that split `cell`, in the same order: one pass over `from` for all four.
+  void KeepQuarters(const Cell& cell, const List& from, std::array<List, 4>& to) const {
+    std::array<const ConeTerms*, 4> cone;
+    std::array<std::uint32_t, 4> top;
+    std::array<double, 4> best;
+    for (std::size_t c = 0; c < 4; ++c) {
+      cone[c] = &ConeOf(Quarter(cell, c));
+      top[c] = from.index[0];
+      best[c] = Dot(Point(top[c]), cone[c]->axis);
+    }
+    for (std::size_t i = 1; i < from.size(); ++i) {
+      const std::uint32_t k = from.index[i];
+      const Vector p = Point(k);
+      for (std::size_t c = 0; c < 4; ++c)
+        if (const double along = Dot(p, cone[c]->axis); along > best[c])
+          best[c] = along, top[c] = k;
+    }
+    std::array<Vector, 4> q;
+    for (std::size_t c = 0; c < 4; ++c) {
+      q[c] = Point(top[c]);
+      to[c].count = 0;
+    }
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      const std::uint32_t k = from.index[i];
+      const Vector p = Point(k);
+      for (std::size_t c = 0; c < 4; ++c) {
+        const Vector w{p[0] - q[c][0], p[1] - q[c][1], p[2] - q[c][2]};
+        if (Reaches(w, cone[c]->axis, cone[c]->cosine, cone[c]->sine, slack_))
+          to[c].index[to[c].count++] = k;
       }
     }
   }
 
-  // Fills the finest lists below `cell` from its list. Where a list stays long (flat stretches of
-  // the set: a face of a box is greatest along all directions near its normal) or the memory set
-  // aside for the lists runs out, the finest cells below scan all points instead: that costs no
-  // more than the one-pass loop, and the cells stop being split.
+  static Cell Quarter(const Cell& cell, std::size_t c) {
+    return {cell.level + 1, cell.face, 2 * cell.i + c / 2, 2 * cell.j + c % 2};
+  }
+
+  // Fills the finest lists below `cell` from its list. Where a list stops shrinking (flat
+  // stretches of the set: a face of a box is greatest along all directions near its normal), it is
+  // not split further: the finest cells below share it. Where the memory set aside for the lists
+  // runs out, the finest cells scan all points, which costs no more than the one-pass loop.
   void Descend(const Cell& cell, const List& list) {
-    for (std::size_t child = 0; child < 4; ++child) {
-      const Cell below{cell.level + 1, cell.face, 2 * cell.i + child / 2, 2 * cell.j + child % 2};
-      List& scratch = scratch_[below.level];
-      Keep(below, list, scratch);
-      if (scratch.size() > longest_ && below.level >= 2) {
-        ScanAllBelow(below);
-      } else if (below.level < kLevels - 1) {
-        Descend(below, scratch);
-      } else if (finest_.size() + scratch.size() > budget_) {
-        ScanAllBelow(below);
-      } else {
-        Stretch& stretch = stretch_[(below.face * kFinestSide + below.i) * kFinestSide + below.j];
-        stretch.begin = finest_.size();
-        finest_.x.insert(finest_.x.end(), scratch.x.begin(), scratch.x.end());
-        finest_.y.insert(finest_.y.end(), scratch.y.begin(), scratch.y.end());
-        finest_.z.insert(finest_.z.end(), scratch.z.begin(), scratch.z.end());
-        stretch.end = finest_.size();
+    std::array<List, 4>& quarters = scratch_[cell.level + 1];
+    KeepQuarters(cell, list, quarters);
+    for (std::size_t c = 0; c < 4; ++c) {
+      const Cell below = Quarter(cell, c);
+      const List& kept = quarters[c];
+      const bool flat = below.level >= 2 && kept.size() * 10 > list.size() * 9;
+      if (below.level < kLevels - 1 && !flat) {
+        Descend(below, kept);
+        continue;
       }
+      Stretch stretch{0, everything_.size(), true};
+      if (finest_.size() + kept.size() <= budget_) {
+        stretch = {finest_.size(), finest_.size() + kept.size(), false};
+        std::copy(kept.index.get(), kept.index.get() + kept.size(),
+                  finest_.index.get() + finest_.size());
+        finest_.count += kept.size();
+      }
+      const std::size_t shift = kLevels - 1 - below.level;
+      for (std::size_t i = below.i << shift; i < (below.i + 1) << shift; ++i)
+        for (std::size_t j = below.j << shift; j < (below.j + 1) << shift; ++j)
+          stretch_[(below.face * kFinestSide + i) * kFinestSide + j] = stretch;
     }
-  }
-
-  void ScanAllBelow(const Cell& cell) {
-    const std::size_t shift = kLevels - 1 - cell.level;
-    for (std::size_t i = cell.i << shift; i < (cell.i + 1) << shift; ++i)
-      for (std::size_t j = cell.j << shift; j < (cell.j + 1) << shift; ++j)
-        stretch_[(cell.face * kFinestSide + i) * kFinestSide + j] = {0, everything_.size(), true};
   }
 
   Stretch Finest(const Cell& cell) {
     if (!faceBuilt_[cell.face]) {
+      // The face itself is one of the four quarters of a cell that does not exist: filter it alone.
       const Cell face{0, cell.face, 0, 0};
-      Keep(face, everything_, scratch_[0]);
-      Descend(face, scratch_[0]);
+      const ConeTerms& cone = ConeOf(face);
+      std::uint32_t top = 0;
+      double best = Dot(Point(0), cone.axis);
+      for (std::uint32_t k = 1; k < x_.size(); ++k)
+        if (const double along = Dot(Point(k), cone.axis); along > best) best = along, top = k;
+      const Vector q = Point(top);
+      List& kept = faceList_;
+      kept.count = 0;
+      for (std::uint32_t k = 0; k < x_.size(); ++k) {
+        const Vector w{x_[k] - q[0], y_[k] - q[1], z_[k] - q[2]};
+        if (Reaches(w, cone.axis, cone.cosine, cone.sine, slack_)) kept.index[kept.count++] = k;
+      }
+      Descend(face, kept);
       faceBuilt_[cell.face] = true;
     }
     return stretch_[(cell.face * kFinestSide + cell.i) * kFinestSide + cell.j];
@@ -290,27 +329,26 @@ class ExtremeFinder {
   template <bool Greatest>
   double Scan(const Vector& d, Stretch stretch) const {
     const double dx = d[0], dy = d[1], dz = d[2];
-    const List& from = stretch.all ? everything_ : finest_;
-    const double* x = from.x.data();
-    const double* y = from.y.data();
-    const double* z = from.z.data();
-    const std::size_t first = stretch.begin;
-    double best = x[first] * dx + y[first] * dy + z[first] * dz;
-    for (std::size_t k = first + 1; k < stretch.end; ++k) {
-      const double p = x[k] * dx + y[k] * dy + z[k] * dz;
+    const std::uint32_t* index = (stretch.all ? everything_ : finest_).index.get();
+    std::uint32_t k = index[stretch.begin];
+    double best = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+    for (std::size_t i = stretch.begin + 1; i < stretch.end; ++i) {
+      k = index[i];
+      const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
       if (Greatest ? p > best : p < best) best = p;
     }
     return best;
   }
 
+  std::span<const double> x_, y_, z_;
   double slack_ = 0;
   List everything_;
   List finest_;  // the finest cells' points, cell after cell
   std::vector<Stretch> stretch_;
-  std::size_t longest_ = 0;  // a longer list is not split further
-  std::size_t budget_ = 0;   // the most points that finest_ may hold
+  std::size_t budget_ = 0;  // the most points that finest_ may hold
   std::vector<bool> faceBuilt_;
-  std::array<List, kLevels> scratch_;
+  List faceList_;
+  std::array<std::array<List, 4>, kLevels> scratch_;  // the quarters being split, by level
 };
 
 }  // namespace projection
