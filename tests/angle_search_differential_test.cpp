@@ -245,7 +245,9 @@ TEST(ExtremeFinder, LooksAtFewPointsOfASmoothShape) {
   }
   for (const PointSet& set : PointSets(2)) {
     if (set.name != "FilledBall") continue;
-    EXPECT_LT(RectangleCandidates(set.points).size() * 4, set.points.size());
+    const auto candidates = RectangleCandidates(set.points);
+    ASSERT_TRUE(candidates);
+    EXPECT_LT(candidates->size() * 4, set.points.size());
   }
 }
 

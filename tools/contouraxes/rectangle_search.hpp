@@ -59,8 +59,9 @@ struct EdgeTest {
 
 }  // namespace rectangle_candidates
 
-// The points that can hold an extreme u or v in some direction, in input order: all points, or
-// fewer when every coordinate is finite and within kLargestCoordinate.
+// The points that can hold an extreme u or v in some direction, in input order; nothing when that
+// would be most of the points (every point lies on the hull of an outline; a coordinate is not
+// finite or beyond kLargestCoordinate), for then the search is cheaper over all points.
 //
 // Let V be points of the set joined into a closed polygon. If a point y is strictly on the inner
 // side of every edge of non-zero length, each such edge turns by a positive angle seen from y and
@@ -74,12 +75,12 @@ struct EdgeTest {
 // The polygons join the points farthest along evenly spread directions, in turning order. Two
 // rounds: 8 directions drop most of the inside of a filled shape for 8 products per point; 64
 // directions, over what is left, most of the rest.
-inline PointList RectangleCandidates(const PointList& points) {
+inline std::optional<PointList> RectangleCandidates(const PointList& points) {
   using rectangle_candidates::EdgeTest;
   double largest = 0;
   for (const auto* axis : {&points.x, &points.y})
     for (double v : *axis) {
-      if (!(std::fabs(v) <= rectangle_candidates::kLargestCoordinate)) return points;
+      if (!(std::fabs(v) <= rectangle_candidates::kLargestCoordinate)) return std::nullopt;
       largest = std::max(largest, std::fabs(v));
     }
   // Two projections each err by at most 2 units of |x·c| + |y·s| ≤ √2·largest.
@@ -117,8 +118,12 @@ inline PointList RectangleCandidates(const PointList& points) {
         if (!edges[e].Inside(x, y, margin)) inside = false, lastFailed = e;
       if (!inside) outside.push_back(k);
     }
-    kept = std::move(outside);  // never empty: no vertex lies inside its own polygon
+    // Never empty: no vertex lies inside its own polygon. A round that drops little ends them.
+    const bool worthAnother = outside.size() * 2 < kept.size();
+    kept = std::move(outside);
+    if (!worthAnother) break;
   }
+  if (kept.size() * 2 > points.size()) return std::nullopt;
   PointList candidates;
   candidates.dimension = 2;
   candidates.x.reserve(kept.size());
@@ -131,10 +136,11 @@ inline PointList RectangleCandidates(const PointList& points) {
 }
 
 inline Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFirst) {
-  const PointList candidates = RectangleCandidates(points);
-  const double* x = candidates.x.data();
-  const double* y = candidates.y.data();
-  const std::size_t n = candidates.size();
+  const std::optional<PointList> candidates = RectangleCandidates(points);
+  const PointList& scanned = candidates ? *candidates : points;
+  const double* x = scanned.x.data();
+  const double* y = scanned.y.data();
+  const std::size_t n = scanned.size();
   Rectangle kept{};
   SweepAngles(step, kPi, [&](double theta) {
     const double c = std::cos(theta);

@@ -15,7 +15,8 @@
 // axis and sign of the direction's largest component, the cell the square that the other two
 // components, divided by that one, fall in. Level l has 2^l × 2^l cells on each face, each the
 // union of four cells of level l + 1; level kLevels − 1 is the finest. Each cell, seen from the
-// origin, lies within a cone of axis e and angle α. Take Q, the point farthest along e. Another
+// origin, lies within a cone of axis e and angle α. Take Q, the point (any point would do; the
+// farthest along e makes the lists short) of greatest computed x·e_x + y·e_y + z·e_z. Another
 // point P can beat Q along some unit d of the cone only if the greatest (P − Q)·d over the cone is
 // at least 0, and that greatest has a closed form (Reaches). A point that fails, with a slack above
 // the rounding error of two projections and of the test itself, has its computed projection
@@ -25,9 +26,8 @@
 // −d, so the cell of −d gives the points for the least.
 //
 // The lists below a face are made all at once, the first time a direction falls on it, and only
-// the finest are kept, as copies of the points' coordinates so that the scans read memory in
-// order. On a smooth convex set of n points a finest list holds about n/1000 points; on flat
-// stretches of a set it can be long.
+// the finest are kept. On a smooth convex set of n points a finest list holds about n/1000 points
+// and each point is in about 8 of them; on flat stretches of a set a list can be long.
 //
 // Preconditions, checked by Make: every coordinate is finite and of magnitude at most
 // kLargestCoordinate, so that no projection or test overflows; the count fits 32-bit indices.
