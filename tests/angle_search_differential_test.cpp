@@ -168,7 +168,7 @@ TEST_P(BoxSearchMatchesLiteral, OnEveryPointSetAndStep) {
       const double step = degrees * kRadiansPerDegree;
       const auto expected = BitsOf(literal::SearchBox(set.points, step, order));
       // With the finder whatever the count of points, and as the tools choose.
-      EXPECT_EQ(BitsOf(SearchBox(set.points, step, order, 1)), expected)
+      EXPECT_EQ(BitsOf(SearchBox(set.points, step, order, FinderUse::kAlways)), expected)
           << set.name << " step " << degrees;
       EXPECT_EQ(BitsOf(SearchBox(set.points, step, order)), expected)
           << set.name << " step " << degrees;
@@ -196,10 +196,9 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
   std::mt19937_64 random(7);
   std::normal_distribution<double> normal;
   for (const PointSet& set : PointSets(3)) {
-    auto finder = projection::ExtremeFinder::Make(
-        {std::span<const double>(set.points.x), std::span<const double>(set.points.y),
-         std::span<const double>(set.points.z)},
-        1);
+    auto finder = projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
+                                                   std::span<const double>(set.points.y),
+                                                   std::span<const double>(set.points.z)});
     if (!finder) continue;
     std::array<double, 3> d{1, 0, 0};
     for (int k = 0; k < 400; ++k) {
@@ -220,10 +219,9 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
 
 TEST(ExtremeFinder, RefusesCoordinatesItCannotBound) {
   for (const PointSet& set : PointSets(3)) {
-    const bool refused = !projection::ExtremeFinder::Make(
-        {std::span<const double>(set.points.x), std::span<const double>(set.points.y),
-         std::span<const double>(set.points.z)},
-        1);
+    const bool refused = !projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
+                                                           std::span<const double>(set.points.y),
+                                                           std::span<const double>(set.points.z)});
     const bool expected = set.name == "NaNFirst" || set.name == "NaNLater" ||
                           set.name == "Infinity" || set.name == "NegativeInfinity" ||
                           set.name == "Huge";
@@ -235,10 +233,9 @@ TEST(ExtremeFinder, RefusesCoordinatesItCannotBound) {
 TEST(ExtremeFinder, LooksAtFewPointsOfASmoothShape) {
   for (const PointSet& set : PointSets(3)) {
     if (set.name != "Sphere" && set.name != "FilledBall") continue;
-    auto finder = projection::ExtremeFinder::Make(
-        {std::span<const double>(set.points.x), std::span<const double>(set.points.y),
-         std::span<const double>(set.points.z)},
-        1);
+    auto finder = projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
+                                                   std::span<const double>(set.points.y),
+                                                   std::span<const double>(set.points.z)});
     ASSERT_TRUE(finder);
     for (const auto& d : {std::array<double, 3>{1, 0, 0}, {0.6, -0.8, 0}, {0.48, 0.6, -0.64}})
       EXPECT_LT(finder->Considered(d) * 10, set.points.size()) << set.name;

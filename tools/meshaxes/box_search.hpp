@@ -119,14 +119,21 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
   return box;
 }
 
-// fewest: the least count of points for which the ExtremeFinder is used.
+enum class FinderUse { kWhenWorthIt, kAlways };
+
+// Making the finder's lists costs about as much as a thousand one-pass loops over the points (less
+// on most sets), so it is used when the searches visit more directions than that (a step of about
+// four degrees or less) and the set is not tiny.
 inline Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order,
-                     std::size_t fewest = projection::ExtremeFinder::kFewest) {
+                     FinderUse use = FinderUse::kWhenWorthIt) {
+  const double directions = (kTwoPi / step + 1) * (kPi / step + 1);
+  const bool worthIt = directions >= 2000 && points.size() >= 64;
   using Finder = projection::ExtremeFinder;
-  if (std::optional<Finder> finder =
-          Finder::Make({std::span<const double>(points.x), std::span<const double>(points.y),
-                        std::span<const double>(points.z)},
-                       fewest)) {
+  std::optional<Finder> finder;
+  if (use == FinderUse::kAlways || worthIt)
+    finder = Finder::Make({std::span<const double>(points.x), std::span<const double>(points.y),
+                           std::span<const double>(points.z)});
+  if (finder) {
     return SearchBoxWith(step, order, [&](double dx, double dy, double dz) {
       const auto [least, greatest] = finder->Along({dx, dy, dz});
       return Extremes{least, greatest};

@@ -31,8 +31,7 @@
 //
 // Preconditions, checked by Make: every coordinate is finite and of magnitude at most
 // kLargestCoordinate, so that no projection or test overflows; the count fits 32-bit indices.
-// Otherwise (and for sets too small to pay for the lists) Make answers nothing and the caller keeps
-// the one-pass loop.
+// Otherwise Make answers nothing and the caller keeps the one-pass loop.
 #pragma once
 
 #include <algorithm>
@@ -60,13 +59,9 @@ inline constexpr double kAbsoluteSlack = 1e-140;
 class ExtremeFinder {
  public:
   using Vector = std::array<double, 3>;
-  static constexpr std::size_t kFewest = 256;
-
-  // fewest: below this many points the finder is not worth its lists.
-  static std::optional<ExtremeFinder> Make(const std::array<std::span<const double>, 3>& coords,
-                                           std::size_t fewest = kFewest) {
+  static std::optional<ExtremeFinder> Make(const std::array<std::span<const double>, 3>& coords) {
     const std::size_t n = coords[0].size();
-    if (n < fewest || n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    if (n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     double largest = 0;
     for (const auto& axis : coords)
       for (double v : axis) {
