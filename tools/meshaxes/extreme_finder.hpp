@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <utility>
@@ -68,7 +69,13 @@ class ExtremeFinder {
         if (!(std::fabs(v) <= kLargestCoordinate)) return std::nullopt;  // NaN fails too
         largest = std::max(largest, std::fabs(v));
       }
-    return ExtremeFinder(coords, largest);
+    // The lists reserve about 140 bytes a point, most of it never touched; without them the
+    // one-pass loop still works.
+    try {
+      return ExtremeFinder(coords, largest);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
   }
 
   // The least and greatest projection along d (of length close to 1), as the one-pass loop
