@@ -200,6 +200,10 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
                                                    std::span<const double>(set.points.y),
                                                    std::span<const double>(set.points.z)});
     if (!finder) continue;
+    const auto [zeroLeast, zeroGreatest] = finder->Along({0.0, -0.0, 0.0});
+    const Extremes zero = literal::ProjectPoints(set.points, 0.0, -0.0, 0.0);
+    EXPECT_EQ(B(zeroLeast), B(zero.min)) << set.name;
+    EXPECT_EQ(B(zeroGreatest), B(zero.max)) << set.name;
     std::array<double, 3> d{1, 0, 0};
     for (int k = 0; k < 400; ++k) {
       if (k % 50 == 0) {

@@ -81,12 +81,16 @@ class ExtremeFinder {
   // The least and greatest projection along d (of length close to 1), as the one-pass loop
   // computes them.
   std::pair<double, double> Along(const Vector& d) {
+    if (d[0] == 0 && d[1] == 0 && d[2] == 0) {  // in no cell; the searches never ask for it
+      const Stretch all{0, everything_.size(), true};
+      return {Scan<false>(d, all), Scan<true>(d, all)};
+    }
     const Stretch low = Finest(CellOf({-d[0], -d[1], -d[2]}));
     const Stretch high = Finest(CellOf(d));
     return {Scan<false>(d, low), Scan<true>(d, high)};
   }
 
-  // How many points Along(d) looks at.
+  // How many points Along(d) looks at, for d not zero.
   std::size_t Considered(const Vector& d) {
     const Stretch low = Finest(CellOf({-d[0], -d[1], -d[2]}));
     const Stretch high = Finest(CellOf(d));
