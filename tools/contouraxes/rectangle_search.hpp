@@ -87,41 +87,63 @@ inline std::optional<PointList> RectangleCandidates(const PointList& points) {
   const double margin =
       32 * rectangle_candidates::kUnit * largest + rectangle_candidates::kAbsoluteSlack;
 
-  std::vector<std::uint32_t> kept(points.size());
-  for (std::size_t k = 0; k < kept.size(); ++k) kept[k] = static_cast<std::uint32_t>(k);
-  for (const std::uint32_t count : {8u, 64u}) {
-    if (kept.size() < 3 * count) break;
+  const auto n = static_cast<std::uint32_t>(points.size());
+  // The edges of the polygon through the farthest of the points forEach visits along `count`
+  // directions.
+  const auto polygon = [&](std::uint32_t count, std::uint32_t first, const auto& forEach) {
     std::vector<std::array<double, 2>> direction(count);
     for (std::uint32_t j = 0; j < count; ++j)
       direction[j] = {std::cos(kTwoPi * j / count), std::sin(kTwoPi * j / count)};
-    // Any point will do as a vertex; the farthest makes the polygon large.
-    std::vector<std::uint32_t> vertex(count, kept[0]);
+    std::vector<std::uint32_t> vertex(count, first);  // any point will do; the farthest is best
     std::vector<double> best(count, -HUGE_VAL);
-    for (const std::uint32_t k : kept)
+    forEach([&](std::uint32_t k) {
       for (std::uint32_t j = 0; j < count; ++j) {
         const double p = points.x[k] * direction[j][0] + points.y[k] * direction[j][1];
         if (p > best[j]) best[j] = p, vertex[j] = k;
       }
+    });
     std::vector<EdgeTest> edges;
     for (std::uint32_t j = 0; j < count; ++j) {
       const std::uint32_t a = vertex[j], b = vertex[(j + 1) % count];
       if (auto edge = EdgeTest::Make(points.x[a], points.y[a], points.x[b], points.y[b]))
         edges.push_back(*edge);
     }
-    if (edges.empty()) break;
-    std::size_t lastFailed = 0;  // neighbouring points tend to fail on the same edge
-    std::vector<std::uint32_t> outside;
-    for (const std::uint32_t k : kept) {
-      const double x = points.x[k], y = points.y[k];
-      bool inside = edges[lastFailed].Inside(x, y, margin);
-      for (std::size_t e = 0; inside && e < edges.size(); ++e)
-        if (!edges[e].Inside(x, y, margin)) inside = false, lastFailed = e;
-      if (!inside) outside.push_back(k);
+    return edges;
+  };
+  std::size_t lastFailed = 0;  // neighbouring points tend to fail on the same edge
+  const auto outside = [&](const std::vector<EdgeTest>& edges, std::uint32_t k) {
+    const double x = points.x[k], y = points.y[k];
+    if (!edges[lastFailed].Inside(x, y, margin)) return true;
+    for (std::size_t e = 0; e < edges.size(); ++e)
+      if (!edges[e].Inside(x, y, margin)) return lastFailed = e, true;
+    return false;
+  };
+  const auto allPoints = [&](const auto& visit) {
+    for (std::uint32_t k = 0; k < n; ++k) visit(k);
+  };
+
+  // First round, over all points. It gives up as soon as most of them are outside (an outline,
+  // whose points all lie on its hull), before that costs much memory.
+  if (n < 3 * 8) return std::nullopt;
+  const std::vector<EdgeTest> coarse = polygon(8, 0, allPoints);
+  if (coarse.empty()) return std::nullopt;
+  std::vector<std::uint32_t> kept;
+  for (std::uint32_t k = 0; k < n; ++k) {
+    if (!outside(coarse, k)) continue;
+    if (kept.size() * 2 >= n) return std::nullopt;
+    kept.push_back(k);
+  }
+  // Second round, over what is left. Never empty: no vertex lies inside its own polygon.
+  if (kept.size() >= 3 * 64) {
+    const std::vector<EdgeTest> fine = polygon(64, kept[0], [&](const auto& visit) {
+      for (const std::uint32_t k : kept) visit(k);
+    });
+    if (!fine.empty()) {
+      std::vector<std::uint32_t> finer;
+      for (const std::uint32_t k : kept)
+        if (outside(fine, k)) finer.push_back(k);
+      kept = std::move(finer);
     }
-    // Never empty: no vertex lies inside its own polygon. A round that drops little ends them.
-    const bool worthAnother = outside.size() * 2 < kept.size();
-    kept = std::move(outside);
-    if (!worthAnother) break;
   }
   if (kept.size() * 2 > points.size()) return std::nullopt;
   PointList candidates;
