@@ -11,6 +11,12 @@
 // This is what lets the tools read each other's output: vertex lines are points, count and face
 // lines are not. A read error ends the input like its end; the points read so far are kept.
 //
+// The input is read in blocks and cut into the same pieces. Plain decimal fields are converted
+// here; any other text of a piece (inf, nan, hexadecimal, a dangling sign or exponent mark, a value
+// out of range) is scanned by the C library itself, so the values are those of the scan, bit for
+// bit. A stream that can tell its position is read ahead once and rewound, to bound the number of
+// points and size the arrays once; their capacity can then exceed the point count.
+//
 // Output: the point list, its arrays in input order, owned by the caller. The list may be empty.
 //
 // Failures (exact standard-error bytes):

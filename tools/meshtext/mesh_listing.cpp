@@ -1,9 +1,15 @@
 #include "mesh_listing.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
+
+#include "numtext.hpp"
 
 namespace {
 
@@ -42,16 +48,91 @@ std::optional<std::uint32_t> ReadCount(std::FILE* input) {
   return static_cast<std::uint32_t>(value);
 }
 
-// Red, green, blue, then the index count, which must be 3, then three indices below V. A byte
-// missing because the input ended fails like a wrong one.
-bool ReadFace(std::FILE* input, std::uint32_t V, int (&colour)[3], std::uint32_t (&index)[3]) {
-  for (int& c : colour)
-    if ((c = std::getc(input)) == EOF) return false;
-  if (std::getc(input) != 3) return false;
-  for (std::uint32_t& i : index)
-    if (!Normal4(input, i) || i >= V) return false;
-  return true;
+constexpr std::size_t kVertexSize = 12;
+constexpr std::size_t kFaceSize = 16;
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+
+std::uint32_t Little32(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
+
+// The body of the file, read in blocks, handed out one record at a time.
+class BlockReader {
+ public:
+  // length: the bytes the body may still need; more are never requested from the stream.
+  BlockReader(std::FILE* input, std::uint64_t length) : input_(input), unrequested_(length) {}
+
+  // The next `size` bytes, or nullptr when the input ends before them.
+  const unsigned char* Take(std::size_t size) {
+    if (end_ - begin_ < size && !Refill(size)) return nullptr;
+    const unsigned char* record = buffer_.get() + begin_;
+    begin_ += size;
+    return record;
+  }
+
+ private:
+  bool Refill(std::size_t size) {
+    const std::size_t kept = end_ - begin_;
+    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+    begin_ = 0;
+    end_ = kept;
+    while (end_ < size && unrequested_ != 0) {
+      const std::size_t wanted =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize - end_, unrequested_));
+      const std::size_t got = std::fread(buffer_.get() + end_, 1, wanted, input_);
+      end_ += got;
+      unrequested_ = got < wanted ? 0 : unrequested_ - got;
+    }
+    return end_ >= size;
+  }
+
+  std::FILE* input_;
+  std::uint64_t unrequested_;
+  std::unique_ptr<unsigned char[]> buffer_ = std::make_unique<unsigned char[]>(kBlockSize);
+  std::size_t begin_ = 0;  // the bytes read but not yet taken are [begin_, end_)
+  std::size_t end_ = 0;
+};
+
+// The listing, gathered in a fixed buffer and written to the output whenever the next line might
+// not fit.
+class ListingWriter {
+ public:
+  explicit ListingWriter(std::FILE* output) : output_(output) {}
+
+  // Room for one line of any kind; Commit(end) keeps what was written up to end.
+  char* Line() {
+    if (kBlockSize - used_ < kLongestLine) Flush();
+    return buffer_.get() + used_;
+  }
+  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+
+  // Whether some of the listing could not be written, as far as the output has told so far.
+  bool lost() const { return lost_; }
+
+  // Writes out what is gathered and passes the outcome of the listing on: the lines already made
+  // are part of the answer even when a record then fails.
+  Status Close(Status outcome) {
+    Flush();
+    if (outcome && lost_) return Error("write error.");
+    return outcome;
+  }
+
+ private:
+  // A vertex line: three numbers of at most kFloatFixedMaxLength bytes and their separators.
+  static constexpr std::size_t kLongestLine = 3 * (kFloatFixedMaxLength + 1) + 1;
+
+  void Flush() {
+    if (used_ != 0) std::fwrite(buffer_.get(), 1, used_, output_);
+    used_ = 0;
+    lost_ = std::ferror(output_) != 0;
+  }
+
+  std::FILE* output_;
+  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBlockSize);
+  std::size_t used_ = 0;
+  bool lost_ = false;
+};
 
 }  // namespace
 
@@ -93,30 +174,50 @@ Status ListMesh(std::FILE* input, std::FILE* output) {
   const std::uint32_t V = counts->vertices;
   const std::uint32_t F = counts->faces;
 
-  // Checked after every record: a stream error is sticky, so this costs a flag test, and a lost
-  // listing stops the reading instead of converting the rest of the file for nothing.
-  const auto lost = [output] { return std::ferror(output) != 0; };
+  // The body is read up to its last byte and no further: a pipe that stays open after the mesh
+  // must not keep the listing waiting for bytes it would ignore.
+  BlockReader body(input, std::uint64_t{V} * kVertexSize + std::uint64_t{F} * kFaceSize);
+  ListingWriter listing(output);
 
-  std::fprintf(output, "%u\t%u\n", V, F);
-  if (lost()) return Error("write error.");
+  char* line = listing.Line();
+  line = std::to_chars(line, line + 10, V).ptr;
+  *line++ = '\t';
+  line = std::to_chars(line, line + 10, F).ptr;
+  *line++ = '\n';
+  listing.Commit(line);
+  if (std::ferror(output) != 0) return Error("write error.");
 
   for (std::uint32_t k = 0; k < V; ++k) {
-    std::uint32_t field[3];
-    if (!Normal4(input, field[0]) || !Normal4(input, field[1]) || !Normal4(input, field[2]))
-      return Error("bad vertex.");
-    std::fprintf(output, "%f\t%f\t%f\n", static_cast<double>(std::bit_cast<float>(field[0])),
-                 static_cast<double>(std::bit_cast<float>(field[1])),
-                 static_cast<double>(std::bit_cast<float>(field[2])));
-    if (lost()) return Error("write error.");
+    const unsigned char* record = body.Take(kVertexSize);
+    if (record == nullptr) return listing.Close(Error("bad vertex."));
+    line = listing.Line();
+    line = FormatFloatFixed(line, std::bit_cast<float>(Little32(record)));
+    *line++ = '\t';
+    line = FormatFloatFixed(line, std::bit_cast<float>(Little32(record + 4)));
+    *line++ = '\t';
+    line = FormatFloatFixed(line, std::bit_cast<float>(Little32(record + 8)));
+    *line++ = '\n';
+    listing.Commit(line);
+    if (listing.lost()) return Error("write error.");
   }
 
   for (std::uint32_t k = 0; k < F; ++k) {
-    int colour[3];
-    std::uint32_t index[3];
-    if (!ReadFace(input, V, colour, index)) return Error("bad face.");
-    std::fprintf(output, "%u\t%u\t%u\t%d\t%d\t%d\n", index[0], index[1], index[2], colour[0],
-                 colour[1], colour[2]);
-    if (lost()) return Error("write error.");
+    const unsigned char* record = body.Take(kFaceSize);
+    if (record == nullptr || record[3] != 3) return listing.Close(Error("bad face."));
+    const std::uint32_t index[3] = {Little32(record + 4), Little32(record + 8),
+                                    Little32(record + 12)};
+    if (index[0] >= V || index[1] >= V || index[2] >= V) return listing.Close(Error("bad face."));
+    line = listing.Line();
+    for (const std::uint32_t i : index) {
+      line = std::to_chars(line, line + 10, i).ptr;
+      *line++ = '\t';
+    }
+    for (int c = 0; c < 3; ++c) {
+      line = std::to_chars(line, line + 3, record[c]).ptr;
+      *line++ = c == 2 ? '\n' : '\t';
+    }
+    listing.Commit(line);
+    if (listing.lost()) return Error("write error.");
   }
-  return {};
+  return listing.Close({});
 }

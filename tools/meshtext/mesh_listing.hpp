@@ -17,12 +17,15 @@
 // next byte whatever its value, so the header never swallows a vertex byte that looks like a
 // blank.
 //
-// Output (ListMesh), each line written as soon as its record has been checked:
+// Output (ListMesh), each line made as soon as its record has been checked:
 //   "%u\t%u\n"                       V, F
 //   "%f\t%f\t%f\n"                   per vertex, x, y, z widened to double
 //   "%u\t%u\t%u\t%d\t%d\t%d\n"       per face, the three indices, then red, green, blue
-// Nothing of the mesh is kept: memory does not depend on its size. On a failure the lines already
-// written stay written.
+// Nothing of the mesh is kept: memory does not depend on its size. The body is read in blocks of a
+// fixed size, never past the last face, and the listing is gathered in a fixed buffer that goes to
+// the output whenever it could not take another line, and before ListMesh returns. On a failure
+// the lines already made are written first. The vertex numbers are written by an exact integer
+// rounding of the float's binary value, which gives the bytes of "%f".
 //
 // Failures, each the text and a line feed (Error):
 //   "bad header."   the header departs from the fixed text, a count is missing, signed, too large
@@ -30,7 +33,8 @@
 //   "bad vertex."   a vertex record cut short by the end of the input
 //   "bad face."     a face record cut short, an index count other than 3, or an index not below V
 //   "write error."  the listing could not be written; reading stops at the first record after
-//                   the loss is seen, so a lost listing does not drag through the rest of the file
+//                   the loss is seen (when a buffer of the listing is written out), so a lost
+//                   listing does not drag through the rest of the file
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,114 @@
+#include "numtext.hpp"
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <system_error>
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexMark(const char *p, const char *end) {
+  return p + 1 < end && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+}
+// The letters that open "inf", "infinity" and "nan", which scanf reads in
+// either case.
+bool OpensWord(char c) { return c == 'i' || c == 'I' || c == 'n' || c == 'N'; }
+
+const char *SkipDigits(const char *p, const char *end) {
+  while (p != end && IsDigit(*p)) ++p;
+  return p;
+}
+
+constexpr ScannedField kUnsure{Field::kUnsure, 0, nullptr};
+
+}  // namespace
+
+ScannedField ScanField(const char *p, const char *end) {
+  while (p != end && IsSpace(*p)) ++p;
+  if (p == end) return {Field::kNoValue, 0, nullptr};
+  const char *const start = p;
+  if (*p == '+' || *p == '-') ++p;
+  if (IsHexMark(p, end)) return kUnsure;
+  const char *q = SkipDigits(p, end);
+  bool anyDigit = q != p;
+  if (q != end && *q == '.') {
+    const char *const fraction = q + 1;
+    q = SkipDigits(fraction, end);
+    anyDigit = anyDigit || q != fraction;
+  }
+  if (!anyDigit) {
+    // Nothing taken at all: a character no number starts with fails the
+    // conversion outright.
+    if (q == start && !OpensWord(*start)) return {Field::kNoValue, 0, nullptr};
+    return kUnsure;
+  }
+  if (q != end && (*q == 'e' || *q == 'E')) {
+    const char *digits = q + 1;
+    if (digits != end && (*digits == '+' || *digits == '-')) ++digits;
+    if (digits == end || !IsDigit(*digits)) return kUnsure;
+    q = SkipDigits(digits, end);
+  }
+  double value;
+  const auto [stop, error] = std::from_chars(*start == '+' ? start + 1 : start, q, value);
+  if (error != std::errc{} || stop != q) return kUnsure;
+  return {Field::kValue, value, q};
+}
+
+Field FieldStart(const char *p, const char *end) {
+  while (p != end && IsSpace(*p)) ++p;
+  if (p == end) return Field::kNoValue;
+  const bool hasSign = *p == '+' || *p == '-';
+  if (hasSign && ++p == end) return Field::kUnsure;
+  if (IsDigit(*p)) return IsHexMark(p, end) ? Field::kUnsure : Field::kValue;
+  if (*p == '.') return p + 1 != end && IsDigit(p[1]) ? Field::kValue : Field::kUnsure;
+  if (hasSign || OpensWord(*p)) return Field::kUnsure;
+  return Field::kNoValue;
+}
+
+char *FormatFloatFixed(char *out, float value) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t biased = bits >> 23 & 0xFF;
+  // From 2^44 up, the value times 10^6 no longer fits 64 bits; those (and inf,
+  // nan) are rare.
+  if (biased >= 127 + 44) {
+    const int length =
+        std::snprintf(out, kFloatFixedMaxLength + 1, "%f", static_cast<double>(value));
+    return out + length;
+  }
+  // value = ±mantissa · 2^exponent exactly.
+  std::uint64_t mantissa = bits & 0x7FFFFF;
+  int exponent = -149;
+  if (biased != 0) {
+    mantissa |= 0x800000;
+    exponent = static_cast<int>(biased) - 150;
+  }
+  // |value| · 10^6 rounded to an integer, ties to even, as printf rounds the
+  // exact binary value.
+  std::uint64_t scaled;
+  if (exponent >= 0) {
+    scaled = (mantissa << exponent) * 1000000;  // below 2^44 · 10^6 < 2^64
+  } else {
+    const std::uint64_t product = mantissa * 1000000;  // below 2^24 · 2^20
+    const int shift = -exponent;
+    if (shift >= 64) {
+      scaled = 0;  // product < 2^44 is far below half of 2^shift
+    } else {
+      scaled = product >> shift;
+      const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+      if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+    }
+  }
+  if (bits >> 31 != 0) *out++ = '-';
+  out = std::to_chars(out, out + 20, scaled / 1000000).ptr;
+  *out++ = '.';
+  std::uint64_t fraction = scaled % 1000000;
+  for (int digit = 5; digit >= 0; --digit) {
+    out[digit] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return out + 6;
+}
