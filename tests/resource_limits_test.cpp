@@ -176,6 +176,21 @@ TEST(HostilePointFiles, HundredMegabyteLineIsReadInPieces) {
   ExpectSmall(mesh);
 }
 
+TEST(HostilePointFiles, HundredMegabytesOfLineFeedsHoldNoPoint) {
+  TempFile file("");
+  {
+    std::ofstream out(file.path(), std::ios::binary);
+    const std::string lineFeeds(1 << 20, '\n');
+    for (int k = 0; k < 100; ++k) out << lineFeeds;
+  }
+  for (const std::string tool : {"contouraxes_ls", "meshaxes"}) {
+    const ToolRun run = RunTool(tool, {file.path()});
+    EXPECT_EQ(run.err, "no point found.\n") << tool;
+    EXPECT_EQ(run.status, 1) << tool;
+    ExpectSmall(run);
+  }
+}
+
 // The literal programs of this build, beside bin/.
 std::string Literal(const std::string& tool) { return "../literal/literal_" + tool; }
 
