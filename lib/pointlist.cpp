@@ -6,6 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include "numtext.hpp"
 
@@ -80,16 +85,44 @@ std::uint64_t PieceBound(std::FILE* stream, char* buffer) {
   return lineFeeds + bytes / kPieceLength + 1;
 }
 
+// Asks for large pages behind an array. The arrays of a big point file are written once, front to
+// back, and with small pages the first touch of each page can cost more than parsing the values
+// that fill it. Only advice: where the system has none to take, nothing changes.
+void AdviseLargePages([[maybe_unused]] const std::vector<double>& array) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
+  const auto end = reinterpret_cast<std::uintptr_t>(array.data() + array.capacity());
+  const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t last = end & ~(kLargePage - 1);
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+// Moves an array into a block with room for `capacity` values, advised before the values are
+// copied in, so that the copy already lands on large pages.
+void Grow(std::vector<double>& array, std::size_t capacity) {
+  std::vector<double> grown;
+  grown.reserve(capacity);
+  AdviseLargePages(grown);
+  grown.insert(grown.end(), array.begin(), array.end());
+  array.swap(grown);
+}
+
+// Gives every array of the list room for `count` points.
+void Grow(PointList& list, std::size_t count) {
+  Grow(list.x, count);
+  Grow(list.y, count);
+  if (list.dimension == 3) Grow(list.z, count);
+}
+
 // Sizes the arrays once for `bound` points, so that they are not copied, and their memory touched
 // anew, each time they would outgrow their capacity. Capacity that stays unused is never touched.
 // Only a hint: when the memory cannot be had, the arrays grow as the points come.
 void Reserve(PointList& list, std::uint64_t bound) {
   if (bound == 0 || bound > list.x.max_size()) return;
-  const auto count = static_cast<std::size_t>(bound);
   try {
-    list.x.reserve(count);
-    list.y.reserve(count);
-    if (list.dimension == 3) list.z.reserve(count);
+    Grow(list, static_cast<std::size_t>(bound));
   } catch (const std::bad_alloc&) {
     list.x = {};
     list.y = {};
@@ -140,6 +173,9 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
       }
       begin += length;
       if (!ScanPiece(piece, piece + length, dimension, value)) continue;
+      // Doubling, as push_back would, but with the advice for each new block.
+      if (list.x.size() == list.x.capacity())
+        Grow(list, list.x.size() < 4096 ? 4096 : std::min(2 * list.x.size(), list.x.max_size()));
       list.x.push_back(value[0]);
       list.y.push_back(value[1]);
       if (dimension == 3) list.z.push_back(value[2]);

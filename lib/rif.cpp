@@ -1,10 +1,13 @@
 #include "rif.hpp"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -42,6 +45,69 @@ std::uint64_t PhysicalMemory() {
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+// How the decoded bytes of a strip become samples.
+struct Layout {
+  std::uint32_t width;
+  unsigned bits;           // 1 to 16
+  std::uint64_t rowBytes;  // decoded bytes per row
+  bool swapBytes;          // 16-bit samples stored in the byte order the machine does not use
+  bool predictor;          // horizontal differencing
+};
+
+// Turns a strip's decoded bytes into its rows of samples, in place: the bytes occupy the end of the
+// strip's sample block, and every sample is written only after all bytes it covers were read, so no
+// write lands on a byte still to be read. (Sample k of a row of b-bit samples needs the row's first
+// ceil((k + 1) b / 8) bytes; the packed rows are no longer than the rows of samples, so the gap
+// between what is written and what is still to be read never closes.)
+void Spread(const Layout& layout, std::uint32_t rows, const std::uint8_t* bytes,
+            std::uint16_t* samples) {
+  const std::uint64_t count = std::uint64_t{rows} * layout.width;
+  const std::uint32_t mask = (1u << layout.bits) - 1;
+  if (layout.bits == 16) {
+    // The bytes are the samples already, in the file's byte order.
+    if (layout.swapBytes)
+      for (std::uint64_t k = 0; k < count; ++k)
+        samples[k] = static_cast<std::uint16_t>((samples[k] << 8) | (samples[k] >> 8));
+  } else if (layout.bits == 8) {
+    // Bytes and samples overlap, so each block of bytes is set aside before it is widened; block
+    // k's samples end no later than block k + 1's bytes begin.
+    constexpr std::size_t kBlock = 4096;
+    std::uint8_t block[kBlock];
+    for (std::uint64_t done = 0; done < count;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, kBlock));
+      std::memcpy(block, bytes + done, n);
+      for (std::size_t k = 0; k < n; ++k) samples[done + k] = block[k];
+      done += n;
+    }
+  } else {
+    // Samples are taken most significant bit first, each row starting on a byte boundary.
+    for (std::uint32_t row = 0; row < rows; ++row) {
+      const std::uint8_t* in = bytes + row * layout.rowBytes;
+      std::uint16_t* const out = samples + std::uint64_t{row} * layout.width;
+      std::uint32_t pending = 0;  // unconsumed bits at the low end
+      unsigned pendingBits = 0;
+      for (std::uint32_t k = 0; k < layout.width; ++k) {
+        while (pendingBits < layout.bits) {
+          pending = (pending << 8) | *in++;
+          pendingBits += 8;
+        }
+        pendingBits -= layout.bits;
+        out[k] = static_cast<std::uint16_t>((pending >> pendingBits) & mask);
+      }
+    }
+  }
+  if (layout.predictor) {
+    for (std::uint32_t row = 0; row < rows; ++row) {
+      std::uint16_t* const out = samples + std::uint64_t{row} * layout.width;
+      std::uint32_t left = out[0];
+      for (std::uint32_t k = 1; k < layout.width; ++k) {
+        left = (left + out[k]) & mask;
+        out[k] = static_cast<std::uint16_t>(left);
+      }
+    }
+  }
 }
 
 // One call of ReadImageFile: the open file, its byte order and the messages of this path. Tags are
@@ -310,13 +376,13 @@ Status Reading::ReadPixels(LabelImage& image) {
     return Fatal("unknown differencing predictor.");
 
   // The image is one request, its row pointers included, judged whole before anything is taken.
-  // Width and height are below 2^31, so the sum stays below 2^64. The block is only reserved: its
-  // pages are touched as rows are decoded, so a claimed size the file cannot back costs little.
+  // Width and height are below 2^31, so the sum stays below 2^64. The block is not initialised: its
+  // pages are touched as strips are decoded, so a claimed size the file cannot back costs little.
   const std::uint64_t sampleCount = std::uint64_t{height} * width;
   if (std::uint64_t{height} * 8 + sampleCount * 2 > memoryLimit_)
     return Fatal("no allocatable memory for cell.");
   try {
-    image.samples.reserve(sampleCount);
+    image.samples.resize(sampleCount);
   } catch (const std::bad_alloc&) {
     return Fatal("no allocatable memory for cell.");
   } catch (const std::length_error&) {
@@ -329,55 +395,30 @@ Status Reading::ReadPixels(LabelImage& image) {
   auto byteCounts = GetStrip(kStripByteCounts, strips, "bytes count");
   if (!byteCounts) return byteCounts.failure();
 
-  const auto bits = static_cast<unsigned>(image.bitsPerSample);
-  const std::uint32_t mask = (1u << bits) - 1;
-  const bool swap16 = bits == 16 && littleEndian_;
-  // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
-  // dropped.
-  const std::uint64_t rowBytes = (std::uint64_t{width} * bits + 7) / 8;
+  const Layout layout{
+      .width = width,
+      .bits = static_cast<unsigned>(image.bitsPerSample),
+      // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
+      // dropped.
+      .rowBytes = (std::uint64_t{width} * static_cast<unsigned>(image.bitsPerSample) + 7) / 8,
+      .swapBytes = (!littleEndian_) != (std::endian::native == std::endian::big),
+      .predictor = predictor.value() == 2,
+  };
   StripDecoder decoder(file_, messages_, compression, fillOrder.value() == 2);
-  std::array<std::uint8_t, 4096> chunk;
-
-  for (std::uint32_t row = 0; row < height; ++row) {
-    const std::uint32_t strip = row / rowsPerStrip;
-    if (row % rowsPerStrip == 0) decoder.Start(offsets.value()[strip], byteCounts.value()[strip]);
-
-    // Samples are taken most significant bit first, each row starting on a byte boundary.
-    std::uint32_t pending = 0;  // unconsumed bits at the low end
-    unsigned pendingBits = 0;
-    std::uint32_t samplesLeft = width;
-    for (std::uint64_t left = rowBytes; left > 0;) {
-      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-      const std::span<std::uint8_t> piece(chunk.data(), take);
-      if (Status decoded = decoder.Decode(piece); !decoded) return decoded.failure();
-      left -= take;
-      if (bits == 8) {
-        image.samples.insert(image.samples.end(), piece.begin(), piece.end());
-        continue;
-      }
-      for (const std::uint8_t byte : piece) {
-        pending = (pending << 8) | std::uint32_t{byte};
-        pendingBits += 8;
-        while (pendingBits >= bits && samplesLeft > 0) {
-          pendingBits -= bits;
-          std::uint32_t sample = (pending >> pendingBits) & mask;
-          if (swap16) sample = ((sample & 0xFF) << 8) | (sample >> 8);
-          image.samples.push_back(static_cast<std::uint16_t>(sample));
-          --samplesLeft;
-        }
-      }
-    }
-
-    if ((row + 1) % rowsPerStrip == 0 || row + 1 == height) {
-      if (Status finished = decoder.Finish(); !finished) return finished.failure();
-    }
-
-    if (predictor.value() == 2) {
-      std::uint16_t* samples = image.samples.data() + std::uint64_t{row} * width;
-      for (std::uint32_t k = 1; k < width; ++k)
-        samples[k] =
-            static_cast<std::uint16_t>((std::uint32_t{samples[k - 1]} + samples[k]) & mask);
-    }
+  std::uint64_t strip = 0;
+  for (std::uint64_t first = 0; first < height; first += rowsPerStrip, ++strip) {
+    const auto rows =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - first));
+    std::uint16_t* const samples = image.samples.data() + first * width;
+    const std::uint64_t packed = rows * layout.rowBytes;
+    // The packed bytes end where the strip's samples end; spreading them in place never overtakes a
+    // byte not yet read.
+    std::uint8_t* const bytes =
+        reinterpret_cast<std::uint8_t*>(samples) + (std::uint64_t{rows} * width * 2 - packed);
+    decoder.Start(offsets.value()[strip], byteCounts.value()[strip]);
+    if (Status decoded = decoder.Decode({bytes, packed}); !decoded) return decoded.failure();
+    if (Status finished = decoder.Finish(); !finished) return finished.failure();
+    Spread(layout, rows, bytes, samples);
   }
   return {};
 }
@@ -409,6 +450,25 @@ std::span<const std::uint16_t> LabelImage::Row(std::int32_t row) const {
   const auto columns = static_cast<std::size_t>(width);
   return std::span<const std::uint16_t>(samples).subspan(static_cast<std::size_t>(row) * columns,
                                                          columns);
+}
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}
+
+void* AllocateSampleBlock(std::size_t bytes) {
+  if (bytes < kHugePage) return ::operator new(bytes);
+  void* const block = ::operator new (bytes, std::align_val_t{kHugePage});
+  // Only advice: where huge pages are not to be had, the block works the same in small pages.
+  madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+  return block;
+}
+
+void FreeSampleBlock(void* block, std::size_t bytes) noexcept {
+  if (bytes < kHugePage)
+    ::operator delete(block);
+  else
+    ::operator delete (block, std::align_val_t{kHugePage});
 }
 
 void WriteWarningToStandardError(std::string_view text) {

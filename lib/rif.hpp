@@ -54,30 +54,80 @@
 //   "LZW unexpected end of code."  "LZW bad code after clear code."  "LZW missing clear code."
 //   "LZW bad code."  "unexpected end of file."
 // A request is refused when it exceeds ImageRequest::memoryLimit, which defaults to the machine's
-// physical memory, or when the allocator refuses it. The sample block is reserved whole, but its
-// pages are touched only as rows are decoded, so a small file that claims a huge image fails
-// quickly and small.
+// physical memory, or when the allocator refuses it. The sample block is allocated whole but not
+// initialised, so its pages are touched only as strips are decoded, and a small file that claims a
+// huge image fails quickly and small.
+//
+// Pixels are decoded a strip at a time straight into the sample block: a strip's packed bytes are
+// decoded into the end of the strip's own part of the block and then spread in place into 16-bit
+// samples, so besides the image the reader holds only fixed buffers (the file's read window, the
+// strips' read-ahead, the LZW code table) and the two strip tables.
 //
 // One call reads one file from opening to closing; all state belongs to that call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "error.hpp"
 
+// The sample block's storage. Blocks of a huge page or more are aligned to huge pages and advised
+// to use them, so that filling a large image takes a few hundred page faults instead of one per
+// 4 KiB; smaller ones come from the ordinary allocator.
+void* AllocateSampleBlock(std::size_t bytes);
+void FreeSampleBlock(void* block, std::size_t bytes) noexcept;
+
+// Allocates through AllocateSampleBlock and leaves the elements that a vector adds without a value
+// uninitialised, so that resizing touches no memory; elements given a value are constructed as
+// usual.
+template <class T>
+struct SampleAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = SampleAllocator<U>;
+  };
+  SampleAllocator() = default;
+  template <class U>
+  SampleAllocator(const SampleAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateSampleBlock(n * sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t n) noexcept { FreeSampleBlock(block, n * sizeof(T)); }
+  template <class U>
+  void construct(U* place) noexcept {
+    // A sample needs no construction: allocating the block already gave it life. Doing nothing
+    // (rather than a default-initialising new per element) lets resizing skip the elements even
+    // in builds that check every placement new.
+    if constexpr (!std::is_trivially_default_constructible_v<U>)
+      ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct LabelImage {
+  using Samples = std::vector<std::uint16_t, SampleAllocator<std::uint16_t>>;
+
   std::int32_t width = 0;
   std::int32_t height = 0;
   int bitsPerSample = 0;
   std::optional<std::string> description;  // filled only when requested and present
   // Row-major: height rows of width samples; empty unless pixels were requested.
-  std::vector<std::uint16_t> samples;
+  Samples samples;
   // One row of width samples; row is below height, and pixels were read.
   std::span<const std::uint16_t> Row(std::int32_t row) const;
 };

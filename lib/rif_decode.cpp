@@ -1,5 +1,8 @@
 #include "rif_decode.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace rif {
 namespace {
 
@@ -24,6 +27,16 @@ static_assert(kFillLsbFirst[0x01] == 0x80 && kFillLsbFirst[0x0B] == 0xD0);
 constexpr std::uint32_t kClear = 256;
 constexpr std::uint32_t kEnd = 257;
 
+// Raw bytes read ahead per refill; a strip shorter than this is read whole.
+constexpr std::size_t kReadAhead = std::size_t{1} << 16;
+
+// Strings up to this long are copied as one fixed-size block, when the output has room for it.
+constexpr std::size_t kShortString = 16;
+
+void Reverse(std::span<const std::uint8_t, 256> fill, std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = fill[bytes[i]];
+}
+
 }  // namespace
 
 StripDecoder::StripDecoder(ByteFile& file, const ReaderMessages& messages,
@@ -31,170 +44,225 @@ StripDecoder::StripDecoder(ByteFile& file, const ReaderMessages& messages,
     : file_(file),
       messages_(messages),
       compression_(compression),
-      fill_(reverseBits ? kFillLsbFirst : kFillMsbFirst) {}
+      fill_(reverseBits ? kFillLsbFirst : kFillMsbFirst),
+      reverseBits_(reverseBits) {
+  if (compression != StripCompression::kNone) in_.resize(kReadAhead);
+}
 
 void StripDecoder::Start(std::uint32_t offset, std::uint32_t byteCount) {
   file_.Seek(offset);
-  bytes_ = byteCount;
+  unread_ = byteCount;
+  inNext_ = inEnd_ = 0;
   packLength_ = 0;
   lzwBits_ = 0;
   lzwWidth_ = 9;
   lzwMask_ = 511;
   lzwRemaining_ = 0;
-  lzwOld_ = kClear;
-  lzwNext_ = 258;
 }
 
-// The caller has checked bytes_ with its own decoder's message.
-int StripDecoder::Raw() {
-  --bytes_;
-  const int c = file_.Next();
-  if (c < 0) return Fail("unexpected end of file.");
-  return fill_[static_cast<std::size_t>(c)];
-}
-
-Status StripDecoder::Decode(std::span<std::uint8_t> out) {
-  const auto fill = [&](auto next) {
-    for (std::uint8_t& byte : out) {
-      const int c = next();
-      if (c < 0) return false;
-      byte = static_cast<std::uint8_t>(c);
-    }
-    return true;
-  };
-  bool ok = false;
-  switch (compression_) {
-    case StripCompression::kNone:
-      ok = fill([this] { return NoneNext(); });
-      break;
-    case StripCompression::kPackBits:
-      ok = fill([this] { return PackBitsNext(); });
-      break;
-    case StripCompression::kLzw:
-      ok = fill([this] { return LzwNext(); });
-      break;
+bool StripDecoder::Refill(const char* stripEnded) {
+  if (unread_ == 0) {
+    fatal_ = stripEnded;
+    return false;
   }
-  if (!ok) return messages_.Fatal(fatal_);
-  return {};
-}
-
-int StripDecoder::NoneNext() {
-  if (bytes_ == 0) return Fail("too few codes.");
-  return Raw();
-}
-
-int StripDecoder::PackBitsRaw() {
-  if (bytes_ == 0) return Fail("MPB too few codes.");
-  return Raw();
-}
-
-int StripDecoder::PackBitsNext() {
-  if (packLength_ < 0) {
-    ++packLength_;
-    return packRepeat_;
+  const std::size_t want = std::min<std::size_t>(unread_, in_.size());
+  const std::size_t got = file_.Read(in_.data(), want);
+  if (got == 0) {
+    fatal_ = "unexpected end of file.";
+    return false;
   }
-  if (packLength_ > 0) {
-    --packLength_;
-    return PackBitsRaw();
-  }
-  int header;
-  do {
-    header = PackBitsRaw();  // 128 consumes a byte and delivers nothing
-    if (header < 0) return -1;
-  } while (header == 128);
-  if (header > 128) {
-    packLength_ = header - 256;  // 2 to 128 copies in all, the first delivered now
-    const int repeat = PackBitsRaw();
-    if (repeat < 0) return -1;
-    packRepeat_ = static_cast<std::uint8_t>(repeat);
-    return repeat;
-  }
-  packLength_ = header;  // header + 1 literal bytes in all
-  return PackBitsRaw();
-}
-
-// Takes the next code of the current width; false (fatal_ set) when the strip or the file runs out.
-bool StripDecoder::LzwAssemble(std::uint32_t& code) {
-  lzwBits_ -= lzwWidth_;
-  while (lzwBits_ < 0) {
-    if (bytes_ == 0) {
-      Fail("LZW too few codes.");
-      return false;
-    }
-    const int c = Raw();
-    if (c < 0) return false;
-    lzwBuffer_ = (lzwBuffer_ << 8) | static_cast<std::uint32_t>(c);
-    lzwBits_ += 8;
-  }
-  code = (lzwBuffer_ >> lzwBits_) & lzwMask_;
+  unread_ -= static_cast<std::uint32_t>(got);
+  if (reverseBits_) Reverse(fill_, in_.data(), got);
+  inNext_ = 0;
+  inEnd_ = got;
   return true;
 }
 
-int StripDecoder::LzwNext() {
-  while (lzwRemaining_ == 0) {
-    std::uint32_t code;
-    if (!LzwAssemble(code)) return -1;
-    if (code == kEnd) return Fail("LZW unexpected end of code.");
+Status StripDecoder::Decode(std::span<std::uint8_t> out) {
+  switch (compression_) {
+    case StripCompression::kNone:
+      return DecodeNone(out);
+    case StripCompression::kPackBits:
+      return DecodePackBits(out);
+    case StripCompression::kLzw:
+      break;
+  }
+  return DecodeLzw(out);
+}
+
+Status StripDecoder::DecodeNone(std::span<std::uint8_t> out) {
+  // Whatever the count covers is read first: the file may end before the count does.
+  const std::size_t covered = std::min<std::size_t>(out.size(), unread_);
+  const std::size_t got = file_.Read(out.data(), covered);
+  unread_ -= static_cast<std::uint32_t>(got);
+  if (got < covered) {
+    fatal_ = "unexpected end of file.";
+    return Fatal();
+  }
+  if (covered < out.size()) {
+    fatal_ = "too few codes.";
+    return Fatal();
+  }
+  if (reverseBits_) Reverse(fill_, out.data(), out.size());
+  return {};
+}
+
+Status StripDecoder::DecodePackBits(std::span<std::uint8_t> out) {
+  constexpr const char* kStripEnded = "MPB too few codes.";
+  const auto take = [&](std::uint8_t& byte) {
+    if (inNext_ == inEnd_ && !Refill(kStripEnded)) return false;
+    byte = in_[inNext_++];
+    return true;
+  };
+  std::uint8_t* const base = out.data();
+  const std::size_t size = out.size();
+  std::size_t pos = 0;
+  while (pos < size) {
+    if (packLength_ < 0) {
+      const std::size_t n =
+          std::min<std::size_t>(static_cast<std::size_t>(-packLength_), size - pos);
+      std::memset(base + pos, packRepeat_, n);
+      pos += n;
+      packLength_ += static_cast<std::int32_t>(n);
+      continue;
+    }
+    if (packLength_ > 0) {
+      if (inNext_ == inEnd_ && !Refill(kStripEnded)) return Fatal();
+      const std::size_t n =
+          std::min({static_cast<std::size_t>(packLength_), size - pos, Available()});
+      std::memcpy(base + pos, in_.data() + inNext_, n);
+      inNext_ += n;
+      pos += n;
+      packLength_ -= static_cast<std::int32_t>(n);
+      continue;
+    }
+    std::uint8_t header;
+    do {
+      if (!take(header)) return Fatal();  // 128 consumes a byte and delivers nothing
+    } while (header == 128);
+    if (header > 128) {
+      if (!take(packRepeat_)) return Fatal();
+      packLength_ = header - 257;  // 2 to 128 copies
+    } else {
+      packLength_ = header + 1;  // 1 to 128 literal bytes
+    }
+  }
+  return {};
+}
+
+Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
+  constexpr const char* kStripEnded = "LZW too few codes.";
+  std::uint8_t* const base = out.data();
+  const std::size_t size = out.size();
+  const auto fail = [&](const char* text) {
+    fatal_ = text;
+    return Fatal();
+  };
+
+  std::uint32_t buffer = lzwBuffer_;
+  std::int32_t bits = lzwBits_;
+  std::int32_t width = lzwWidth_;
+  std::uint32_t mask = lzwMask_;
+  std::uint32_t old = kClear;  // previous code; kClear at the start and after a clear
+  std::uint32_t next = 258;    // next free code
+  // Where the previous code's string was delivered; the next code defined is that string plus the
+  // byte delivered right after it.
+  std::size_t previousStart = 0;
+  std::uint32_t previousLength = 0;
+  std::size_t pos = 0;
+
+  while (pos < size) {
+    bits -= width;
+    while (bits < 0) {
+      if (inNext_ == inEnd_ && !Refill(kStripEnded)) return Fatal();
+      buffer = (buffer << 8) | in_[inNext_++];
+      bits += 8;
+    }
+    const std::uint32_t code = (buffer >> bits) & mask;
+
+    if (code == kEnd) return fail("LZW unexpected end of code.");
     if (code == kClear) {
       // The next free code is reset only by the code that follows.
-      lzwWidth_ = 9;
-      lzwMask_ = 511;
-    } else if (lzwOld_ == kClear) {
-      if (code > 255) return Fail("LZW bad code after clear code.");
-      lzwRing_[0] = static_cast<std::uint8_t>(code);
-      lzwBase_ = 0;
-      lzwSize_ = 1;
-      lzwRemaining_ = 1;
-      lzwFirst_ = code;
-      lzwNext_ = 258;
+      width = 9;
+      mask = 511;
+      old = kClear;
+      continue;
+    }
+    if (old == kClear) {
+      if (code > 255) return fail("LZW bad code after clear code.");
+      base[pos] = static_cast<std::uint8_t>(code);
+      previousStart = pos;
+      previousLength = 1;
+      ++pos;
+      next = 258;
+      old = code;
+      continue;
+    }
+    if (next == 4096) return fail("LZW missing clear code.");
+    if (code > next) return fail("LZW bad code.");
+
+    std::size_t from;
+    std::uint32_t length;
+    if (code < 256) {
+      from = pos;
+      length = 1;
+      base[pos] = static_cast<std::uint8_t>(code);
+    } else if (code < next) {
+      from = lzwStart_[code - 258];
+      length = lzwLength_[code - 258];
     } else {
-      if (lzwNext_ == 4096) return Fail("LZW missing clear code.");
-      if (code > lzwNext_) return Fail("LZW bad code.");
-      if (code < lzwNext_) {
-        // Walk the prefix chain; the string lands in the ring last byte first. Every prefix is a
-        // smaller code, so the walk ends at a byte value within the ring's length.
-        std::uint32_t walk = code;
-        std::int32_t stored = 0;
-        while (walk >= 258) {
-          lzwRing_[static_cast<std::size_t>(stored++)] = lzwLast_[walk - 258];
-          walk = lzwPrefix_[walk - 258];
-        }
-        lzwRing_[static_cast<std::size_t>(stored++)] = static_cast<std::uint8_t>(walk);
-        lzwBase_ = 0;
-        lzwSize_ = stored;
-        lzwFirst_ = walk;
+      // The code being defined: the previous string and its own first byte, which lands right after
+      // the previous string's end, where this string starts.
+      from = previousStart;
+      length = previousLength + 1;
+    }
+    if (code >= 256) {
+      // The source lies wholly before pos, except for the code being defined, whose last byte is
+      // the first byte written here; a fixed block read whole before it is written, or a copy of
+      // all but that byte, keeps both cases right.
+      if (length <= kShortString && size - pos >= kShortString) {
+        std::uint8_t block[kShortString];
+        std::memcpy(block, base + from, kShortString);
+        std::memcpy(base + pos, block, kShortString);
+        if (code == next) base[pos + length - 1] = base[from];
       } else {
-        // The code being defined: the previous string, still in the ring, plus its own first byte,
-        // which goes one step before the previous last byte.
-        lzwBase_ = (lzwBase_ + kRingSize - 1) % kRingSize;
-        lzwRing_[static_cast<std::size_t>(lzwBase_)] = static_cast<std::uint8_t>(lzwFirst_);
-        ++lzwSize_;
-      }
-      lzwRemaining_ = lzwSize_;
-      lzwPrefix_[lzwNext_ - 258] = static_cast<std::uint16_t>(lzwOld_);
-      lzwLast_[lzwNext_ - 258] = static_cast<std::uint8_t>(lzwFirst_ & 0xFF);
-      ++lzwNext_;
-      // Early change: the width grows one code before the table reaches the next power of two.
-      if (lzwNext_ == lzwMask_ && lzwWidth_ <= 11) {
-        ++lzwWidth_;
-        lzwMask_ = 2 * lzwNext_ + 1;
+        const std::size_t fits = std::min<std::size_t>(length, size - pos);
+        const std::size_t direct = code == next ? std::min<std::size_t>(fits, length - 1) : fits;
+        std::memcpy(base + pos, base + from, direct);
+        if (direct < fits) base[pos + direct] = base[from];
+        lzwRemaining_ = length - fits;
       }
     }
-    lzwOld_ = code;
+    lzwStart_[next - 258] = previousStart;
+    lzwLength_[next - 258] = previousLength + 1;
+    ++next;
+    // Early change: the width grows one code before the table reaches the next power of two.
+    if (next == mask && width <= 11) {
+      ++width;
+      mask = 2 * next + 1;
+    }
+    previousStart = pos;
+    previousLength = length;
+    pos += std::min<std::size_t>(length, size - pos);
+    old = code;
   }
-  --lzwRemaining_;
-  return lzwRing_[static_cast<std::size_t>((lzwBase_ + lzwRemaining_) % kRingSize)];
+
+  lzwBuffer_ = buffer;
+  lzwBits_ = bits;
+  lzwWidth_ = width;
+  lzwMask_ = mask;
+  return {};
 }
 
 Status StripDecoder::Finish() {
   switch (compression_) {
     case StripCompression::kNone:
-      if (bytes_ != 0) messages_.Warn("too many codes");
+      if (unread_ != 0) messages_.Warn("too many codes");
       return {};
     case StripCompression::kPackBits:
       if (packLength_ != 0)
         messages_.Warn("MPB too many data");
-      else if (bytes_ != 0)
+      else if (Left() != 0)
         messages_.Warn("MPB too many code");
       return {};
     case StripCompression::kLzw:
@@ -207,13 +275,12 @@ Status StripDecoder::Finish() {
   // Look for the end code after the data; running out of the strip's bytes is no error here, but
   // running out of the file is.
   lzwBits_ -= lzwWidth_;
-  while (lzwBits_ < 0 && bytes_ != 0) {
-    const int c = Raw();
-    if (c < 0) return messages_.Fatal(fatal_);
-    lzwBuffer_ = (lzwBuffer_ << 8) | static_cast<std::uint32_t>(c);
+  while (lzwBits_ < 0 && Left() != 0) {
+    if (inNext_ == inEnd_ && !Refill("")) return Fatal();
+    lzwBuffer_ = (lzwBuffer_ << 8) | in_[inNext_++];
     lzwBits_ += 8;
   }
-  if (lzwBits_ >= 0 && bytes_ != 0) {
+  if (lzwBits_ >= 0 && Left() != 0) {
     messages_.Warn("LZW too many code");
     return {};
   }

@@ -1,11 +1,21 @@
 // Private to the label-image reader: the strip decoders, which turn the raw bytes of one strip into
 // its uncompressed bytes.
 //
-// Start positions the file at a strip and resets the decoder; Decode delivers exactly as many bytes
-// as asked; Finish, called right after the strip's last row, checks that the strip's data ended
-// where its byte count ends and reports leftovers as a warning. The image assembly asks each strip
-// for exactly the bytes its rows take, so the byte count is measured against what the rows really
-// need. Every raw byte passes through the fill-order table before it is decoded.
+// Start positions the file at a strip and resets the decoder; Decode delivers the strip's bytes,
+// exactly as many as asked, in one call per strip; Finish, called right after, checks that the
+// strip's data ended where its byte count ends and reports leftovers as a warning. The image
+// assembly asks each strip for exactly the bytes its rows take, so the byte count is measured
+// against what the rows really need. Every raw byte passes through the fill-order table before it
+// is decoded.
+//
+// The outcome is that of a decoder taking one raw byte at a time and only when it needs one: raw
+// bytes are read ahead in blocks, but a byte the file lacks or the strip's count does not cover
+// fails only when the decoding really reaches it, and Finish sees the counts of bytes and bits left
+// that such a decoder would have left.
+//
+// LZW strings are not kept in a table of their own: a code defined in a strip stands for bytes
+// already delivered to that strip's output (where its prefix was delivered, one byte longer), so
+// expanding a code is one copy out of the output, and Decode's output must be the whole strip.
 //
 // Fatal texts (Decode): "too few codes.", "MPB too few codes.", "LZW too few codes.",
 // "LZW unexpected end of code.", "LZW bad code after clear code.", "LZW missing clear code.",
@@ -16,8 +26,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "error.hpp"
 #include "rif_file.hpp"
@@ -32,32 +44,36 @@ class StripDecoder {
                bool reverseBits);
 
   void Start(std::uint32_t offset, std::uint32_t byteCount);
+  // The whole strip's decoded bytes.
   Status Decode(std::span<std::uint8_t> out);
   Status Finish();
 
  private:
-  // Each returns the next byte, or -1 after setting fatal_.
-  int Raw();
-  int NoneNext();
-  int PackBitsRaw();
-  int PackBitsNext();
-  int LzwNext();
-  bool LzwAssemble(std::uint32_t& code);
+  Status DecodeNone(std::span<std::uint8_t> out);
+  Status DecodePackBits(std::span<std::uint8_t> out);
+  Status DecodeLzw(std::span<std::uint8_t> out);
 
-  int Fail(const char* text) {
-    fatal_ = text;
-    return -1;
-  }
+  // Makes at least one raw byte available; false with fatal_ set to the strip's own message when
+  // its byte count is used up, or to "unexpected end of file." when the file is.
+  bool Refill(const char* stripEnded);
+  std::size_t Available() const { return inEnd_ - inNext_; }
+  // Raw bytes of the strip not yet taken by the decoder, read ahead or not.
+  std::uint64_t Left() const { return unread_ + Available(); }
+
+  Status Fatal() const { return messages_.Fatal(fatal_); }
 
   ByteFile& file_;
   const ReaderMessages& messages_;
   const StripCompression compression_;
   const std::array<std::uint8_t, 256>& fill_;
+  const bool reverseBits_;
   const char* fatal_ = "";
 
-  // Raw bytes of the strip not yet read. Only ever compared with 0, so the 32-bit count wraps the
-  // same way whether it is taken as signed or unsigned.
-  std::uint32_t bytes_ = 0;
+  // Raw bytes read ahead, already through the fill-order table: in_[inNext_, inEnd_).
+  std::vector<std::uint8_t> in_;
+  std::size_t inNext_ = 0;
+  std::size_t inEnd_ = 0;
+  std::uint32_t unread_ = 0;  // bytes of the strip's count not yet read from the file
 
   // PackBits: >0 literal bytes still to copy, <0 negated copies of packRepeat_ still to deliver,
   // 0 the next raw byte is a header.
@@ -66,21 +82,16 @@ class StripDecoder {
 
   // LZW. The bit accumulator takes each raw byte at its low end, so the oldest unconsumed bit is
   // the highest; it is never cleared, since stale bits lie above every code assembled later.
-  static constexpr int kTableSize = 4096 - 258;     // codes 258..4095
-  static constexpr int kRingSize = kTableSize + 1;  // the longest string such a table defines
+  static constexpr int kTableSize = 4096 - 258;  // codes 258..4095
   std::uint32_t lzwBuffer_ = 0;
-  std::int32_t lzwBits_ = 0;  // unconsumed bits at the low end; negative while a code is assembled
+  std::int32_t lzwBits_ = 0;  // unconsumed bits at the low end
   std::int32_t lzwWidth_ = 9;
   std::uint32_t lzwMask_ = 511;
-  std::uint32_t lzwOld_ = 256;     // previous code; 256 at the start and after a clear
-  std::uint32_t lzwNext_ = 258;    // next free code
-  std::int32_t lzwBase_ = 0;       // ring position of the current string's last byte
-  std::int32_t lzwSize_ = 0;       // length of the current string
-  std::int32_t lzwRemaining_ = 0;  // bytes of the current string not yet delivered
-  std::uint32_t lzwFirst_ = 0;     // first byte of the current string
-  std::array<std::uint16_t, kTableSize> lzwPrefix_{};
-  std::array<std::uint8_t, kTableSize> lzwLast_{};
-  std::array<std::uint8_t, kRingSize> lzwRing_{};  // the current string, last byte first
+  std::uint64_t lzwRemaining_ = 0;  // bytes of the last string that the strip's rows did not take
+  // Code c from 258 on stands for lzwLength_[c - 258] bytes of the current strip's output from
+  // lzwStart_[c - 258] on.
+  std::array<std::size_t, kTableSize> lzwStart_{};
+  std::array<std::uint32_t, kTableSize> lzwLength_{};
 };
 
 }  // namespace rif

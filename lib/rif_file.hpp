@@ -3,7 +3,9 @@
 // ByteFile reads the TIFF file as raw bytes at a position that the reader sets freely. Positions
 // are 64-bit, so every 32-bit offset of the file, plus whatever a directory scan adds to it, is a
 // valid position; a position at or past the end simply has no bytes, and the next read reports the
-// end. That is how an offset that points outside the file ends in "unexpected end of file.".
+// end. That is how an offset that points outside the file ends in "unexpected end of file.". Read
+// serves strip data in bulk: what the window holds is copied, larger requests are read from the
+// file straight into the caller's memory.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,10 @@ class ByteFile {
 
   void Seek(std::uint64_t position) { position_ = position; }
   void Skip(std::uint64_t count) { position_ += count; }
+
+  // Copies up to count bytes from the position on and moves past them; fewer only at the end of the
+  // file (or a read error, which counts as the end).
+  std::size_t Read(std::uint8_t* out, std::size_t count);
 
   // The next byte, 0..255, or -1 at the end of the file; a read error counts as the end.
   int Next() {

@@ -59,7 +59,7 @@ TEST_P(WrittenByLibtiff, ReadsBackEverySample) {
   EXPECT_EQ(image->width, static_cast<std::int32_t>(l.width));
   EXPECT_EQ(image->height, static_cast<std::int32_t>(l.height));
   EXPECT_EQ(image->bitsPerSample, l.bits);
-  EXPECT_EQ(image->samples, samples);
+  EXPECT_EQ(std::vector<std::uint16_t>(image->samples.begin(), image->samples.end()), samples);
 }
 
 std::vector<Layout> Layouts() {

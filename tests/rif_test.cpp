@@ -20,7 +20,7 @@ constexpr ImageRequest kPixels{.size = true, .bitsPerSample = true, .pixels = tr
 constexpr ImageRequest kHull{.size = true, .pixels = true};
 constexpr ImageRequest kDescription{.description = true};
 
-using Samples = std::vector<std::uint16_t>;
+using Samples = LabelImage::Samples;
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string out;
@@ -494,7 +494,7 @@ TEST(ReadImageFile, FillsWhatWasAskedFor) {
   EXPECT_EQ(all.bitsPerSample, 4);
   EXPECT_EQ(all.description, std::string("label\0", 6));
   ASSERT_EQ(all.samples, (Samples{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(std::vector<std::uint16_t>(all.Row(1).begin(), all.Row(1).end()), (Samples{4, 5, 6}));
+  EXPECT_EQ(Samples(all.Row(1).begin(), all.Row(1).end()), (Samples{4, 5, 6}));
 
   const LabelImage size = Read(file, {.size = true}).image;
   EXPECT_EQ(size.width, 3);

@@ -49,6 +49,37 @@ struct Hull {
   Chain left, right;  // right holds mirrored x values (1 − x)
 };
 
+// The row scans look up eight samples per step and test them together, so a row without a
+// selected pixel costs one branch per eight samples.
+constexpr std::size_t kScanStep = 8;
+
+inline bool AnySelected(const std::uint16_t* samples, const std::uint8_t* selected) {
+  unsigned any = 0;
+  for (std::size_t k = 0; k < kScanStep; ++k) any |= selected[samples[k]];
+  return any != 0;
+}
+
+// The first column of the row whose label is selected, or row.size() when there is none.
+inline std::size_t FirstSelected(std::span<const std::uint16_t> row,
+                                 std::span<const std::uint8_t> selected) {
+  const std::uint16_t* const samples = row.data();
+  std::size_t j = 0;
+  while (j + kScanStep <= row.size() && !AnySelected(samples + j, selected.data())) j += kScanStep;
+  while (j < row.size() && !selected[samples[j]]) ++j;
+  return j;
+}
+
+// The last column of the row whose label is selected, given that column first is one.
+inline std::size_t LastSelected(std::span<const std::uint16_t> row,
+                                std::span<const std::uint8_t> selected, std::size_t first) {
+  const std::uint16_t* const samples = row.data();
+  std::size_t end = row.size();  // columns from end on hold no selected label
+  while (end >= first + kScanStep && !AnySelected(samples + end - kScanStep, selected.data()))
+    end -= kScanStep;
+  while (!selected[samples[end - 1]]) --end;
+  return end - 1;
+}
+
 // image: anything with height, width and Row(i) giving a span of samples. selected: 65536 flags.
 // The chains' arrays are allocated here (std::bad_alloc escapes to the caller).
 template <class Image>
@@ -61,11 +92,9 @@ Hull BuildHull(const Image& image, std::span<const std::uint8_t> selected) {
   }
   for (std::size_t i = 0; i < height; ++i) {
     const auto row = image.Row(static_cast<decltype(image.height)>(i));
-    std::size_t jmin = 0;
-    while (jmin < row.size() && !selected[row[jmin]]) ++jmin;
+    const std::size_t jmin = FirstSelected(row, selected);
     if (jmin == row.size()) continue;
-    std::size_t jmax = row.size() - 1;
-    while (!selected[row[jmax]]) --jmax;
+    const std::size_t jmax = LastSelected(row, selected, jmin);
 
     const auto y = static_cast<std::int64_t>(i);
     const auto left = static_cast<std::int64_t>(jmin);
@@ -95,7 +124,8 @@ struct Vertex {
 inline std::vector<Vertex> HullVertices(const Hull& hull) {
   std::vector<Vertex> vertices;
   if (hull.empty) return vertices;
-  for (std::size_t k = 0; k <= hull.left.last; ++k) vertices.push_back({hull.left.xs[k], hull.left.ys[k]});
+  for (std::size_t k = 0; k <= hull.left.last; ++k)
+    vertices.push_back({hull.left.xs[k], hull.left.ys[k]});
   for (std::size_t k = hull.right.last + 1; k-- > 0;)
     vertices.push_back({1 - hull.right.xs[k], hull.right.ys[k]});
   return vertices;

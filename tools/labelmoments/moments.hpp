@@ -19,6 +19,9 @@ struct LabelSums {
 // One record per 16-bit sample value, indexed by the value itself: no search, no bounds test.
 using SumTable = std::array<LabelSums, 65536>;
 
+// A run of equal labels is summed in registers and written back once, each pixel still added on
+// its own and in row-major order, so every sum takes the same values in the same order as one
+// record updated pixel by pixel.
 template <class Image>
 void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTable& sum) {
   const std::size_t used = std::size_t{1} << image.bitsPerSample;
@@ -27,15 +30,37 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTabl
   for (decltype(image.height) i = 0; i < image.height; ++i) {
     const double yy = y * y;
     double x = 0.5 * unitX;
-    for (const std::uint16_t sample : image.Row(i)) {
-      LabelSums& s = sum[sample];
-      s.n += 1;
-      s.sx += x;
-      s.sxx += x * x;
-      s.sy += y;
-      s.syy += yy;
-      s.sxy += x * y;
-      x = x + unitX;
+    const auto row = image.Row(i);
+    const std::uint16_t* sample = row.data();
+    const std::uint16_t* const end = sample + row.size();
+    while (sample != end) {
+      const std::uint16_t label = *sample;
+      LabelSums& record = sum[label];
+      if (sample + 1 == end || sample[1] != label) {
+        // A pixel alone (as in noise) is added in place, which costs less than a run's round trip.
+        record.n += 1;
+        record.sx += x;
+        record.sxx += x * x;
+        record.sy += y;
+        record.syy += yy;
+        record.sxy += x * y;
+        x = x + unitX;
+        ++sample;
+        continue;
+      }
+      LabelSums s = record;
+      const std::uint16_t* const start = sample;
+      do {
+        s.sx += x;
+        s.sxx += x * x;
+        s.sy += y;
+        s.syy += yy;
+        s.sxy += x * y;
+        x = x + unitX;
+        ++sample;
+      } while (sample != end && *sample == label);
+      s.n += static_cast<std::uint64_t>(sample - start);
+      record = s;
     }
     y = y + unitY;
   }
@@ -43,7 +68,7 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTabl
 
 struct LabelMoments {
   double mx, my;
-  double orientation;  // degrees: direction of the minor axis, from +x towards +y
+  double orientation;                // degrees: direction of the minor axis, from +x towards +y
   double firstSpread, secondSpread;  // smaller first
 };
 

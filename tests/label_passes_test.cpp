@@ -1,0 +1,101 @@
+// The label tools' per-pixel passes against the literal ones of tests/reference, in-process on
+// random label images: the moment sums must be bit for bit the same (every addition in the same
+// order), and the hull chains the same vertices.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "labelhull/hull.hpp"
+#include "labelmoments/moments.hpp"
+#include "literal_labels.hpp"
+
+namespace {
+
+struct TestImage {
+  std::int32_t width = 0, height = 0;
+  int bitsPerSample = 8;
+  std::vector<std::uint16_t> samples;
+  std::span<const std::uint16_t> Row(std::int32_t i) const {
+    return std::span(samples).subspan(static_cast<std::size_t>(i) * static_cast<std::size_t>(width),
+                                      static_cast<std::size_t>(width));
+  }
+};
+
+struct Random {
+  std::mt19937 engine;
+  std::uint32_t operator()() { return static_cast<std::uint32_t>(engine()); }
+};
+
+// Runs of equal labels of random lengths, crossing rows, drawn from a few labels or from all the
+// bit depth allows; now and then a single odd pixel inside a run.
+TestImage RandomImage(Random& random) {
+  TestImage image;
+  image.bitsPerSample = std::vector<int>{1, 2, 4, 8, 12, 16}[random() % 6];
+  // Now and then a few rows of thousands of columns.
+  const bool wide = random() % 8 == 0;
+  image.width = static_cast<std::int32_t>(wide ? 2000 + random() % 3000 : 1 + random() % 90);
+  image.height = static_cast<std::int32_t>(1 + random() % (wide ? 3 : 25));
+  const std::uint32_t mask = (1u << image.bitsPerSample) - 1;
+  const std::uint32_t few = 1 + random() % 5;
+  const bool fewLabels = random() % 2 == 0;
+  const auto count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  while (image.samples.size() < count) {
+    const auto label = static_cast<std::uint16_t>((fewLabels ? random() % few : random()) & mask);
+    const std::uint32_t run = random() % 4 == 0 ? 1 + random() % 3 : 1 + random() % 60;
+    for (std::uint32_t k = 0; k < run && image.samples.size() < count; ++k)
+      image.samples.push_back(random() % 50 == 0 ? static_cast<std::uint16_t>(random() & mask)
+                                                 : label);
+  }
+  return image;
+}
+
+bool SameBits(const LabelSums& a, const LabelSums& b) {
+  const auto same = [](double x, double y) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+  };
+  return a.n == b.n && same(a.sx, b.sx) && same(a.sy, b.sy) && same(a.sxx, b.sxx) &&
+         same(a.syy, b.syy) && same(a.sxy, b.sxy);
+}
+
+TEST(LabelPassesAgreeWithLiteral, MomentSumsBitForBit) {
+  static SumTable fast, literal;
+  Random random{std::mt19937(31)};
+  // Units whose repeated sums round (0.1, 0.3), stay exact (1, 0.25), or are far from 1.
+  const double units[] = {1, 0.1, 0.3, 0.25, 7.3, 1e-7, 12345.678};
+  for (int trial = 0; trial < 400; ++trial) {
+    const TestImage image = RandomImage(random);
+    const double unitX = units[random() % std::size(units)];
+    const double unitY = units[random() % std::size(units)];
+    // Stale values in the tables must not matter: both passes clear what they use.
+    fast[random() % 65536].n = 5;
+    AccumulateLabelSums(image, unitX, unitY, fast);
+    literal::AccumulateLabelSums(image, unitX, unitY, literal);
+    const std::size_t used = std::size_t{1} << image.bitsPerSample;
+    for (std::size_t label = 0; label < used; ++label)
+      ASSERT_TRUE(SameBits(fast[label], literal[label])) << "trial " << trial << " label " << label;
+  }
+}
+
+TEST(LabelPassesAgreeWithLiteral, HullChains) {
+  Random random{std::mt19937(32)};
+  std::vector<std::uint8_t> selected(65536);
+  for (int trial = 0; trial < 1500; ++trial) {
+    const TestImage image = RandomImage(random);
+    // Nothing, everything, or each label that occurs with even odds.
+    const unsigned choice = random() % 8;
+    std::fill(selected.begin(), selected.end(), choice == 1 ? 1 : 0);
+    if (choice > 1)
+      for (std::uint16_t label : image.samples) selected[label] = random() % 2 == 0;
+    const Hull fast = BuildHull(image, selected);
+    const Hull literal = literal::BuildHull(image, selected);
+    ASSERT_EQ(HullVertices(fast), HullVertices(literal)) << "trial " << trial;
+    EXPECT_EQ(fast.left.last, literal.left.last);
+    EXPECT_EQ(fast.right.last, literal.right.last);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// labelmoments and labelhull against the literal programs (literal/ beside bin/) on random label
+// images written by libtiff, whole and damaged: the same bytes on standard output and standard
+// error, and the same exit status.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libtiff_writer.hpp"
+#include "run_tool.hpp"
+
+namespace {
+
+struct Random {
+  std::mt19937 engine;
+  std::uint32_t operator()() { return static_cast<std::uint32_t>(engine()); }
+};
+
+void ExpectSameAsLiteral(const std::string& tool, const std::vector<std::string>& args,
+                         const std::string& what) {
+  const ToolRun fast = RunTool(tool, args);
+  const ToolRun literal = RunTool("../literal/literal_" + tool, args);
+  EXPECT_EQ(fast.out, literal.out) << what;
+  EXPECT_EQ(fast.err, literal.err) << what;
+  EXPECT_EQ(fast.status, literal.status) << what;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST(LabelToolsAgreeWithLiteral, OnRandomImagesWholeAndDamaged) {
+  Random random{std::mt19937(41)};
+  const TiffLayout layouts[] = {
+      {COMPRESSION_LZW, 2, 1, false, 16, 0, 0, 3},
+      {COMPRESSION_LZW, 2, 2, true, 16, 0, 0, 7},
+      {COMPRESSION_PACKBITS, 1, 1, false, 8, 0, 0, 4},
+      {COMPRESSION_LZW, 1, 1, true, 8, 0, 0, 100},
+      {COMPRESSION_NONE, 1, 2, false, 12, 0, 0, 5},
+      {COMPRESSION_PACKBITS, 1, 1, true, 3, 0, 0, 2},
+  };
+  int trial = 0;
+  for (TiffLayout layout : layouts) {
+    layout.width = 20 + random() % 60;
+    layout.height = 10 + random() % 30;
+    // Blocks of labels, as a segmentation gives them.
+    const std::uint32_t mask = (1u << layout.bits) - 1;
+    std::vector<std::uint16_t> samples;
+    for (std::uint32_t y = 0; y < layout.height; ++y)
+      for (std::uint32_t x = 0; x < layout.width; ++x)
+        samples.push_back(static_cast<std::uint16_t>(((x / 9) * 5 + (y / 6) * 11 + 1) & mask));
+    TempFile written("");
+    ASSERT_TRUE(WriteWithLibtiff(written.path(), layout, samples));
+    const std::string file = FileBytes(written.path());
+    std::vector<std::string> copies = {file};
+    for (int k = 0; k < 3; ++k) {
+      std::string damaged = file;
+      damaged[8 + random() % (file.size() / 2)] ^= static_cast<char>(1 + random() % 255);
+      copies.push_back(std::move(damaged));
+    }
+    copies.push_back(file.substr(0, file.size() / 3));
+    for (const std::string& copy : copies) {
+      TempFile image(copy);
+      const std::string what = "trial " + std::to_string(trial++);
+      ExpectSameAsLiteral("labelmoments", {image.path(), "0.1", "0.3"}, what);
+      ExpectSameAsLiteral("labelhull", {image.path(), "1-20,40-"}, what);
+    }
+  }
+}
+
+}  // namespace
