@@ -1,48 +1,19 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
+#include "literal_rif.hpp"
 #include "rif.hpp"
 
 namespace {
-
-// The reader opens a path, so every input becomes the same per-process file, kept in memory where
-// the machine offers a memory file system.
-class InputFile {
- public:
-  InputFile() {
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-    path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/shapemeasure-fuzz-" +
-            std::to_string(getpid()) + ".tif";
-  }
-  ~InputFile() { unlink(path_.c_str()); }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  const std::string& Write(const std::uint8_t* data, std::size_t size) {
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    CheckFuzzProperty(fd >= 0, "the input file can be created");
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t n = write(fd, data + done, size - done);
-      CheckFuzzProperty(n > 0, "the input file can be written");
-      done += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    return path_;
-  }
-
- private:
-  std::string path_;
-};
 
 // Every text the reader may end with, and every warning text.
 constexpr std::string_view kFailures[] = {
@@ -82,6 +53,12 @@ constexpr std::string_view kWarnings[] = {
     "LZW too many data", "LZW too many code", "LZW missing end of code",
 };
 
+constexpr ImageRequest kEverything{.size = true,
+                                   .bitsPerSample = true,
+                                   .pixels = true,
+                                   .description = true,
+                                   .memoryLimit = kFuzzMemoryLimit};
+
 // "<path> : <text><tail>", with the text one of texts.
 bool IsLine(std::string_view line, const std::string& path, std::string_view tail,
             std::span<const std::string_view> texts) {
@@ -92,37 +69,66 @@ bool IsLine(std::string_view line, const std::string& path, std::string_view tai
   return std::find(texts.begin(), texts.end(), line) != texts.end();
 }
 
-}  // namespace
+// What one reading said and delivered, in a form both readers share.
+struct Reading {
+  std::string log;  // the warnings in order, then the failure
+  bool ok = false;
+  std::int32_t width = 0, height = 0;
+  int bits = 0;
+  std::optional<std::string> description;
+  std::vector<std::uint16_t> samples;
+  bool operator==(const Reading&) const = default;
+};
 
-void FuzzImageReader(const std::uint8_t* data, std::size_t size) {
-  static InputFile file;
-  const std::string& path = file.Write(data, size);
-  const ImageRequest request{.size = true,
-                             .bitsPerSample = true,
-                             .pixels = true,
-                             .description = true,
-                             .memoryLimit = kFuzzMemoryLimit};
+template <class Read>
+Reading ReadWith(Read read, const std::string& path) {
+  Reading reading;
   const auto warn = [&](std::string_view line) {
     CheckFuzzProperty(IsLine(line, path, " (warning).\n", kWarnings),
                       "a warning is one of the reader's warning lines");
+    reading.log += line;
   };
-  const auto image = ReadImageFile(path, request, warn);
+  auto image = read(path, kEverything, warn);
   if (!image) {
     CheckFuzzProperty(IsLine(image.failure().message, path, "\n", kFailures),
                       "a failure is one of the reader's messages");
-    return;
+    reading.log += image.failure().message;
+    return reading;
   }
-  CheckFuzzProperty(image->width > 0 && image->height > 0, "the size is positive");
-  CheckFuzzProperty(image->bitsPerSample >= 1 && image->bitsPerSample <= 16,
-                    "the bits per sample are 1 to 16");
+  reading.ok = true;
+  reading.width = image->width;
+  reading.height = image->height;
+  reading.bits = image->bitsPerSample;
+  reading.description = std::move(image->description);
+  reading.samples.assign(image->samples.begin(), image->samples.end());
+  return reading;
+}
+
+}  // namespace
+
+void FuzzImageReader(const std::uint8_t* data, std::size_t size) {
+  // The reader opens a path.
+  static InputFile file;
+  const std::string& path = file.Write(data, size);
+  const Reading reading = ReadWith([](const std::string& p, const ImageRequest& r,
+                                      const WarningSink& w) { return ReadImageFile(p, r, w); },
+                                   path);
+  const Reading literal =
+      ReadWith([](const std::string& p, const ImageRequest& r,
+                  const WarningSink& w) { return literal::ReadImageFile(p, r, w); },
+               path);
+  CheckFuzzProperty(reading.log == literal.log,
+                    "the warnings and message are the literal reader's");
+  CheckFuzzProperty(reading == literal, "the image is sample for sample the literal reader's");
+  if (!reading.ok) return;
+  CheckFuzzProperty(reading.width > 0 && reading.height > 0, "the size is positive");
+  CheckFuzzProperty(reading.bits >= 1 && reading.bits <= 16, "the bits per sample are 1 to 16");
   const auto count =
-      static_cast<std::uint64_t>(image->width) * static_cast<std::uint64_t>(image->height);
-  CheckFuzzProperty(image->samples.size() == count, "the image holds height rows of width samples");
-  const auto limit = std::uint32_t{1} << image->bitsPerSample;
-  CheckFuzzProperty(std::all_of(image->samples.begin(), image->samples.end(),
+      static_cast<std::uint64_t>(reading.width) * static_cast<std::uint64_t>(reading.height);
+  CheckFuzzProperty(reading.samples.size() == count,
+                    "the image holds height rows of width samples");
+  const auto limit = std::uint32_t{1} << reading.bits;
+  CheckFuzzProperty(std::all_of(reading.samples.begin(), reading.samples.end(),
                                 [limit](std::uint16_t s) { return s < limit; }),
                     "every sample is below 2^bits");
-  if (image->description) {
-    CheckFuzzProperty(image->description->size() <= size, "the description is bytes of the file");
-  }
 }

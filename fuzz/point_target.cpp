@@ -1,9 +1,9 @@
 #include <cstring>
 
+#include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
 #include "literal_points.hpp"
 #include "pointlist.hpp"
-#include "stream_input.hpp"
 
 namespace {
 

@@ -1,6 +1,9 @@
-// stream_input — arbitrary bytes as a read-only stream and a growing text as an output stream, for
-// the targets whose parsers read and write C streams.
+// fuzz_io — arbitrary bytes as the kinds of input the parsers take (a read-only stream, a file
+// with a path), and a growing text as an output stream.
 #pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -60,4 +63,35 @@ class OutputText {
   char* buffer_ = nullptr;
   std::size_t size_ = 0;
   std::FILE* stream_ = nullptr;
+};
+
+// The bytes as the content of a file with a path, the same file for every input of this process,
+// kept in memory where the machine offers a memory file system.
+class InputFile {
+ public:
+  InputFile() {
+    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
+    path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/shapemeasure-fuzz-" +
+            std::to_string(getpid()) + ".tif";
+  }
+  ~InputFile() { unlink(path_.c_str()); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Replaces the file's content; returns its path.
+  const std::string& Write(const std::uint8_t* data, std::size_t size) {
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    CheckFuzzProperty(fd >= 0, "the input file can be created");
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = write(fd, data + done, size - done);
+      CheckFuzzProperty(n > 0, "the input file can be written");
+      done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return path_;
+  }
+
+ private:
+  std::string path_;
 };
