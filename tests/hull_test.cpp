@@ -9,19 +9,11 @@
 #include <vector>
 
 #include "labelhull/hull.hpp"
+#include "support/test_image.hpp"
 
 void PrintTo(const Vertex& v, std::ostream* os) { *os << '(' << v.x << ", " << v.y << ')'; }
 
 namespace {
-
-struct TestImage {
-  std::int32_t width = 0, height = 0;
-  std::vector<std::uint16_t> samples;
-  std::span<const std::uint16_t> Row(std::int32_t i) const {
-    return std::span(samples).subspan(static_cast<std::size_t>(i) * static_cast<std::size_t>(width),
-                                      static_cast<std::size_t>(width));
-  }
-};
 
 // Rows of '#' (label 1) and '.' (label 0).
 TestImage Picture(const std::vector<std::string>& rows) {

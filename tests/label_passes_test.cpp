@@ -12,18 +12,9 @@
 #include "labelhull/hull.hpp"
 #include "labelmoments/moments.hpp"
 #include "literal_labels.hpp"
+#include "support/test_image.hpp"
 
 namespace {
-
-struct TestImage {
-  std::int32_t width = 0, height = 0;
-  int bitsPerSample = 8;
-  std::vector<std::uint16_t> samples;
-  std::span<const std::uint16_t> Row(std::int32_t i) const {
-    return std::span(samples).subspan(static_cast<std::size_t>(i) * static_cast<std::size_t>(width),
-                                      static_cast<std::size_t>(width));
-  }
-};
 
 struct Random {
   std::mt19937 engine;

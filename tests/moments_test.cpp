@@ -8,18 +8,9 @@
 #include <vector>
 
 #include "labelmoments/moments.hpp"
+#include "support/test_image.hpp"
 
 namespace {
-
-struct TestImage {
-  std::int32_t width = 0, height = 0;
-  int bitsPerSample = 8;
-  std::vector<std::uint16_t> samples;
-  std::span<const std::uint16_t> Row(std::int32_t i) const {
-    return std::span(samples).subspan(static_cast<std::size_t>(i) * static_cast<std::size_t>(width),
-                                      static_cast<std::size_t>(width));
-  }
-};
 
 TestImage Image(std::int32_t width, std::int32_t height, std::vector<std::uint16_t> samples) {
   TestImage image;

@@ -1,8 +1,9 @@
 // The oriented rectangle of a 2D point list from its farthest pair.
 //
-// Pairs (i, j), i < j, are visited with i in the outer loop and j in the inner loop; a pair
-// replaces the kept one only when its squared distance is strictly greater, so the earliest pair
-// wins a tie and a pair of coincident points is never kept. With D the distance of the kept pair
+// The kept pair is the one a visit of all pairs (i, j), i < j, with i in the outer loop and j in the
+// inner loop, would keep when a pair replaces the kept one only if its squared distance is strictly
+// greater: the earliest pair wins a tie and a pair of coincident points is never kept
+// (FindFarthestPair finds it without visiting every pair). With D the distance of the kept pair
 // (I, J), P = (y_I − y_J) / D and Q = −(x_I − x_J) / D, a point has w = x·P + y·Q across the pair
 // (the short axis) and t = −x·Q + y·P along it (the long axis, from J towards I).
 //
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "farthest_pair.hpp"
 #include "pointlist.hpp"
 #include "rectangle.hpp"
 
@@ -30,25 +32,11 @@ inline std::optional<Rectangle> FindDiameterRectangle(const PointList& points) {
   const double* y = points.y.data();
   const std::size_t n = points.size();
 
-  double best = 0;
-  std::size_t I = 0, J = 0;
-  bool found = false;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double dx = x[i] - x[j];
-      const double dy = y[i] - y[j];
-      const double q = dx * dx + dy * dy;
-      if (q > best) {
-        best = q;
-        I = i;
-        J = j;
-        found = true;
-      }
-    }
-  }
-  if (!found) return std::nullopt;
+  const FarthestPair pair = FindFarthestPair(points.x, points.y);
+  if (!pair.found) return std::nullopt;
+  const std::size_t I = pair.i, J = pair.j;
 
-  const double D = std::sqrt(best);
+  const double D = std::sqrt(pair.q);
   const double P = (y[I] - y[J]) / D;
   const double Q = -(x[I] - x[J]) / D;
 

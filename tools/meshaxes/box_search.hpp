@@ -15,13 +15,20 @@
 // Every formula is evaluated in the order it is written here, products and sums left to right, in
 // plain double arithmetic: the printed digits, and which of two nearly equal directions wins,
 // depend on it.
+//
+// The extremes of each direction are those of ProjectPoints, bit for bit. When the coordinates
+// allow (extreme_finder.hpp) they come from an ExtremeFinder, which touches only the few points
+// that can hold them; otherwise from ProjectPoints itself.
 #pragma once
 
 #include <array>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "box.hpp"
+#include "extreme_finder.hpp"
 #include "pointlist.hpp"
 #include "pointtool.hpp"
 
@@ -46,7 +53,9 @@ inline bool Improves(bool keepsGreatest, double extent, double kept) {
   return keepsGreatest ? extent > kept : extent < kept;
 }
 
-inline Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order) {
+// The search, with extremesOf(dx, dy, dz) giving the Extremes of a direction.
+template <class ExtremesOf>
+Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesOf) {
   const double halfStep = step * 0.5;
   Box box{};
 
@@ -61,7 +70,7 @@ inline Box SearchBox(const PointList& points, double step, const BoxAxisOrder& o
       const double dx = a * cosTheta;
       const double dy = a * sinTheta;
       const double dz = b;
-      const Extremes e = ProjectPoints(points, dx, dy, dz);
+      const Extremes e = extremesOf(dx, dy, dz);
       const double extent = e.max - e.min;
       if ((theta < halfStep && phi < halfStep) ||
           Improves(order.firstKeepsGreatest, extent, box.extent[0])) {
@@ -86,7 +95,7 @@ inline Box SearchBox(const PointList& points, double step, const BoxAxisOrder& o
     const double dx = cosPsi * cosTheta1 * b1 - sinPsi * sinTheta1;
     const double dy = cosPsi * sinTheta1 * b1 + sinPsi * cosTheta1;
     const double dz = -cosPsi * a1;
-    const Extremes e = ProjectPoints(points, dx, dy, dz);
+    const Extremes e = extremesOf(dx, dy, dz);
     const double extent = e.max - e.min;
     if (psi < halfStep || Improves(order.secondKeepsGreatest, extent, box.extent[1])) {
       box.extent[1] = extent;
@@ -102,10 +111,35 @@ inline Box SearchBox(const PointList& points, double step, const BoxAxisOrder& o
   const double dx = sinPsi2 * cosTheta1 * b1 + cosPsi2 * sinTheta1;
   const double dy = sinPsi2 * sinTheta1 * b1 - cosPsi2 * cosTheta1;
   const double dz = -sinPsi2 * a1;
-  const Extremes e = ProjectPoints(points, dx, dy, dz);
+  const Extremes e = extremesOf(dx, dy, dz);
   box.extent[2] = e.max - e.min;
   box.min[2] = e.min;
   box.max[2] = e.max;
   box.axis[2] = {dx, dy, dz};
   return box;
+}
+
+enum class FinderUse { kWhenWorthIt, kAlways };
+
+// Making the finder's lists costs about as much as a thousand one-pass loops over the points (less
+// on most sets), so it is used when the searches visit more directions than that (a step of about
+// four degrees or less) and the set is not tiny.
+inline Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order,
+                     FinderUse use = FinderUse::kWhenWorthIt) {
+  const double directions = (kTwoPi / step + 1) * (kPi / step + 1);
+  const bool worthIt = directions >= 2000 && points.size() >= 64;
+  using Finder = projection::ExtremeFinder;
+  std::optional<Finder> finder;
+  if (use == FinderUse::kAlways || worthIt)
+    finder = Finder::Make({std::span<const double>(points.x), std::span<const double>(points.y),
+                           std::span<const double>(points.z)});
+  if (finder) {
+    return SearchBoxWith(step, order, [&](double dx, double dy, double dz) {
+      const auto [least, greatest] = finder->Along({dx, dy, dz});
+      return Extremes{least, greatest};
+    });
+  }
+  return SearchBoxWith(step, order, [&](double dx, double dy, double dz) {
+    return ProjectPoints(points, dx, dy, dz);
+  });
 }

@@ -1,8 +1,9 @@
 // The oriented box of a 3D point list from farthest pairs.
 //
-// Pairs (i, j), i < j, are visited with i in the outer loop and j in the inner loop; a pair
-// replaces the kept one only when its value is strictly greater, so the earliest pair wins a tie
-// and a pair of coincident points is never kept.
+// Each pair is the one a visit of all pairs (i, j), i < j, with i in the outer loop and j in the
+// inner loop, would keep when a pair replaces the kept one only if its computed value is strictly
+// greater: the earliest pair wins a tie and a pair of coincident points is never kept. The searches
+// of farthest_pair find it without visiting every pair.
 //
 //   First pair (I, J): greatest squared distance. With Δ = P_I − P_J, α = atan2(Δy, Δx),
 //   β = atan2(Δz, sqrt(Δx² + Δy²)) and d1 = (cα·cβ, sα·cβ, sβ), the unit vector from P_J to P_I.
@@ -24,6 +25,7 @@
 #include <optional>
 
 #include "box.hpp"
+#include "farthest_pair.hpp"
 #include "pointlist.hpp"
 
 // The box, or nothing when no two points are farther apart than 0 (a single point, coincident
@@ -32,26 +34,10 @@ inline std::optional<Box> FindDiameterBox(const PointList& points) {
   const double* x = points.x.data();
   const double* y = points.y.data();
   const double* z = points.z.data();
-  const std::size_t n = points.size();
 
-  double best = 0;
-  std::size_t I = 0, J = 0;
-  bool found = false;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double dx = x[i] - x[j];
-      const double dy = y[i] - y[j];
-      const double dz = z[i] - z[j];
-      const double q = dx * dx + dy * dy + dz * dz;
-      if (q > best) {
-        best = q;
-        I = i;
-        J = j;
-        found = true;
-      }
-    }
-  }
-  if (!found) return std::nullopt;
+  const FarthestPair first = FindFarthestPair(points.x, points.y, points.z);
+  if (!first.found) return std::nullopt;
+  const std::size_t I = first.i, J = first.j;
 
   Box box{};
   const double dx1 = x[I] - x[J];
@@ -73,22 +59,11 @@ inline std::optional<Box> FindDiameterBox(const PointList& points) {
     box.max[0] = pI > pJ ? pI : pJ;
   }
 
-  best = 0;
-  std::size_t I2 = I, J2 = J;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double dx = x[i] - x[j];
-      const double dy = y[i] - y[j];
-      const double dz = z[i] - z[j];
-      const double t = ca * cb * dx + sa * cb * dy + sb * dz;
-      const double q = dx * dx + dy * dy + dz * dz - t * t;
-      if (q > best) {
-        best = q;
-        I2 = i;
-        J2 = j;
-      }
-    }
-  }
+  // t = ca·cb·Δx + sa·cb·Δy + sb·Δz multiplies (ca·cb) by Δx: the same coefficients, rounded once.
+  const FarthestPair second =
+      FindFarthestPairAcross(points.x, points.y, points.z, {ca * cb, sa * cb, sb});
+  const std::size_t I2 = second.found ? second.i : I;
+  const std::size_t J2 = second.found ? second.j : J;
 
   const double dx2 = x[I2] - x[J2];
   const double dy2 = y[I2] - y[J2];

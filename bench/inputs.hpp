@@ -1,0 +1,72 @@
+// inputs — the benchmark's input files: their names and sizes, in one place so that the generator
+// (make_inputs.cpp) writes what the driver (driver.cpp) expects to find.
+//
+// Every file is made from fixed seeds, so a given plan always yields the same bytes on one machine.
+// The full plan holds the sizes the timings are quoted for; the quick plan holds small versions of
+// the same shapes for a smoke run.
+//
+//   torus_small.txt, torus_large.txt  a bumpy, tilted torus (not convex): a count line "V<TAB>F",
+//                                     then one "%f<TAB>%f<TAB>%f" line per vertex, as meshtext
+//                                     lists the vertices of a mesh
+//   sphere.txt                        points spread evenly over a sphere, so every point is on the
+//                                     convex hull
+//   outline_small.txt, _large.txt     "x<TAB>y" lines along a noisy, lobed closed outline, in order
+//                                     round it, in pixel-like units
+//   mesh_large.mesh, mesh_small.mesh  MESH files (binary little-endian PLY) of a bumpy torus: a
+//   grid
+//                                     of rings × sides vertices and twice as many faces
+//   labels16.tif                      16-bit labels, LZW with the horizontal predictor: wavy
+//   Voronoi
+//                                     cells with random labels, some left as background 0, split by
+//                                     background borders
+//   labels8.tif                       8-bit labels, PackBits: overlapping wobbly blobs of 255
+//   labels
+//                                     on background 0
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace bench {
+
+struct TorusGrid {
+  std::uint32_t rings;  // around the torus' axis
+  std::uint32_t sides;  // around each ring's tube
+  std::uint64_t Vertices() const { return std::uint64_t{rings} * sides; }
+  std::uint64_t Faces() const { return 2 * Vertices(); }
+};
+
+struct InputPlan {
+  std::string_view name;  // "full" or "quick"; recorded with the files to tell stale ones
+  TorusGrid torusSmall, torusLarge;
+  std::uint32_t spherePoints;
+  std::uint32_t outlineSmall, outlineLarge;
+  TorusGrid meshLarge, meshSmall;
+  std::uint32_t imageSide;   // both label images are square
+  std::uint32_t labelCells;  // Voronoi cells per side of the 16-bit image
+  std::uint32_t blobs;       // blobs of the 8-bit image
+};
+
+inline constexpr InputPlan kFullPlan{"full",  {800, 250}, {2000, 500}, 200'000,
+                                     100'000, 1'000'000,  {2000, 500}, {40, 25},
+                                     8192,    160,        6000};
+
+inline constexpr InputPlan kQuickPlan{"quick",   {80, 25}, {200, 50}, 2000, 1000, 10'000,
+                                      {200, 50}, {40, 25}, 512,       10,   25};
+
+inline constexpr std::string_view kTorusSmall = "torus_small.txt";
+inline constexpr std::string_view kTorusLarge = "torus_large.txt";
+inline constexpr std::string_view kSphere = "sphere.txt";
+inline constexpr std::string_view kOutlineSmall = "outline_small.txt";
+inline constexpr std::string_view kOutlineLarge = "outline_large.txt";
+inline constexpr std::string_view kMeshLarge = "mesh_large.mesh";
+inline constexpr std::string_view kMeshSmall = "mesh_small.mesh";
+inline constexpr std::string_view kLabels16 = "labels16.tif";
+inline constexpr std::string_view kLabels8 = "labels8.tif";
+
+// Written last, holding the version and plan name; a folder whose stamp differs is made anew.
+inline constexpr std::string_view kStamp = "inputs.stamp";
+// Raise when the generator changes what it writes, so cached inputs are not reused.
+inline constexpr std::string_view kGeneratorVersion = "1";
+
+}  // namespace bench

@@ -1,0 +1,746 @@
+// The pair searches of farthest_pair.hpp.
+//
+// Each search runs in four steps:
+//  1. A seed: a few sweeps from a point to the point of greatest value with it (towards a double
+//     normal) give a pair whose value is close to the greatest; its value is the first threshold M.
+//  2. Points are taken about a centre c as working coordinates w: P − c for the distances, the two
+//     coordinates of P − c across d for the search across d. A point whose radius |w| is so small
+//     that even with the point farthest from c its pairs stay below M is dropped; for most shapes
+//     this leaves the few points near the outline that matter.
+//  3. The rest are sorted along a Morton curve of w (repeated positions are dropped but for their
+//     first point) and split into a binary tree by the cells of that curve: a node holds a run of
+//     points, the box of their w and their greatest |w|².
+//  4. Pairs of nodes are visited from the root down; a pair whose bound lies below the greatest
+//     value found so far (M rises as pairs are evaluated) is skipped. In a pair of leaves still
+//     standing each point is bounded against the other leaf, and the pairs of the points left are
+//     evaluated with the formula and the tie rule.
+//
+// Bounds. For p in node A and q in node B, two bounds of |w_p − w_q|² hold, and the smaller is
+// taken:
+//   the farthest corners:  Σ_k max(hi_A − lo_B, hi_B − lo_A)²;
+//   the parallelogram law: |w_p − w_q|² = 2|w_p|² + 2|w_q|² − |w_p + w_q|²
+//                                      ≤ 2ρ_A² + 2ρ_B² − (distance from 0 to the box A + B)².
+// The second is what makes a circle or a sphere cheap: all their points are on the hull and their
+// farthest pairs lie within 1e-12 of each other at a million points, so a bound from boxes alone,
+// off to first order in the boxes' size, would keep a whole cap of partners for every point; the
+// parallelogram bound is off only by the spread of radii in the nodes and by the square of their
+// size, and keeps the few nodes facing each other through c.
+//
+// Rounding. Write u = 2^-53. A computed value exceeds the exact |Δ|² of its pair by at most 6u of
+// it (one rounding per difference, four in the sum of squares), plus 2^-1073 where products
+// underflow. Each w is within 2u·|w| of P − c per coordinate (one subtraction), so |Δ| ≤ |w_p −
+// w_q| + 4u·(|w_p| + |w_q|). The stored |w|² are low by at most 3u of it, box sums and squares are
+// off by a few u of (ρ_A + ρ_B)², and every box coordinate is at most ρ in size, so the
+// farthest-corner sum is below 3(ρ_A + ρ_B)² ≤ 6(ρ_A² + ρ_B²). Altogether the computed value
+// exceeds the smaller bound, as computed, by less than 60u·(ρ_A² + ρ_B²) ≈ 2^-47·(ρ_A² + ρ_B²). The
+// bound adds 2^-37 of ρ_A² + ρ_B², a thousand times that, and kTiny for underflow in squares (with
+// a spread of at least kSmallestSpread every threshold exceeds 2^-802). The search across d adds an
+// absolute slack for its cancellation, derived where it is set.
+#include "farthest_pair.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr double kSlack = 0x1p-37;  // of ρ_A² + ρ_B², see above
+constexpr double kTiny = 0x1p-900;
+// Beyond this magnitude a difference of two coordinates could overflow when squared and summed.
+constexpr double kLargest = 0x1p500;
+// Below this spread the greatest value could be so small that underflow, not the relative rounding
+// bounded above, decides.
+constexpr double kSmallestSpread = 0x1p-400;
+constexpr std::uint32_t kLeafSize = 16;
+// With this few points (or points left after step 2) every pair is evaluated outright.
+constexpr std::size_t kDirectLimit = 64;
+
+// The values of a pair, from the two points' coordinates (x, y and, in 3D, z in a row). Swapping
+// the points negates every difference, product and sum exactly (rounding to nearest is symmetric),
+// so no value depends on which point comes first.
+struct PlaneDistance {
+  static constexpr std::size_t kAxes = 2;
+  double operator()(const double* a, const double* b) const {
+    const double dx = a[0] - b[0];
+    const double dy = a[1] - b[1];
+    return dx * dx + dy * dy;
+  }
+};
+
+struct SpaceDistance {
+  static constexpr std::size_t kAxes = 3;
+  double operator()(const double* a, const double* b) const {
+    const double dx = a[0] - b[0];
+    const double dy = a[1] - b[1];
+    const double dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+  }
+};
+
+struct DistanceAcross {
+  static constexpr std::size_t kAxes = 3;
+  double d0, d1, d2;
+  double operator()(const double* a, const double* b) const {
+    const double dx = a[0] - b[0];
+    const double dy = a[1] - b[1];
+    const double dz = a[2] - b[2];
+    const double t = d0 * dx + d1 * dy + d2 * dz;
+    return dx * dx + dy * dy + dz * dz - t * t;
+  }
+};
+
+// The input coordinates, one span per axis.
+template <std::size_t A>
+struct Axes {
+  std::array<std::span<const double>, A> axis;
+
+  std::size_t size() const { return axis[0].size(); }
+  std::array<double, A> Point(std::size_t i) const {
+    std::array<double, A> p;
+    for (std::size_t k = 0; k < A; ++k) p[k] = axis[k][i];
+    return p;
+  }
+  bool HasNaN(std::size_t i) const {
+    bool nan = false;
+    for (std::size_t k = 0; k < A; ++k) nan = nan || std::isnan(axis[k][i]);
+    return nan;
+  }
+};
+
+// The pair the visit of all pairs keeps among those offered so far.
+struct Kept {
+  double q = 0;
+  std::size_t i = 0, j = 0;
+  bool found = false;
+
+  // A strictly greater value replaces the kept pair; an equal one only when its pair comes first in
+  // the visit order, where it would have been met first.
+  void Offer(double value, std::size_t a, std::size_t b) {
+    const std::size_t lo = a < b ? a : b;
+    const std::size_t hi = a < b ? b : a;
+    if (value > q || (value == q && found && (lo < i || (lo == i && hi < j)))) {
+      q = value;
+      i = lo;
+      j = hi;
+      found = true;
+    }
+  }
+
+  FarthestPair Result() const { return found ? FarthestPair{true, i, j, q} : FarthestPair{}; }
+};
+
+// The loop itself, for inputs outside the bounds' range.
+template <class Value>
+FarthestPair VisitAllPairs(const Value& value, const Axes<Value::kAxes>& points) {
+  const std::size_t n = points.size();
+  double best = 0;
+  std::size_t I = 0, J = 0;
+  bool found = false;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const auto a = points.Point(i);
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const auto b = points.Point(j);
+      const double q = value(a.data(), b.data());
+      if (q > best) {
+        best = q;
+        I = i;
+        J = j;
+        found = true;
+      }
+    }
+  }
+  return found ? FarthestPair{true, I, J, best} : FarthestPair{};
+}
+
+// The greatest value of a pair with point `from` (NaN values left out), and the first point that
+// gives it; `each` is called with every point on the way.
+template <class Value, class Each>
+std::size_t FarthestFrom(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
+                         double& farthest, Each&& each) {
+  const auto a = points.Point(from);
+  double best = -std::numeric_limits<double>::infinity();
+  std::size_t at = from;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const auto b = points.Point(k);
+    const double q = value(a.data(), b.data());
+    if (q > best) {
+      best = q;
+      at = k;
+    }
+    each(b);
+  }
+  farthest = best;
+  return at;
+}
+
+// Step 1: a first sweep from point `from` finds the point farthest from c (w = frame(P)); sweeps
+// from there lead to the point of greatest value with it, and on, each offering the pair found,
+// until one leads back to where the previous one started (a double normal). Which of several equal
+// pairs is offered does not matter: every pair of the final greatest value is evaluated again in
+// step 4. Returns the greatest |w|² of the points (NaN left out).
+template <class Value, class Frame>
+double SeedFromDoubleNormals(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
+                             const Frame& frame, Kept& kept) {
+  double r2Max = 0;
+  std::size_t outermost = from;
+  std::size_t k = 0;
+  double farthest;
+  const std::size_t to = FarthestFrom(value, points, from, farthest, [&](const auto& p) {
+    const auto w = frame(p);
+    double r2 = w[0] * w[0] + w[1] * w[1];
+    if constexpr (std::tuple_size_v<decltype(w)> == 3) r2 += w[2] * w[2];
+    if (r2 > r2Max) {
+      r2Max = r2;
+      outermost = k;
+    }
+    ++k;
+  });
+  kept.Offer(farthest, from, to);
+  std::size_t previous = outermost;
+  from = outermost;
+  for (int sweep = 0; sweep < 3; ++sweep) {
+    const std::size_t next = FarthestFrom(value, points, from, farthest, [](const auto&) {});
+    kept.Offer(farthest, from, next);
+    if (next == previous || next == from) break;
+    previous = from;
+    from = next;
+  }
+  return r2Max;
+}
+
+template <std::size_t K>
+using Vec = std::array<double, K>;
+
+template <std::size_t K>
+double SquaredNorm(const Vec<K>& w) {
+  double sum = w[0] * w[0] + w[1] * w[1];
+  if constexpr (K == 3) sum += w[2] * w[2];
+  return sum;
+}
+
+// Working coordinates about the centre of the bounding box: w = P − c.
+template <std::size_t K>
+struct Offset {
+  Vec<K> centre;
+  Vec<K> operator()(const Vec<K>& p) const {
+    Vec<K> w;
+    for (std::size_t k = 0; k < K; ++k) w[k] = p[k] - centre[k];
+    return w;
+  }
+};
+
+// Working coordinates across d: with v = P − c, (v·e1 − c1, v·e2 − c2).
+struct Across {
+  Vec<3> centre, e1, e2;
+  double c1 = 0, c2 = 0;
+  Vec<2> operator()(const Vec<3>& p) const {
+    const double vx = p[0] - centre[0];
+    const double vy = p[1] - centre[1];
+    const double vz = p[2] - centre[2];
+    return {vx * e1[0] + vy * e1[1] + vz * e1[2] - c1, vx * e2[0] + vy * e2[1] + vz * e2[2] - c2};
+  }
+};
+
+// Step 2's threshold on a point's computed |w|²: below it, even with a point at the greatest radius
+// ρmax, the bound (ρ + ρmax)²·(1 + kSlack) + slack of its pairs stays below M. The radius is
+// lowered by 2^-40·ρmax to cover the rounding of this computation, of the radii, and of the
+// comparison (all within a few u of 2·ρmax), and the bound is at least the Ceiling of any two
+// nodes holding the point and its partner. 0 keeps every point without NaN.
+inline double RadiusThreshold(double M, double rhoMax, double absoluteSlack) {
+  const double reach = std::sqrt((M - absoluteSlack) / (1 + kSlack)) - rhoMax * (1 + 0x1p-40);
+  return reach > 0 ? reach * reach : 0;
+}
+
+// Bit b of a number moved to bit K·b, for the numbers below 2^Bits.
+template <std::size_t K, std::size_t Bits>
+constexpr std::array<std::uint32_t, std::size_t{1} << Bits> SpreadBits() {
+  std::array<std::uint32_t, std::size_t{1} << Bits> table{};
+  for (std::uint32_t v = 0; v < table.size(); ++v)
+    for (std::size_t b = 0; b < Bits; ++b) table[v] |= ((v >> b) & 1u) << (K * b);
+  return table;
+}
+
+// Morton code of w quantised on a grid over the box [lo, lo + 1/scale): 15 bits per axis in 2D,
+// 10 in 3D, 30 bits in all.
+template <std::size_t K>
+std::uint64_t MortonKey(const Vec<K>& w, const Vec<K>& lo, const Vec<K>& scale) {
+  constexpr double kCells = K == 2 ? 32768 : 1024;
+  std::array<std::uint32_t, K> cell;
+  for (std::size_t k = 0; k < K; ++k) {
+    const double t = (w[k] - lo[k]) * scale[k] * kCells;
+    cell[k] = t > 0 ? static_cast<std::uint32_t>(std::min(t, kCells - 1)) : 0;
+  }
+  if constexpr (K == 2) {
+    static constexpr auto kSpread = SpreadBits<2, 8>();
+    const auto spread = [](std::uint32_t v) {
+      return std::uint64_t{kSpread[v & 255]} | std::uint64_t{kSpread[v >> 8]} << 16;
+    };
+    return spread(cell[0]) | spread(cell[1]) << 1;
+  } else {
+    static constexpr auto kSpread = SpreadBits<3, 10>();
+    return std::uint64_t{kSpread[cell[0]]} | std::uint64_t{kSpread[cell[1]]} << 1 |
+           std::uint64_t{kSpread[cell[2]]} << 2;
+  }
+}
+
+// Sorts 64-bit words by their upper 32 bits, which hold a key of `keyBits` bits, in place, with no
+// second buffer to fill: the words are dealt into buckets by the top bits of the key (up to 16 bits
+// at first, for about one bucket per 16 words, then 6 bits at a time) and each bucket is sorted in
+// turn by the bits below; short runs are sorted by insertion.
+void SortByKey(std::uint64_t* begin, std::uint64_t* end, int keyBits) {
+  const auto n = static_cast<std::size_t>(end - begin);
+  if (n <= 32 || keyBits == 0) {
+    for (std::size_t a = 1; a < n; ++a) {
+      const std::uint64_t word = begin[a];
+      std::size_t b = a;
+      for (; b > 0 && (begin[b - 1] >> 32) > (word >> 32); --b) begin[b] = begin[b - 1];
+      begin[b] = word;
+    }
+    return;
+  }
+  const int digit = keyBits < 30 ? std::min(keyBits, 6)
+                                 : std::clamp(static_cast<int>(std::bit_width(n)) - 4, 6, 16);
+  const int shift = 32 + keyBits - digit;
+  const std::size_t buckets = std::size_t{1} << digit;
+  const std::uint64_t mask = buckets - 1;
+  // The tables of the first deal come from the heap, the others' from the stack.
+  std::array<std::uint32_t, 2 * 64 + 1> small;
+  std::vector<std::uint32_t> large(buckets > 64 ? 2 * buckets + 1 : 0);
+  std::uint32_t* start = buckets > 64 ? large.data() : small.data();
+  std::uint32_t* next = start + buckets + 1;
+  std::fill(start, next, 0);
+  for (const std::uint64_t* w = begin; w != end; ++w) ++start[((*w >> shift) & mask) + 1];
+  for (std::size_t k = 1; k <= buckets; ++k) start[k] += start[k - 1];
+  std::copy(start, start + buckets, next);
+  // Each word goes to the next free place of its bucket, and the word found there moves on.
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+    while (next[bucket] < start[bucket + 1]) {
+      std::uint64_t word = begin[next[bucket]];
+      std::size_t to = (word >> shift) & mask;
+      while (to != bucket) {
+        std::swap(word, begin[next[to]++]);
+        to = (word >> shift) & mask;
+      }
+      begin[next[bucket]++] = word;
+    }
+  }
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket)
+    if (start[bucket + 1] - start[bucket] > 1)
+      SortByKey(begin + start[bucket], begin + start[bucket + 1], keyBits - digit);
+}
+
+// Steps 2 to 4 for a value over A input axes and working coordinates w = frame(P) in K dimensions.
+template <std::size_t K, class Value, class Frame>
+class PairSearch {
+ public:
+  static constexpr std::size_t kAxes = Value::kAxes;
+
+  PairSearch(const Value& value, const Axes<kAxes>& points, const Frame& frame,
+             double absoluteSlack, Kept& kept)
+      : value_(value), points_(points), frame_(frame), slack_(absoluteSlack), kept_(kept) {}
+
+  // wLo, wHi: a box holding every point's w (for the Morton grid only); rhoMax: the greatest |w|.
+  void Run(const Vec<K>& wLo, const Vec<K>& wHi, double rhoMax) {
+    const Axes<kAxes>& points = points_;
+    const std::size_t n = points.size();
+    Vec<K> scale;
+    for (std::size_t k = 0; k < K; ++k) scale[k] = wHi[k] > wLo[k] ? 1 / (wHi[k] - wLo[k]) : 0;
+
+    // Step 2, with the sort keys of the points kept: the key in the upper half of a word, the
+    // point's index in the lower. A NaN coordinate makes |w|² NaN, which fails the comparison.
+    const double threshold = RadiusThreshold(kept_.q, rhoMax, slack_);
+    words_.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec<K> w = frame_(points.Point(i));
+      if (SquaredNorm<K>(w) >= threshold) words_.push_back((MortonKey<K>(w, wLo, scale) << 32) | i);
+    }
+    if (words_.size() <= kDirectLimit) {
+      for (std::size_t a = 0; a < words_.size(); ++a) {
+        const std::size_t i = words_[a] & 0xFFFFFFFFu;
+        const auto p = points.Point(i);
+        for (std::size_t b = a + 1; b < words_.size(); ++b) {
+          const std::size_t j = words_[b] & 0xFFFFFFFFu;
+          const double q = value_(p.data(), points.Point(j).data());
+          if (q >= kept_.q) kept_.Offer(q, i, j);
+        }
+      }
+      return;
+    }
+    SortByKey(words_.data(), words_.data() + words_.size(), 30);
+    DropRepeatedPoints();
+
+    const std::size_t m = words_.size();
+    nodes_.reserve(m / 2 + 1);
+    Build(0, static_cast<std::uint32_t>(m));
+    VisitSelf({0, 0, static_cast<std::uint32_t>(m)});
+  }
+
+ private:
+  struct Node {
+    Vec<K> lo, hi;            // box of the points' w
+    double r2 = 0;            // greatest |w|² as computed
+    std::uint32_t right = 0;  // place of the right child, 0 for a leaf (the left one follows)
+    std::uint32_t split = 0;  // first point of the right child
+  };
+
+  // A node and the run of points it holds.
+  struct Span {
+    std::uint32_t at, begin, end;
+    Span left(const std::vector<Node>& nodes) const { return {at + 1, begin, nodes[at].split}; }
+    Span right(const std::vector<Node>& nodes) const {
+      return {nodes[at].right, nodes[at].split, end};
+    }
+  };
+
+  // Keeps one point of each position: the first in input order. Pairs within a position have the
+  // value 0 and are never kept, and every pair across two positions takes the value of the pair of
+  // their first points (coordinates that compare equal give equal differences, up to the sign of a
+  // zero, which every square drops), which is the earliest of those pairs in the visit order. Equal
+  // points have equal keys, so only runs of equal keys are compared.
+  void DropRepeatedPoints() {
+    const Axes<kAxes>& points = points_;
+    const auto key = [](std::uint64_t w) { return w >> 32; };
+    const auto index = [](std::uint64_t w) { return static_cast<std::size_t>(w & 0xFFFFFFFFu); };
+    const auto before = [&](std::uint64_t a, std::uint64_t b) {
+      const std::size_t i = index(a), j = index(b);
+      for (std::size_t k = 0; k < kAxes; ++k)
+        if (points.axis[k][i] != points.axis[k][j]) return points.axis[k][i] < points.axis[k][j];
+      return i < j;
+    };
+    const auto same = [&](std::uint64_t a, std::uint64_t b) {
+      for (std::size_t k = 0; k < kAxes; ++k)
+        if (points.axis[k][index(a)] != points.axis[k][index(b)]) return false;
+      return true;
+    };
+    std::size_t out = 0;
+    for (std::size_t s = 0; s < words_.size();) {
+      std::size_t e = s + 1;
+      while (e < words_.size() && key(words_[e]) == key(words_[s])) ++e;
+      if (e - s > 1)
+        std::sort(words_.begin() + static_cast<std::ptrdiff_t>(s),
+                  words_.begin() + static_cast<std::ptrdiff_t>(e), before);
+      for (std::size_t t = s; t < e; ++t)
+        if (t == s || !same(words_[t - 1], words_[t])) words_[out++] = words_[t];
+      s = e;
+    }
+    words_.resize(out);
+  }
+
+  std::size_t Index(std::uint32_t s) const { return words_[s] & 0xFFFFFFFFu; }
+
+  Vec<K> Working(std::uint32_t s) const { return frame_(points_.Point(Index(s))); }
+
+  // The tree of the curve's cells: a run splits where the highest bit in which its first and last
+  // keys differ turns to 1, so that each node is a cell of the curve halved along one axis (a run
+  // of one key, points in one cell, splits in the middle). Each node is stored before its left
+  // subtree and its right subtree. Returns the node's place.
+  std::uint32_t Build(std::uint32_t begin, std::uint32_t end) {
+    const auto at = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.emplace_back();
+    Node node;
+    if (end - begin <= kLeafSize) {
+      node.lo = node.hi = Working(begin);
+      for (std::uint32_t s = begin; s < end; ++s) {
+        const Vec<K> w = Working(s);
+        for (std::size_t k = 0; k < K; ++k) {
+          node.lo[k] = std::min(node.lo[k], w[k]);
+          node.hi[k] = std::max(node.hi[k], w[k]);
+        }
+        node.r2 = std::max(node.r2, SquaredNorm<K>(w));
+      }
+    } else {
+      const std::uint64_t first = words_[begin] >> 32, last = words_[end - 1] >> 32;
+      node.split = begin + (end - begin) / 2;
+      if (first != last) {
+        const std::uint64_t bit = std::uint64_t{1} << (63 - std::countl_zero(first ^ last));
+        const auto from = words_.begin() + begin, to = words_.begin() + end;
+        node.split =
+            begin + static_cast<std::uint32_t>(
+                        std::partition_point(
+                            from, to, [bit](std::uint64_t w) { return ((w >> 32) & bit) == 0; }) -
+                        from);
+      }
+      Build(begin, node.split);
+      node.right = Build(node.split, end);
+      const Node& l = nodes_[at + 1];
+      const Node& r = nodes_[node.right];
+      for (std::size_t k = 0; k < K; ++k) {
+        node.lo[k] = std::min(l.lo[k], r.lo[k]);
+        node.hi[k] = std::max(l.hi[k], r.hi[k]);
+      }
+      node.r2 = std::max(l.r2, r.r2);
+    }
+    nodes_[at] = node;
+    return at;
+  }
+
+  double Ceiling(const Node& a, const Node& b) const {
+    double far = 0, gap = 0;
+    for (std::size_t k = 0; k < K; ++k) {
+      const double f = std::max(a.hi[k] - b.lo[k], b.hi[k] - a.lo[k]);
+      far += f * f;
+      const double low = a.lo[k] + b.lo[k];
+      const double high = a.hi[k] + b.hi[k];
+      const double g = low > 0 ? low : high < 0 ? -high : 0;
+      gap += g * g;
+    }
+    const double radii = a.r2 + b.r2;
+    return std::min(far, 2 * radii - gap) + kSlack * radii + slack_;
+  }
+
+  void VisitSelf(const Span& a) {
+    const Node& node = nodes_[a.at];
+    if (Ceiling(node, node) < kept_.q) return;
+    if (node.right == 0) {
+      for (std::uint32_t p = a.begin; p < a.end; ++p)
+        for (std::uint32_t q = p + 1; q < a.end; ++q) Evaluate(p, q);
+      return;
+    }
+    const Span left = a.left(nodes_), right = a.right(nodes_);
+    VisitPair(left, right, Ceiling(nodes_[left.at], nodes_[right.at]));
+    VisitSelf(left);
+    VisitSelf(right);
+  }
+
+  // Two nodes over disjoint runs of points; `bound` is their Ceiling.
+  void VisitPair(const Span& a, const Span& b, double bound) {
+    if (bound < kept_.q) return;
+    const bool aLeaf = nodes_[a.at].right == 0;
+    const bool bLeaf = nodes_[b.at].right == 0;
+    if (aLeaf && bLeaf) {
+      EvaluateLeaves(a, b);
+      return;
+    }
+    const bool splitA = !aLeaf && (bLeaf || a.end - a.begin >= b.end - b.begin);
+    const Span& split = splitA ? a : b;
+    const Span& other = splitA ? b : a;
+    const Span first = split.left(nodes_), second = split.right(nodes_);
+    const double firstBound = Ceiling(nodes_[first.at], nodes_[other.at]);
+    const double secondBound = Ceiling(nodes_[second.at], nodes_[other.at]);
+    if (firstBound >= secondBound) {
+      VisitPair(first, other, firstBound);
+      VisitPair(second, other, secondBound);
+    } else {
+      VisitPair(second, other, secondBound);
+      VisitPair(first, other, firstBound);
+    }
+  }
+
+  // Each point of one leaf is first bounded against the other leaf as a whole, as a node of its
+  // own.
+  void EvaluateLeaves(const Span& a, const Span& b) {
+    const Node& other = nodes_[b.at];
+    for (std::uint32_t p = a.begin; p < a.end; ++p) {
+      Node point;
+      point.lo = point.hi = Working(p);
+      point.r2 = SquaredNorm<K>(point.lo);
+      if (Ceiling(point, other) < kept_.q) continue;
+      for (std::uint32_t q = b.begin; q < b.end; ++q) Evaluate(p, q);
+    }
+  }
+
+  void Evaluate(std::uint32_t p, std::uint32_t q) {
+    const std::size_t i = Index(p), j = Index(q);
+    const double value = value_(points_.Point(i).data(), points_.Point(j).data());
+    if (value >= kept_.q) kept_.Offer(value, i, j);
+  }
+
+  const Value& value_;
+  const Axes<kAxes>& points_;
+  const Frame& frame_;
+  const double slack_;
+  Kept& kept_;
+  std::vector<std::uint64_t> words_;  // curve key << 32 | point index, in curve order
+  std::vector<Node> nodes_;
+};
+
+// The bounding box of the points without NaN, and how many there are.
+template <std::size_t A>
+struct Extent {
+  Vec<A> lo, hi;
+  std::size_t count = 0;
+
+  // Squares of coordinate differences and sums of radii stay far from overflow.
+  bool Bounded() const {
+    for (std::size_t k = 0; k < A; ++k)
+      if (!(std::abs(lo[k]) <= kLargest && std::abs(hi[k]) <= kLargest)) return false;
+    return true;
+  }
+  double Spread() const {
+    double spread = 0;
+    for (std::size_t k = 0; k < A; ++k) spread = std::max(spread, hi[k] - lo[k]);
+    return spread;
+  }
+  Vec<A> Centre() const {
+    Vec<A> c;
+    for (std::size_t k = 0; k < A; ++k) c[k] = lo[k] + (hi[k] - lo[k]) / 2;
+    return c;
+  }
+};
+
+template <std::size_t A>
+Extent<A> Measure(const Axes<A>& points) {
+  Extent<A> e;
+  e.lo.fill(std::numeric_limits<double>::infinity());
+  e.hi.fill(-std::numeric_limits<double>::infinity());
+  bool nan = false;
+  for (std::size_t k = 0; k < A; ++k) {
+    // Two chains of comparisons, which a NaN fails.
+    const std::span<const double> v = points.axis[k];
+    double lo0 = e.lo[k], hi0 = e.hi[k], lo1 = lo0, hi1 = hi0;
+    std::size_t i = 0;
+    for (; i + 1 < v.size(); i += 2) {
+      lo0 = v[i] < lo0 ? v[i] : lo0;
+      hi0 = v[i] > hi0 ? v[i] : hi0;
+      lo1 = v[i + 1] < lo1 ? v[i + 1] : lo1;
+      hi1 = v[i + 1] > hi1 ? v[i + 1] : hi1;
+      nan = nan || v[i] != v[i] || v[i + 1] != v[i + 1];
+    }
+    for (; i < v.size(); ++i) {
+      lo0 = v[i] < lo0 ? v[i] : lo0;
+      hi0 = v[i] > hi0 ? v[i] : hi0;
+      nan = nan || v[i] != v[i];
+    }
+    e.lo[k] = std::min(lo0, lo1);
+    e.hi[k] = std::max(hi0, hi1);
+  }
+  e.count = points.size();
+  if (!nan) return e;
+  // A point with a NaN coordinate leaves its other coordinates out too.
+  e.lo.fill(std::numeric_limits<double>::infinity());
+  e.hi.fill(-std::numeric_limits<double>::infinity());
+  e.count = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (points.HasNaN(i)) continue;
+    ++e.count;
+    for (std::size_t k = 0; k < A; ++k) {
+      e.lo[k] = std::min(e.lo[k], points.axis[k][i]);
+      e.hi[k] = std::max(e.hi[k], points.axis[k][i]);
+    }
+  }
+  return e;
+}
+
+// The first point without NaN; there is one.
+template <std::size_t A>
+std::size_t FirstPoint(const Axes<A>& points) {
+  std::size_t i = 0;
+  while (points.HasNaN(i)) ++i;
+  return i;
+}
+
+// The distance searches: working coordinates about the centre of the bounding box.
+template <std::size_t A, class Value>
+FarthestPair SearchDistance(const Axes<A>& points) {
+  const Value value{};
+  const std::size_t n = points.size();
+  if (n < kDirectLimit || n > 0xFFFFFFFFu) return VisitAllPairs(value, points);
+  const Extent<A> extent = Measure(points);
+  // Without two points free of NaN, or all at one position, every value is 0 or NaN.
+  if (extent.count < 2 || extent.Spread() == 0) return {};
+  if (!extent.Bounded() || extent.Spread() < kSmallestSpread) return VisitAllPairs(value, points);
+
+  const Offset<A> frame{extent.Centre()};
+  Kept kept;
+  const double r2Max = SeedFromDoubleNormals(value, points, FirstPoint(points), frame, kept);
+  try {
+    PairSearch<A, Value, Offset<A>>(value, points, frame, kTiny, kept)
+        .Run(frame(extent.lo), frame(extent.hi), std::sqrt(r2Max));
+  } catch (const std::bad_alloc&) {
+    return VisitAllPairs(value, points);  // needs no memory
+  }
+  return kept.Result();
+}
+
+}  // namespace
+
+FarthestPair FindFarthestPair(std::span<const double> x, std::span<const double> y) {
+  return SearchDistance<2, PlaneDistance>(Axes<2>{{x, y}});
+}
+
+FarthestPair FindFarthestPair(std::span<const double> x, std::span<const double> y,
+                              std::span<const double> z) {
+  return SearchDistance<3, SpaceDistance>(Axes<3>{{x, y, z}});
+}
+
+// The search across d works in the plane across d: with e1 and e2 completing d/|d| to an
+// orthonormal frame (to within rounding), the working coordinates are (P − c)·e1 and (P − c)·e2,
+// taken about the centre of their own bounding box. The computed value of a pair exceeds the
+// squared distance of its two working points by at most about 300u·ρ3², ρ3 the greatest distance of
+// a point from c: the value's cancellation costs up to 50u·|Δ|² with |Δ| ≤ 2ρ3, |d| differs from 1
+// by 3u, the frame is orthonormal to 15u, and each working coordinate is off by up to 10u·ρ3. The
+// bounds add 2^-33·ρ3², more than a thousand times that.
+FarthestPair FindFarthestPairAcross(std::span<const double> x, std::span<const double> y,
+                                    std::span<const double> z, const std::array<double, 3>& d) {
+  const DistanceAcross value{d[0], d[1], d[2]};
+  const Axes<3> points{{x, y, z}};
+  const std::size_t n = points.size();
+  const double dn = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const bool unit =
+      std::abs(d[0]) <= 1 && std::abs(d[1]) <= 1 && std::abs(d[2]) <= 1 && dn > 0.5 && dn < 2;
+  if (n < kDirectLimit || n > 0xFFFFFFFFu || !unit) return VisitAllPairs(value, points);
+  const Extent<3> extent = Measure(points);
+  if (extent.count < 2 || extent.Spread() == 0) return {};
+  if (!extent.Bounded() || extent.Spread() < kSmallestSpread) return VisitAllPairs(value, points);
+
+  Across frame;
+  frame.centre = extent.Centre();
+  const Vec<3> axis = {d[0] / dn, d[1] / dn, d[2] / dn};
+  std::size_t least = 0;  // the coordinate axis farthest from d
+  for (std::size_t k = 1; k < 3; ++k)
+    if (std::abs(axis[k]) < std::abs(axis[least])) least = k;
+  Vec<3> e1 = {0, 0, 0};
+  e1[(least + 1) % 3] = axis[(least + 2) % 3];
+  e1[(least + 2) % 3] = -axis[(least + 1) % 3];
+  const double e1n = std::sqrt(SquaredNorm<3>(e1));
+  for (double& v : e1) v /= e1n;
+  Vec<3> e2 = {axis[1] * e1[2] - axis[2] * e1[1], axis[2] * e1[0] - axis[0] * e1[2],
+               axis[0] * e1[1] - axis[1] * e1[0]};
+  const double e2n = std::sqrt(SquaredNorm<3>(e2));
+  for (double& v : e2) v /= e2n;
+  frame.e1 = e1;
+  frame.e2 = e2;
+
+  // The plane's box, and ρ3², the greatest squared distance from c, which bounds every |Δ|²/4 and
+  // so the rounding of the values; its own rounding is far inside the margin.
+  Extent<2> plane;
+  plane.lo.fill(std::numeric_limits<double>::infinity());
+  plane.hi.fill(-std::numeric_limits<double>::infinity());
+  double rho3 = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec<3> v = Offset<3>{frame.centre}(points.Point(i));
+    const double r2 = SquaredNorm<3>(v);
+    rho3 = r2 > rho3 ? r2 : rho3;
+    const Vec<2> a = {v[0] * e1[0] + v[1] * e1[1] + v[2] * e1[2],
+                      v[0] * e2[0] + v[1] * e2[1] + v[2] * e2[2]};
+    for (std::size_t k = 0; k < 2; ++k) {
+      plane.lo[k] = a[k] < plane.lo[k] ? a[k] : plane.lo[k];
+      plane.hi[k] = a[k] > plane.hi[k] ? a[k] : plane.hi[k];
+    }
+  }
+  const Vec<2> planeCentre = plane.Centre();
+  frame.c1 = planeCentre[0];
+  frame.c2 = planeCentre[1];
+  const double absoluteSlack = 0x1p-33 * rho3 + kTiny;
+
+  Kept kept;
+  const double r2Max = SeedFromDoubleNormals(value, points, FirstPoint(points), frame, kept);
+  // Points within rounding of a line along d: no bound tells their pairs apart, rounding decides,
+  // and the loop is as fast as any search.
+  if (kept.q < 64 * absoluteSlack) return VisitAllPairs(value, points);
+  try {
+    const Vec<2> wLo = {plane.lo[0] - frame.c1, plane.lo[1] - frame.c2};
+    const Vec<2> wHi = {plane.hi[0] - frame.c1, plane.hi[1] - frame.c2};
+    PairSearch<2, DistanceAcross, Across>(value, points, frame, absoluteSlack, kept)
+        .Run(wLo, wHi, std::sqrt(r2Max));
+  } catch (const std::bad_alloc&) {
+    return VisitAllPairs(value, points);
+  }
+  return kept.Result();
+}

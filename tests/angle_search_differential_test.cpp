@@ -1,0 +1,255 @@
+// The angle searches against their literal algorithms, bit for bit: every extent, extreme and axis
+// of the box or rectangle, the sign of zeros included, on inputs chosen to break a pruning that is
+// not exact (ties, duplicates, signed zeros, grids, flat sets, extreme magnitudes, NaN and inf).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "contouraxes/rectangle_search.hpp"
+#include "literal_points.hpp"
+#include "meshaxes/box_search.hpp"
+
+namespace {
+
+using Bits = std::uint64_t;
+Bits B(double v) { return std::bit_cast<Bits>(v); }
+
+std::vector<Bits> BitsOf(const Box& b) {
+  std::vector<Bits> out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    out.insert(out.end(), {B(b.extent[i]), B(b.min[i]), B(b.max[i])});
+    for (double c : b.axis[i]) out.push_back(B(c));
+  }
+  return out;
+}
+
+std::vector<Bits> BitsOf(const Rectangle& r) {
+  return {B(r.width), B(r.umin), B(r.umax), B(r.vmin), B(r.vmax), B(r.s), B(r.c)};
+}
+
+struct PointSet {
+  std::string name;
+  PointList points;
+};
+
+PointList Make(int dimension, const std::vector<std::array<double, 3>>& p) {
+  PointList list;
+  list.dimension = dimension;
+  for (const auto& q : p) {
+    list.x.push_back(q[0]);
+    list.y.push_back(q[1]);
+    if (dimension == 3) list.z.push_back(q[2]);
+  }
+  return list;
+}
+
+// Point sets in 3D; the 2D sets are their x and y.
+std::vector<PointSet> PointSets(int dimension) {
+  std::mt19937_64 random(12345);
+  std::uniform_real_distribution<double> uniform(-1, 1);
+  std::normal_distribution<double> normal;
+  std::vector<PointSet> sets;
+  const auto add = [&](std::string name, std::vector<std::array<double, 3>> p) {
+    sets.push_back({std::move(name), Make(dimension, p)});
+  };
+  const auto generate = [&](std::size_t n, const std::function<std::array<double, 3>()>& next) {
+    std::vector<std::array<double, 3>> p;
+    for (std::size_t k = 0; k < n; ++k) p.push_back(next());
+    return p;
+  };
+
+  add("SinglePoint", {{1.5, -2, 3}});
+  add("AllEqual", std::vector<std::array<double, 3>>(50, {0.1, 0.2, 0.3}));
+  add("SignedZeros", {{0.0, -0.0, 0.0}, {-0.0, 0.0, -0.0}, {0.0, 0.0, 0.0}, {-0.0, -0.0, -0.0}});
+  add("ZerosAroundOrigin", {{-0.0, -0.0, -0.0},
+                            {1, 0, 0},
+                            {-1, 0, 0},
+                            {0, 1, 0},
+                            {0, -1, 0},
+                            {0, 0, 1},
+                            {0, 0, -1},
+                            {0.0, 0.0, 0.0}});
+  const auto ball = [&] {
+    std::array<double, 3> q;
+    do q = {uniform(random), uniform(random), uniform(random)};
+    while (q[0] * q[0] + q[1] * q[1] + q[2] * q[2] > 1);
+    return q;
+  };
+  const auto sphere = [&] {
+    std::array<double, 3> q{normal(random), normal(random), normal(random)};
+    const double r = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    return std::array<double, 3>{q[0] / r, q[1] / r, q[2] / r};
+  };
+  add("FilledBall", generate(2000, ball));
+  add("Sphere", generate(1500, sphere));
+  add("ShiftedFarFromOrigin", generate(800, [&] {
+        const auto q = ball();
+        return std::array<double, 3>{q[0] + 1e6, q[1] - 3e6, q[2] * 1e-3 + 7e5};
+      }));
+  {
+    std::vector<std::array<double, 3>> grid;
+    for (int i = -3; i <= 3; ++i)
+      for (int j = -2; j <= 2; ++j)
+        for (int k = 0; k <= 4; ++k) grid.push_back({double(i), double(j), double(k)});
+    add("IntegerGrid", grid);
+    auto twice = grid;  // every point twice: ties everywhere
+    twice.insert(twice.end(), grid.rbegin(), grid.rend());
+    add("IntegerGridTwice", twice);
+  }
+  add("Collinear", generate(300, [&] {
+        const double t = uniform(random);
+        return std::array<double, 3>{2 * t + 1, -t, 3 * t};
+      }));
+  add("Coplanar", generate(600, [&] {
+        const double s = uniform(random), t = uniform(random);
+        return std::array<double, 3>{s, t, s - t};
+      }));
+  {
+    std::vector<std::array<double, 3>> torus;
+    for (int i = 0; i < 60; ++i)
+      for (int j = 0; j < 30; ++j) {
+        const double u = kTwoPi * i / 60, v = kTwoPi * j / 30;
+        const double r = 0.3 * (1 + 0.1 * std::sin(7 * u) * std::sin(5 * v));
+        torus.push_back({(1 + r * std::cos(v)) * std::cos(u), (1 + r * std::cos(v)) * std::sin(u),
+                         r * std::sin(v)});
+      }
+    add("BumpyTorus", torus);
+  }
+  add("Huge", generate(300, [&] {
+        const auto q = ball();
+        return std::array<double, 3>{q[0] * 1e300, q[1] * 1e300, q[2] * 1e299};
+      }));
+  add("LargeButFiltered", generate(300, [&] {
+        const auto q = ball();
+        return std::array<double, 3>{q[0] * 1e90, q[1] * 1e90, q[2] * 1e90};
+      }));
+  add("Tiny", generate(300, [&] {
+        const auto q = ball();
+        return std::array<double, 3>{q[0] * 1e-300, q[1] * 1e-300, q[2] * 1e-300};
+      }));
+  add("Subnormal", generate(300, [&] {
+        const auto q = ball();
+        const double d = std::numeric_limits<double>::denorm_min();
+        return std::array<double, 3>{std::round(q[0] * 50) * d, std::round(q[1] * 50) * d,
+                                     std::round(q[2] * 50) * d};
+      }));
+  {
+    auto p = generate(200, ball);
+    p[0] = {NAN, 0, 0};
+    add("NaNFirst", p);
+    p[0] = {0.5, 0.5, 0.5};
+    p[100] = {0, NAN, 0};
+    add("NaNLater", p);
+    p[100] = {INFINITY, 0, 0};
+    add("Infinity", p);
+    p[100] = {0, 0, -INFINITY};
+    add("NegativeInfinity", p);
+  }
+  return sets;
+}
+
+class BoxSearchMatchesLiteral : public testing::TestWithParam<std::string> {};
+
+TEST_P(BoxSearchMatchesLiteral, OnEveryPointSetAndStep) {
+  const BoxAxisOrder order = ParseBoxAxisOrder(GetParam());
+  for (const PointSet& set : PointSets(3)) {
+    // The literal search is one pass per direction: fine steps only on small sets.
+    std::vector<double> steps = {7, 45, 90, 360, 1000};
+    if (set.points.size() <= 300) steps.push_back(3);
+    if (set.points.size() <= 50) steps.push_back(1);
+    for (double degrees : steps) {
+      const double step = degrees * kRadiansPerDegree;
+      const auto expected = BitsOf(literal::SearchBox(set.points, step, order));
+      // With the finder whatever the count of points, and as the tools choose.
+      EXPECT_EQ(BitsOf(SearchBox(set.points, step, order, FinderUse::kAlways)), expected)
+          << set.name << " step " << degrees;
+      EXPECT_EQ(BitsOf(SearchBox(set.points, step, order)), expected)
+          << set.name << " step " << degrees;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AxisOrders, BoxSearchMatchesLiteral,
+                         testing::Values("lis", "sil", "lsi", "sli"));
+
+TEST(RectangleSearchMatchesLiteral, OnEveryPointSetAndStep) {
+  for (const PointSet& set : PointSets(2))
+    for (double degrees : {0.25, 1.0, 7.0, 45.0, 90.0, 180.0})
+      for (bool shortAxisFirst : {true, false}) {
+        const double step = degrees * kRadiansPerDegree;
+        EXPECT_EQ(BitsOf(SearchRectangle(set.points, step, shortAxisFirst)),
+                  BitsOf(literal::SearchRectangle(set.points, step, shortAxisFirst)))
+            << set.name << " step " << degrees << (shortAxisFirst ? " sl" : " ls");
+      }
+}
+
+// The finder alone, direction by direction, against the one-pass loop: arbitrary directions (not
+// only those of the searches), jumping around or moving in small steps.
+TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
+  std::mt19937_64 random(7);
+  std::normal_distribution<double> normal;
+  for (const PointSet& set : PointSets(3)) {
+    auto finder = projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
+                                                   std::span<const double>(set.points.y),
+                                                   std::span<const double>(set.points.z)});
+    if (!finder) continue;
+    const auto [zeroLeast, zeroGreatest] = finder->Along({0.0, -0.0, 0.0});
+    const Extremes zero = literal::ProjectPoints(set.points, 0.0, -0.0, 0.0);
+    EXPECT_EQ(B(zeroLeast), B(zero.min)) << set.name;
+    EXPECT_EQ(B(zeroGreatest), B(zero.max)) << set.name;
+    std::array<double, 3> d{1, 0, 0};
+    for (int k = 0; k < 400; ++k) {
+      if (k % 50 == 0) {
+        d = {normal(random), normal(random), normal(random)};
+      } else {
+        for (double& c : d) c += 0.01 * normal(random);
+      }
+      const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      const std::array<double, 3> unit{d[0] / length, d[1] / length, d[2] / length};
+      const auto [least, greatest] = finder->Along(unit);
+      const Extremes e = literal::ProjectPoints(set.points, unit[0], unit[1], unit[2]);
+      ASSERT_EQ(B(least), B(e.min)) << set.name << " direction " << k;
+      ASSERT_EQ(B(greatest), B(e.max)) << set.name << " direction " << k;
+    }
+  }
+}
+
+TEST(ExtremeFinder, RefusesCoordinatesItCannotBound) {
+  for (const PointSet& set : PointSets(3)) {
+    const bool refused = !projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
+                                                           std::span<const double>(set.points.y),
+                                                           std::span<const double>(set.points.z)});
+    const bool expected = set.name == "NaNFirst" || set.name == "NaNLater" ||
+                          set.name == "Infinity" || set.name == "NegativeInfinity" ||
+                          set.name == "Huge";
+    EXPECT_EQ(refused, expected) << set.name;
+  }
+}
+
+// The pruning must actually work, or the searches would stay at full cost.
+TEST(ExtremeFinder, LooksAtFewPointsOfASmoothShape) {
+  for (const PointSet& set : PointSets(3)) {
+    if (set.name != "Sphere" && set.name != "FilledBall") continue;
+    auto finder = projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
+                                                   std::span<const double>(set.points.y),
+                                                   std::span<const double>(set.points.z)});
+    ASSERT_TRUE(finder);
+    for (const auto& d : {std::array<double, 3>{1, 0, 0}, {0.6, -0.8, 0}, {0.48, 0.6, -0.64}})
+      EXPECT_LT(finder->Considered(d) * 10, set.points.size()) << set.name;
+  }
+  for (const PointSet& set : PointSets(2)) {
+    if (set.name != "FilledBall") continue;
+    const auto candidates = RectangleCandidates(set.points);
+    ASSERT_TRUE(candidates);
+    EXPECT_LT(candidates->size() * 4, set.points.size());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,360 @@
+// extreme_finder — the least and greatest projection of a 3D point set along the directions that
+// the box search asks for, with exactly the values of the one-pass loop (ProjectPoints) but
+// touching only the few points that can hold them.
+//
+// The one-pass loop computes p = x·dx + y·dy + z·dz for every point, left to right in plain double
+// arithmetic, and keeps the least and the greatest with strict comparisons, so among equal values
+// the first point in input order holds the extreme. Equal doubles are the same bits except for −0
+// and +0, so which point holds it shows only in the sign of a zero. ExtremeFinder runs that same
+// loop, same formula, same comparisons, over a sub-list of the points in input order that contains
+// every point whose computed projection can equal or beat the greatest (or least) along the
+// direction. The points left out are strictly below (above), so the result is the same, bit for
+// bit.
+//
+// The sub-lists. Directions are sorted into the cells of a cube around the origin: the face is the
+// axis and sign of the direction's largest component, the cell the square that the other two
+// components, divided by that one, fall in. Level l has 2^l × 2^l cells on each face, each the
+// union of four cells of level l + 1; level kLevels − 1 is the finest. Each cell, seen from the
+// origin, lies within a cone of axis e and angle α. Take Q, the point (any point would do; the
+// farthest along e makes the lists short) of greatest computed x·e_x + y·e_y + z·e_z. Another
+// point P can beat Q along some unit d of the cone only if the greatest (P − Q)·d over the cone is
+// at least 0, and that greatest has a closed form (Reaches). A point that fails, with a slack above
+// the rounding error of two projections and of the test itself, has its computed projection
+// strictly below Q's, and so below the greatest, for every direction of the cell. Each cell keeps
+// the points that pass, found among those its parent cell kept (a point that cannot be greatest
+// anywhere in the larger cell cannot in the smaller one). The least along d is the greatest along
+// −d, so the cell of −d gives the points for the least.
+//
+// The lists below a face are made all at once, the first time a direction falls on it, and only
+// the finest are kept. On a smooth convex set of n points a finest list holds about n/1000 points
+// and each point is in about 8 of them; on flat stretches of a set a list can be long.
+//
+// Preconditions, checked by Make: every coordinate is finite and of magnitude at most
+// kLargestCoordinate, so that no projection or test overflows; the count fits 32-bit indices.
+// Otherwise Make answers nothing and the caller keeps the one-pass loop.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace projection {
+
+// The rounding unit of double: every operation's relative error is at most kUnit.
+inline constexpr double kUnit = 0x1p-53;
+// Squares of coordinate differences stay finite within this magnitude.
+inline constexpr double kLargestCoordinate = 1e150;
+// An absolute part of the slack, so that no test compares quantities small enough to underflow
+// (its square is far above the smallest normal double). Sets this small are simply not pruned.
+inline constexpr double kAbsoluteSlack = 1e-140;
+
+class ExtremeFinder {
+ public:
+  using Vector = std::array<double, 3>;
+  static std::optional<ExtremeFinder> Make(const std::array<std::span<const double>, 3>& coords) {
+    const std::size_t n = coords[0].size();
+    if (n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    double largest = 0;
+    for (const auto& axis : coords)
+      for (double v : axis) {
+        if (!(std::fabs(v) <= kLargestCoordinate)) return std::nullopt;  // NaN fails too
+        largest = std::max(largest, std::fabs(v));
+      }
+    // The lists reserve about 140 bytes a point, most of it never touched; without them the
+    // one-pass loop still works.
+    try {
+      return ExtremeFinder(coords, largest);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }
+
+  // The least and greatest projection along d (of length close to 1), as the one-pass loop
+  // computes them.
+  std::pair<double, double> Along(const Vector& d) {
+    if (d[0] == 0 && d[1] == 0 && d[2] == 0) {  // in no cell; the searches never ask for it
+      const Stretch all{0, everything_.size(), true};
+      return {Scan<false>(d, all), Scan<true>(d, all)};
+    }
+    const Stretch low = Finest(CellOf({-d[0], -d[1], -d[2]}));
+    const Stretch high = Finest(CellOf(d));
+    return {Scan<false>(d, low), Scan<true>(d, high)};
+  }
+
+  // How many points Along(d) looks at, for d not zero.
+  std::size_t Considered(const Vector& d) {
+    const Stretch low = Finest(CellOf({-d[0], -d[1], -d[2]}));
+    const Stretch high = Finest(CellOf(d));
+    return (low.end - low.begin) + (high.end - high.begin);
+  }
+
+ private:
+  static constexpr std::size_t kLevels = 6;  // the finest has 32 × 32 cells per face
+  static constexpr std::size_t kFinestSide = std::size_t{1} << (kLevels - 1);
+
+  struct Cell {
+    std::size_t level, face, i, j;
+  };
+  // Points by input index, ascending, with room for `room` of them. Indices rather than copies of
+  // coordinates: the memory a run touches costs more than the gathers.
+  struct List {
+    std::unique_ptr<std::uint32_t[]> index;
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    void Make(std::size_t room) {
+      index.reset(new std::uint32_t[room]);
+      count = 0;
+    }
+  };
+  // A finest cell's points: a stretch of finest_, or all points.
+  struct Stretch {
+    std::size_t begin = 0, end = 0;
+    bool all = false;
+  };
+
+  ExtremeFinder(const std::array<std::span<const double>, 3>& coords, double largest)
+      : x_(coords[0]), y_(coords[1]), z_(coords[2]) {
+    const std::size_t n = x_.size();
+    Vector lo = Point(0), hi = lo;
+    for (std::uint32_t k = 1; k < n; ++k)
+      for (std::size_t a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], Point(k)[a]);
+        hi[a] = std::max(hi[a], Point(k)[a]);
+      }
+    double size = 0;
+    for (std::size_t a = 0; a < 3; ++a) size = std::max(size, hi[a] - lo[a]);
+    // Rounding in the cone tests (differences, products, cosines) stays far below 1e-9 of the
+    // size of the set; the rounding of two projections stays below 32 units of the largest
+    // coordinate (3 units of Σ|coordinate·component| each, for a direction of length near 1).
+    slack_ = 1e-9 * size + 32 * kUnit * largest + kAbsoluteSlack;
+    // Each level's list is part of the one above; the finest lists share a budget: on a smooth set
+    // each point lies in the lists of about 8 finest cells.
+    everything_.Make(n);
+    for (std::uint32_t k = 0; k < n; ++k) everything_.index[k] = k;
+    everything_.count = n;
+    faceList_.Make(n);
+    for (auto& quarters : scratch_)
+      for (List& quarter : quarters) quarter.Make(n);
+    budget_ = 12 * n + 65536;
+    finest_.Make(budget_);
+    faceBuilt_.assign(6, false);
+    stretch_.resize(6 * kFinestSide * kFinestSide);
+  }
+
+  Vector Point(std::uint32_t k) const { return {x_[k], y_[k], z_[k]}; }
+
+  static double Dot(const Vector& p, const Vector& q) {
+    return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
+  }
+  // |p × q|².
+  static double AcrossSquared(const Vector& p, const Vector& q) {
+    const double c[3] = {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2],
+                         p[0] * q[1] - p[1] * q[0]};
+    return c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+  }
+
+  // The other two axes of a face, in a fixed order.
+  static std::array<std::size_t, 2> Others(std::size_t axis) {
+    return {axis == 0 ? std::size_t{1} : std::size_t{0},
+            axis == 2 ? std::size_t{1} : std::size_t{2}};
+  }
+
+  static Cell CellOf(const Vector& d) {
+    std::size_t axis = 0;
+    for (std::size_t a = 1; a < 3; ++a)
+      if (std::fabs(d[a]) > std::fabs(d[axis])) axis = a;
+    const double along = std::fabs(d[axis]);
+    constexpr double side = double(kFinestSide);
+    const auto index = [&](double component) {
+      const double at = (component / along + 1) * 0.5 * side;
+      return static_cast<std::size_t>(std::clamp(at, 0.0, side - 1));
+    };
+    const auto [b, c] = Others(axis);
+    return {kLevels - 1, 2 * axis + (d[axis] < 0 ? 1 : 0), index(d[b]), index(d[c])};
+  }
+
+  // The cone around a cell: its central direction (unit) and an angle that every direction of
+  // the cell is within. The cell is the intersection of the sphere with a square, whose farthest
+  // points from the centre are its corners; 1e-9 covers rounding in CellOf and here.
+  static std::pair<Vector, double> Cone(const Cell& cell) {
+    const double side = double(std::size_t{1} << cell.level);
+    const std::size_t axis = cell.face / 2;
+    const auto [b, c] = Others(axis);
+    const auto direction = [&](double i, double j) {
+      Vector d{};
+      d[axis] = cell.face % 2 ? -1.0 : 1.0;
+      d[b] = -1 + 2 * i / side;
+      d[c] = -1 + 2 * j / side;
+      const double length = std::sqrt(Dot(d, d));
+      return Vector{d[0] / length, d[1] / length, d[2] / length};
+    };
+    const double i = double(cell.i), j = double(cell.j);
+    const Vector center = direction(i + 0.5, j + 0.5);
+    double angle = 0;
+    for (const auto& [ci, cj] : {std::pair{i, j}, {i + 1, j}, {i, j + 1}, {i + 1, j + 1}}) {
+      const Vector corner = direction(ci, cj);
+      angle = std::max(angle,
+                       std::atan2(std::sqrt(AcrossSquared(center, corner)), Dot(center, corner)));
+    }
+    return {center, angle + 1e-9};
+  }
+
+  // Whether some unit d within angle α of the unit axis e gives w·d ≥ −slack. With t = w·e and
+  // s = |w × e|, the greatest w·d over the cone is |w| when w lies in it, else
+  // t·cos α + s·sin α (= |w|·cos(β − α), β the angle between w and e); the test is
+  // s·sin α ≥ −slack − t·cos α, squared when the right side is positive.
+  static bool Reaches(const Vector& w, const Vector& e, double cosine, double sine, double slack) {
+    const double need = -slack - Dot(w, e) * cosine;
+    if (need <= 0) return true;
+    return AcrossSquared(w, e) * (sine * sine) >= need * need;
+  }
+
+  struct ConeTerms {
+    Vector axis;
+    double cosine, sine;
+  };
+
+  // The cones of all cells, computed once: every level's cells, face by face, row by row.
+  static const ConeTerms& ConeOf(const Cell& cell) {
+    static const std::vector<ConeTerms> table = [] {
+      std::vector<ConeTerms> all;
+      for (std::size_t level = 0; level < kLevels; ++level)
+        for (std::size_t face = 0; face < 6; ++face)
+          for (std::size_t i = 0; i < (std::size_t{1} << level); ++i)
+            for (std::size_t j = 0; j < (std::size_t{1} << level); ++j) {
+              const auto [axis, angle] = Cone({level, face, i, j});
+              all.push_back({axis, std::cos(angle), std::sin(angle)});
+            }
+      return all;
+    }();
+    // Level l starts after 6·(4^0 + ... + 4^(l−1)) = 2·(4^l − 1) cells.
+    const std::size_t side = std::size_t{1} << cell.level;
+    return table[2 * (side * side - 1) + (cell.face * side + cell.i) * side + cell.j];
+  }
+
+  // The points of `from` that can be greatest along some direction of each of the four cells
+  // that split `cell`, in the same order: one pass over `from` for all four.
+  void KeepQuarters(const Cell& cell, const List& from, std::array<List, 4>& to) const {
+    std::array<const ConeTerms*, 4> cone;
+    std::array<std::uint32_t, 4> top;
+    std::array<double, 4> best;
+    for (std::size_t c = 0; c < 4; ++c) {
+      cone[c] = &ConeOf(Quarter(cell, c));
+      top[c] = from.index[0];
+      best[c] = Dot(Point(top[c]), cone[c]->axis);
+    }
+    for (std::size_t i = 1; i < from.size(); ++i) {
+      const std::uint32_t k = from.index[i];
+      const Vector p = Point(k);
+      for (std::size_t c = 0; c < 4; ++c)
+        if (const double along = Dot(p, cone[c]->axis); along > best[c])
+          best[c] = along, top[c] = k;
+    }
+    std::array<Vector, 4> q;
+    for (std::size_t c = 0; c < 4; ++c) {
+      q[c] = Point(top[c]);
+      to[c].count = 0;
+    }
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      const std::uint32_t k = from.index[i];
+      const Vector p = Point(k);
+      for (std::size_t c = 0; c < 4; ++c) {
+        const Vector w{p[0] - q[c][0], p[1] - q[c][1], p[2] - q[c][2]};
+        if (Reaches(w, cone[c]->axis, cone[c]->cosine, cone[c]->sine, slack_))
+          to[c].index[to[c].count++] = k;
+      }
+    }
+  }
+
+  static Cell Quarter(const Cell& cell, std::size_t c) {
+    return {cell.level + 1, cell.face, 2 * cell.i + c / 2, 2 * cell.j + c % 2};
+  }
+
+  // Fills the finest lists below `cell` from its list. Where a list stops shrinking (flat
+  // stretches of the set: a face of a box is greatest along all directions near its normal), it is
+  // not split further: the finest cells below share it. Where the memory set aside for the lists
+  // runs out, the finest cells scan all points, which costs no more than the one-pass loop.
+  void Descend(const Cell& cell, const List& list) {
+    std::array<List, 4>& quarters = scratch_[cell.level + 1];
+    KeepQuarters(cell, list, quarters);
+    for (std::size_t c = 0; c < 4; ++c) {
+      const Cell below = Quarter(cell, c);
+      const List& kept = quarters[c];
+      const bool flat = below.level >= 2 && kept.size() * 10 > list.size() * 9;
+      if (below.level < kLevels - 1 && !flat) {
+        Descend(below, kept);
+        continue;
+      }
+      Stretch stretch{0, everything_.size(), true};
+      if (finest_.size() + kept.size() <= budget_) {
+        stretch = {finest_.size(), finest_.size() + kept.size(), false};
+        std::copy(kept.index.get(), kept.index.get() + kept.size(),
+                  finest_.index.get() + finest_.size());
+        finest_.count += kept.size();
+      }
+      const std::size_t shift = kLevels - 1 - below.level;
+      for (std::size_t i = below.i << shift; i < (below.i + 1) << shift; ++i)
+        for (std::size_t j = below.j << shift; j < (below.j + 1) << shift; ++j)
+          stretch_[(below.face * kFinestSide + i) * kFinestSide + j] = stretch;
+    }
+  }
+
+  Stretch Finest(const Cell& cell) {
+    if (!faceBuilt_[cell.face]) {
+      // The face itself is one of the four quarters of a cell that does not exist: filter it alone.
+      const Cell face{0, cell.face, 0, 0};
+      const ConeTerms& cone = ConeOf(face);
+      std::uint32_t top = 0;
+      double best = Dot(Point(0), cone.axis);
+      for (std::uint32_t k = 1; k < x_.size(); ++k)
+        if (const double along = Dot(Point(k), cone.axis); along > best) best = along, top = k;
+      const Vector q = Point(top);
+      List& kept = faceList_;
+      kept.count = 0;
+      for (std::uint32_t k = 0; k < x_.size(); ++k) {
+        const Vector w{x_[k] - q[0], y_[k] - q[1], z_[k] - q[2]};
+        if (Reaches(w, cone.axis, cone.cosine, cone.sine, slack_)) kept.index[kept.count++] = k;
+      }
+      Descend(face, kept);
+      faceBuilt_[cell.face] = true;
+    }
+    return stretch_[(cell.face * kFinestSide + cell.i) * kFinestSide + cell.j];
+  }
+
+  // The one-pass loop over a list, which holds every point that can hold the extreme (Q at least),
+  // in input order.
+  template <bool Greatest>
+  double Scan(const Vector& d, Stretch stretch) const {
+    const double dx = d[0], dy = d[1], dz = d[2];
+    const std::uint32_t* index = (stretch.all ? everything_ : finest_).index.get();
+    std::uint32_t k = index[stretch.begin];
+    double best = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+    for (std::size_t i = stretch.begin + 1; i < stretch.end; ++i) {
+      k = index[i];
+      const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+      if (Greatest ? p > best : p < best) best = p;
+    }
+    return best;
+  }
+
+  std::span<const double> x_, y_, z_;
+  double slack_ = 0;
+  List everything_;
+  List finest_;  // the finest cells' points, cell after cell
+  std::vector<Stretch> stretch_;
+  std::size_t budget_ = 0;  // the most points that finest_ may hold
+  std::vector<bool> faceBuilt_;
+  List faceList_;
+  std::array<std::array<List, 4>, kLevels> scratch_;  // the quarters being split, by level
+};
+
+}  // namespace projection
