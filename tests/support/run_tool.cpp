@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,7 +100,9 @@ ToolRun RunTool(const std::string& name, const std::vector<std::string>& args,
     }
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) Check(errno == EINTR, "waitpid");
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) Check(errno == EINTR, "wait4");
+  run.peakKilobytes = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }

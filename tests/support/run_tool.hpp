@@ -8,7 +8,8 @@
 struct ToolRun {
   std::string out;
   std::string err;
-  int status = -1;  // exit status; 128 + signal number when a signal ended the program
+  int status = -1;         // exit status; 128 + signal number when a signal ended the program
+  long peakKilobytes = 0;  // the program's peak resident memory, as the kernel counted it
 };
 
 enum class StdoutTarget { Pipe, DevFull, Closed };

@@ -188,7 +188,10 @@ class ExtremeFinder {
   static std::pair<Vector, double> Cone(const Cell& cell) {
     const double side = double(std::size_t{1} << cell.level);
     const std::size_t axis = cell.face / 2;
-    const auto [b, c] = Others(axis);
+    // Named variables, not a structured binding: the lambda below captures them, which not every
+    // C++20 compiler accepts for bindings.
+    const std::array<std::size_t, 2> others = Others(axis);
+    const std::size_t b = others[0], c = others[1];
     const auto direction = [&](double i, double j) {
       Vector d{};
       d[axis] = cell.face % 2 ? -1.0 : 1.0;

@@ -1,0 +1,10 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz_targets.hpp"
+
+void CheckFuzzProperty(bool holds, const char* property) {
+  if (holds) return;
+  std::fprintf(stderr, "property broken: %s\n", property);
+  std::abort();
+}

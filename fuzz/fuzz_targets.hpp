@@ -1,0 +1,45 @@
+// fuzz_targets — the parsers of outside input, and the label tools' passes over what the image
+// reader delivers, each driven with arbitrary bytes the way the tools drive it and held to the
+// properties every outcome must have.
+//
+// One function per target. Each takes any bytes, never fails on a refused input (a Failure is a
+// normal outcome), sends warnings to a sink instead of standard error, and aborts the process
+// (through CheckFuzzProperty) only when an outcome breaks a rule that no input may break:
+//   FuzzImageReader  the bytes as a TIFF file, read with every part requested; a reading either
+//                    fails with one of the reader's messages, prefixed with the path, or delivers
+//                    height rows of width samples below 2^bits; each warning is one of the
+//                    reader's warning lines; all of it is exactly what the literal reader says and
+//                    delivers. The largest request is kFuzzMemoryLimit.
+//   FuzzLabelPasses  the bytes as a TIFF file; where the reader delivers an image, the per-label
+//                    sums of labelmoments and the outlines of labelhull (every label, the odd
+//                    ones, none) are bit for bit those of the literal passes. The largest request
+//                    is kFuzzLabelMemoryLimit.
+//   FuzzMeshListing  the bytes as a MESH file; the listing and the message are byte for byte those
+//                    of the literal listing.
+//   FuzzPointList    the first byte chooses the dimension (odd: 3, even: 2), the rest is a point
+//                    file; the points are bit for bit those of the literal reader.
+//   FuzzRangeList    the bytes up to the first zero byte as a range list, as a command line would
+//                    pass it, at the limit 65535 and at small limits; a list accepted at a small
+//                    limit is accepted at 65535 and selects the same values up to the small limit.
+// The libFuzzer programs call these from LLVMFuzzerTestOneInput; the test suite replays the
+// checked-in corpora through the same functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// 64 MiB: large enough for every path of the reader, small enough that a few kilobytes which
+// legitimately decode into a large image keep the executions fast and under the fuzzer's limits.
+inline constexpr std::uint64_t kFuzzMemoryLimit = std::uint64_t{64} << 20;
+// Less for the label passes, whose outline takes 32 bytes per row of the image besides it.
+inline constexpr std::uint64_t kFuzzLabelMemoryLimit = std::uint64_t{16} << 20;
+
+void FuzzImageReader(const std::uint8_t* data, std::size_t size);
+void FuzzLabelPasses(const std::uint8_t* data, std::size_t size);
+void FuzzMeshListing(const std::uint8_t* data, std::size_t size);
+void FuzzPointList(const std::uint8_t* data, std::size_t size);
+void FuzzRangeList(const std::uint8_t* data, std::size_t size);
+
+// Writes the property that failed on standard error and aborts, which the fuzzer reports as a
+// finding with the input that caused it.
+void CheckFuzzProperty(bool holds, const char* property);

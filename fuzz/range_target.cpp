@@ -1,0 +1,28 @@
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "fuzz_targets.hpp"
+#include "rl.hpp"
+
+void FuzzRangeList(const std::uint8_t* data, std::size_t size) {
+  // A command-line argument ends at its first zero byte.
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const char* text = bytes.c_str();
+
+  static std::array<std::uint8_t, 65536> full;
+  const bool fullOk = RangeList(text, 65535, full).ok();
+
+  for (const std::uint32_t limit : {0u, 1u, 9u, 10u, 255u, 1000u}) {
+    std::vector<std::uint8_t> table(limit + 1, 2);
+    if (!RangeList(text, limit, table).ok()) continue;
+    CheckFuzzProperty(fullOk, "a list accepted at a small limit is accepted at 65535");
+    CheckFuzzProperty(std::equal(table.begin(), table.end(), full.begin()),
+                      "a list selects the same values at every limit that holds them");
+  }
+  if (fullOk) {
+    CheckFuzzProperty(std::all_of(full.begin(), full.end(), [](std::uint8_t f) { return f <= 1; }),
+                      "every flag is 0 or 1");
+  }
+}
