@@ -155,13 +155,6 @@ class ExtremeFinder {
   static double Dot(const Vector& p, const Vector& q) {
     return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
   }
-  // |p × q|².
-  static double AcrossSquared(const Vector& p, const Vector& q) {
-    const double c[3] = {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2],
-                         p[0] * q[1] - p[1] * q[0]};
-    return c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
-  }
-
   // The other two axes of a face, in a fixed order.
   static std::array<std::size_t, 2> Others(std::size_t axis) {
     return {axis == 0 ? std::size_t{1} : std::size_t{0},
@@ -182,58 +175,64 @@ class ExtremeFinder {
     return {kLevels - 1, 2 * axis + (d[axis] < 0 ? 1 : 0), index(d[b]), index(d[c])};
   }
 
-  // The cone around a cell: its central direction (unit) and an angle that every direction of
-  // the cell is within. The cell is the intersection of the sphere with a square, whose farthest
-  // points from the centre are its corners; 1e-9 covers rounding in CellOf and here.
-  static std::pair<Vector, double> Cone(const Cell& cell) {
-    const double side = double(std::size_t{1} << cell.level);
-    const std::size_t axis = cell.face / 2;
-    const auto [b, c] = Others(axis);
-    const auto direction = [&](double i, double j) {
-      Vector d{};
-      d[axis] = cell.face % 2 ? -1.0 : 1.0;
-      d[b] = -1 + 2 * i / side;
-      d[c] = -1 + 2 * j / side;
-      const double length = std::sqrt(Dot(d, d));
-      return Vector{d[0] / length, d[1] / length, d[2] / length};
-    };
-    const double i = double(cell.i), j = double(cell.j);
-    const Vector center = direction(i + 0.5, j + 0.5);
-    double angle = 0;
-    for (const auto& [ci, cj] : {std::pair{i, j}, {i + 1, j}, {i, j + 1}, {i + 1, j + 1}}) {
-      const Vector corner = direction(ci, cj);
-      angle = std::max(angle,
-                       std::atan2(std::sqrt(AcrossSquared(center, corner)), Dot(center, corner)));
-    }
-    return {center, angle + 1e-9};
-  }
-
-  // Whether some unit d within angle α of the unit axis e gives w·d ≥ −slack. With t = w·e and
-  // s = |w × e|, the greatest w·d over the cone is |w| when w lies in it, else
-  // t·cos α + s·sin α (= |w|·cos(β − α), β the angle between w and e); the test is
-  // s·sin α ≥ −slack − t·cos α, squared when the right side is positive.
-  static bool Reaches(const Vector& w, const Vector& e, double cosine, double sine, double slack) {
-    const double need = -slack - Dot(w, e) * cosine;
-    if (need <= 0) return true;
-    return AcrossSquared(w, e) * (sine * sine) >= need * need;
-  }
-
-  struct ConeTerms {
-    Vector axis;
-    double cosine, sine;
+  // The terms of a cell's test. On face (axis a, sign σ) with the other axes b and c, a direction
+  // d of the cell is |d_a|·(σ, u, v) in the axes (a, b, c), with u = d_b/|d_a| and v = d_c/|d_a| in
+  // the cell's square [u0, u1] × [v0, v1]; the square is widened by 1e-9, far more than the
+  // rounding with which CellOf places a direction. `center` is the unit direction of the square's
+  // centre, along which Q is chosen.
+  struct CellTerms {
+    Vector center;
+    std::size_t a, b, c;
+    double sign, u0, u1, v0, v1;
   };
 
-  // The cones of all cells, computed once: every level's cells, face by face, row by row.
-  static const ConeTerms& ConeOf(const Cell& cell) {
-    static const std::vector<ConeTerms> table = [] {
-      std::vector<ConeTerms> all;
+  static CellTerms TermsOf(const Cell& cell) {
+    const double side = double(std::size_t{1} << cell.level);
+    const std::size_t a = cell.face / 2;
+    const auto [b, c] = Others(a);
+    const double sign = cell.face % 2 ? -1.0 : 1.0;
+    const double i = double(cell.i), j = double(cell.j);
+    Vector center{};
+    center[a] = sign;
+    center[b] = -1 + 2 * (i + 0.5) / side;
+    center[c] = -1 + 2 * (j + 0.5) / side;
+    const double length = std::sqrt(Dot(center, center));
+    for (double& v : center) v = v / length;
+    constexpr double widen = 1e-9;
+    return {center,
+            a,
+            b,
+            c,
+            sign,
+            -1 + 2 * i / side - widen,
+            -1 + 2 * (i + 1) / side + widen,
+            -1 + 2 * j / side - widen,
+            -1 + 2 * (j + 1) / side + widen};
+  }
+
+  // Whether P, at w = P − Q, can reach Q's projection along some direction of the cell, give or
+  // take the slack. For d = |d_a|·(σ, u, v), w·d = |d_a|·(σ·w_a + u·w_b + v·w_c), and the bracket
+  // is linear in (u, v), so its greatest over the square is at a corner: the test is exact for the
+  // cell, not for a cone around it. It keeps P when that greatest is at least −2·slack. A P that
+  // fails has w·d < −2·slack·|d_a| + (rounding of the test, a few units of the size of the set)
+  // for every d of the cell, and |d_a| ≥ |d|/√3 because a is d's largest component, so
+  // w·d < −1.1·slack·|d|: beyond the rounding of two projections, P's computed projection is
+  // strictly below Q's.
+  static bool Reaches(const Vector& w, const CellTerms& t, double slack) {
+    const double across = std::max(t.u0 * w[t.b], t.u1 * w[t.b]);
+    const double down = std::max(t.v0 * w[t.c], t.v1 * w[t.c]);
+    return t.sign * w[t.a] + across + down >= -2 * slack;
+  }
+
+  // The terms of all cells, computed once: every level's cells, face by face, row by row.
+  static const CellTerms& TermsTable(const Cell& cell) {
+    static const std::vector<CellTerms> table = [] {
+      std::vector<CellTerms> all;
       for (std::size_t level = 0; level < kLevels; ++level)
         for (std::size_t face = 0; face < 6; ++face)
           for (std::size_t i = 0; i < (std::size_t{1} << level); ++i)
-            for (std::size_t j = 0; j < (std::size_t{1} << level); ++j) {
-              const auto [axis, angle] = Cone({level, face, i, j});
-              all.push_back({axis, std::cos(angle), std::sin(angle)});
-            }
+            for (std::size_t j = 0; j < (std::size_t{1} << level); ++j)
+              all.push_back(TermsOf({level, face, i, j}));
       return all;
     }();
     // Level l starts after 6·(4^0 + ... + 4^(l−1)) = 2·(4^l − 1) cells.
@@ -244,19 +243,19 @@ class ExtremeFinder {
   // The points of `from` that can be greatest along some direction of each of the four cells
   // that split `cell`, in the same order: one pass over `from` for all four.
   void KeepQuarters(const Cell& cell, const List& from, std::array<List, 4>& to) const {
-    std::array<const ConeTerms*, 4> cone;
+    std::array<const CellTerms*, 4> terms;
     std::array<std::uint32_t, 4> top;
     std::array<double, 4> best;
     for (std::size_t c = 0; c < 4; ++c) {
-      cone[c] = &ConeOf(Quarter(cell, c));
+      terms[c] = &TermsTable(Quarter(cell, c));
       top[c] = from.index[0];
-      best[c] = Dot(Point(top[c]), cone[c]->axis);
+      best[c] = Dot(Point(top[c]), terms[c]->center);
     }
     for (std::size_t i = 1; i < from.size(); ++i) {
       const std::uint32_t k = from.index[i];
       const Vector p = Point(k);
       for (std::size_t c = 0; c < 4; ++c)
-        if (const double along = Dot(p, cone[c]->axis); along > best[c])
+        if (const double along = Dot(p, terms[c]->center); along > best[c])
           best[c] = along, top[c] = k;
     }
     std::array<Vector, 4> q;
@@ -269,8 +268,8 @@ class ExtremeFinder {
       const Vector p = Point(k);
       for (std::size_t c = 0; c < 4; ++c) {
         const Vector w{p[0] - q[c][0], p[1] - q[c][1], p[2] - q[c][2]};
-        if (Reaches(w, cone[c]->axis, cone[c]->cosine, cone[c]->sine, slack_))
-          to[c].index[to[c].count++] = k;
+        to[c].index[to[c].count] = k;
+        to[c].count += Reaches(w, *terms[c], slack_) ? 1 : 0;
       }
     }
   }
@@ -312,17 +311,18 @@ class ExtremeFinder {
     if (!faceBuilt_[cell.face]) {
       // The face itself is one of the four quarters of a cell that does not exist: filter it alone.
       const Cell face{0, cell.face, 0, 0};
-      const ConeTerms& cone = ConeOf(face);
+      const CellTerms& terms = TermsTable(face);
       std::uint32_t top = 0;
-      double best = Dot(Point(0), cone.axis);
+      double best = Dot(Point(0), terms.center);
       for (std::uint32_t k = 1; k < x_.size(); ++k)
-        if (const double along = Dot(Point(k), cone.axis); along > best) best = along, top = k;
+        if (const double along = Dot(Point(k), terms.center); along > best) best = along, top = k;
       const Vector q = Point(top);
       List& kept = faceList_;
       kept.count = 0;
       for (std::uint32_t k = 0; k < x_.size(); ++k) {
         const Vector w{x_[k] - q[0], y_[k] - q[1], z_[k] - q[2]};
-        if (Reaches(w, cone.axis, cone.cosine, cone.sine, slack_)) kept.index[kept.count++] = k;
+        kept.index[kept.count] = k;
+        kept.count += Reaches(w, terms, slack_) ? 1 : 0;
       }
       Descend(face, kept);
       faceBuilt_[cell.face] = true;
