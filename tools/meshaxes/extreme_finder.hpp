@@ -151,6 +151,7 @@ class ExtremeFinder {
   }
 
   Vector Point(std::uint32_t k) const { return {x_[k], y_[k], z_[k]}; }
+  const double* Axis(std::size_t a) const { return (a == 0 ? x_ : a == 1 ? y_ : z_).data(); }
 
   static double Dot(const Vector& p, const Vector& q) {
     return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
@@ -218,10 +219,10 @@ class ExtremeFinder {
   // for every d of the cell, and |d_a| ≥ |d|/√3 because a is d's largest component, so
   // w·d < −1.1·slack·|d|: beyond the rounding of two projections, P's computed projection is
   // strictly below Q's.
-  static bool Reaches(const Vector& w, const CellTerms& t, double slack) {
-    const double across = std::max(t.u0 * w[t.b], t.u1 * w[t.b]);
-    const double down = std::max(t.v0 * w[t.c], t.v1 * w[t.c]);
-    return t.sign * w[t.a] + across + down >= -2 * slack;
+  static bool Reaches(double wa, double wb, double wc, const CellTerms& t, double slack) {
+    const double across = std::max(t.u0 * wb, t.u1 * wb);
+    const double down = std::max(t.v0 * wc, t.v1 * wc);
+    return t.sign * wa + across + down >= -2 * slack;
   }
 
   // The terms of all cells, computed once: every level's cells, face by face, row by row.
@@ -258,18 +259,22 @@ class ExtremeFinder {
         if (const double along = Dot(p, terms[c]->center); along > best[c])
           best[c] = along, top[c] = k;
     }
-    std::array<Vector, 4> q;
+    // The four cells share their face, so one point's coordinates serve all four tests.
+    const CellTerms& face = *terms[0];
+    const double* pa = Axis(face.a);
+    const double* pb = Axis(face.b);
+    const double* pc = Axis(face.c);
+    std::array<double, 4> qa, qb, qc;
     for (std::size_t c = 0; c < 4; ++c) {
-      q[c] = Point(top[c]);
+      qa[c] = pa[top[c]], qb[c] = pb[top[c]], qc[c] = pc[top[c]];
       to[c].count = 0;
     }
     for (std::size_t i = 0; i < from.size(); ++i) {
       const std::uint32_t k = from.index[i];
-      const Vector p = Point(k);
-      for (std::size_t c = 0; c < 4; ++c) {
-        const Vector w{p[0] - q[c][0], p[1] - q[c][1], p[2] - q[c][2]};
-        to[c].index[to[c].count] = k;
-        to[c].count += Reaches(w, *terms[c], slack_) ? 1 : 0;
+      const double a = pa[k], b = pb[k], c = pc[k];
+      for (std::size_t q = 0; q < 4; ++q) {
+        to[q].index[to[q].count] = k;
+        to[q].count += Reaches(a - qa[q], b - qb[q], c - qc[q], *terms[q], slack_) ? 1 : 0;
       }
     }
   }
@@ -316,13 +321,15 @@ class ExtremeFinder {
       double best = Dot(Point(0), terms.center);
       for (std::uint32_t k = 1; k < x_.size(); ++k)
         if (const double along = Dot(Point(k), terms.center); along > best) best = along, top = k;
-      const Vector q = Point(top);
+      const double* pa = Axis(terms.a);
+      const double* pb = Axis(terms.b);
+      const double* pc = Axis(terms.c);
+      const double qa = pa[top], qb = pb[top], qc = pc[top];
       List& kept = faceList_;
       kept.count = 0;
       for (std::uint32_t k = 0; k < x_.size(); ++k) {
-        const Vector w{x_[k] - q[0], y_[k] - q[1], z_[k] - q[2]};
         kept.index[kept.count] = k;
-        kept.count += Reaches(w, terms, slack_) ? 1 : 0;
+        kept.count += Reaches(pa[k] - qa, pb[k] - qb, pc[k] - qc, terms, slack_) ? 1 : 0;
       }
       Descend(face, kept);
       faceBuilt_[cell.face] = true;
