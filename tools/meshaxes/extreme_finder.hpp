@@ -244,39 +244,50 @@ class ExtremeFinder {
   // The points of `from` that can be greatest along some direction of each of the four cells
   // that split `cell`, in the same order: one pass over `from` for all four.
   void KeepQuarters(const Cell& cell, const List& from, std::array<List, 4>& to) const {
-    std::array<const CellTerms*, 4> terms;
-    std::array<std::uint32_t, 4> top;
-    std::array<double, 4> best;
-    for (std::size_t c = 0; c < 4; ++c) {
-      terms[c] = &TermsTable(Quarter(cell, c));
-      top[c] = from.index[0];
-      best[c] = Dot(Point(top[c]), terms[c]->center);
-    }
-    for (std::size_t i = 1; i < from.size(); ++i) {
-      const std::uint32_t k = from.index[i];
-      const Vector p = Point(k);
-      for (std::size_t c = 0; c < 4; ++c)
-        if (const double along = Dot(p, terms[c]->center); along > best[c])
-          best[c] = along, top[c] = k;
-    }
-    // The four cells share their face, so one point's coordinates serve all four tests.
-    const CellTerms& face = *terms[0];
+    // The four cells share their face, so one point's coordinates along the face's axes serve
+    // all four; the terms live in locals so that the loops keep them in registers.
+    const CellTerms& face = TermsTable(Quarter(cell, 0));
     const double* pa = Axis(face.a);
     const double* pb = Axis(face.b);
     const double* pc = Axis(face.c);
-    std::array<double, 4> qa, qb, qc;
-    for (std::size_t c = 0; c < 4; ++c) {
-      qa[c] = pa[top[c]], qb[c] = pb[top[c]], qc[c] = pc[top[c]];
-      to[c].count = 0;
+    std::array<CellTerms, 4> terms;
+    std::array<std::uint32_t, 4> top;
+    std::array<double, 4> best, ea, eb, ec;
+    const std::uint32_t first = from.index[0];
+    for (std::size_t q = 0; q < 4; ++q) {
+      terms[q] = TermsTable(Quarter(cell, q));
+      ea[q] = terms[q].center[face.a], eb[q] = terms[q].center[face.b];
+      ec[q] = terms[q].center[face.c];
+      top[q] = first;
+      best[q] = pa[first] * ea[q] + pb[first] * eb[q] + pc[first] * ec[q];
     }
+    for (std::size_t i = 1; i < from.size(); ++i) {
+      const std::uint32_t k = from.index[i];
+      const double a = pa[k], b = pb[k], c = pc[k];
+      for (std::size_t q = 0; q < 4; ++q)
+        if (const double along = a * ea[q] + b * eb[q] + c * ec[q]; along > best[q])
+          best[q] = along, top[q] = k;
+    }
+    std::array<double, 4> qa, qb, qc;
+    std::array<std::uint32_t*, 4> out;
+    std::array<std::size_t, 4> count{};
+    for (std::size_t q = 0; q < 4; ++q) {
+      qa[q] = pa[top[q]], qb[q] = pb[top[q]], qc[q] = pc[top[q]];
+      out[q] = to[q].index.get();
+    }
+    const double slack = slack_;
     for (std::size_t i = 0; i < from.size(); ++i) {
       const std::uint32_t k = from.index[i];
       const double a = pa[k], b = pb[k], c = pc[k];
+      std::array<bool, 4> keep;
+      for (std::size_t q = 0; q < 4; ++q)
+        keep[q] = Reaches(a - qa[q], b - qb[q], c - qc[q], terms[q], slack);
       for (std::size_t q = 0; q < 4; ++q) {
-        to[q].index[to[q].count] = k;
-        to[q].count += Reaches(a - qa[q], b - qb[q], c - qc[q], *terms[q], slack_) ? 1 : 0;
+        out[q][count[q]] = k;
+        count[q] += std::size_t{keep[q]};
       }
     }
+    for (std::size_t q = 0; q < 4; ++q) to[q].count = count[q];
   }
 
   static Cell Quarter(const Cell& cell, std::size_t c) {
@@ -329,7 +340,7 @@ class ExtremeFinder {
       kept.count = 0;
       for (std::uint32_t k = 0; k < x_.size(); ++k) {
         kept.index[kept.count] = k;
-        kept.count += Reaches(pa[k] - qa, pb[k] - qb, pc[k] - qc, terms, slack_) ? 1 : 0;
+        kept.count += std::size_t{Reaches(pa[k] - qa, pb[k] - qb, pc[k] - qc, terms, slack_)};
       }
       Descend(face, kept);
       faceBuilt_[cell.face] = true;
