@@ -14,20 +14,21 @@
 // The sub-lists. Directions are sorted into the cells of a cube around the origin: the face is the
 // axis and sign of the direction's largest component, the cell the square that the other two
 // components, divided by that one, fall in. Level l has 2^l × 2^l cells on each face, each the
-// union of four cells of level l + 1; level kLevels − 1 is the finest. Each cell, seen from the
-// origin, lies within a cone of axis e and angle α. Take Q, the point (any point would do; the
-// farthest along e makes the lists short) of greatest computed x·e_x + y·e_y + z·e_z. Another
-// point P can beat Q along some unit d of the cone only if the greatest (P − Q)·d over the cone is
-// at least 0, and that greatest has a closed form (Reaches). A point that fails, with a slack above
-// the rounding error of two projections and of the test itself, has its computed projection
-// strictly below Q's, and so below the greatest, for every direction of the cell. Each cell keeps
-// the points that pass, found among those its parent cell kept (a point that cannot be greatest
-// anywhere in the larger cell cannot in the smaller one). The least along d is the greatest along
+// union of four cells of level l + 1; level kLevels − 1 is the finest. A direction d of a cell is
+// |d_a|·(σ, u, v) in the face's axes, (u, v) in the cell's square. Take Q, the point (any point
+// would do; the farthest along the square's centre makes the lists short) of greatest projection
+// along that centre. Another point P can beat Q along some d of the cell only if (P − Q)·(σ, u, v)
+// is at least 0 somewhere on the square, and that is linear in (u, v), so its greatest is at a
+// corner (Reaches). A point that fails, with a slack above the rounding error of two projections
+// and of the test itself, has its computed projection strictly below Q's, and so below the
+// greatest, for every direction of the cell. Each cell keeps the points that pass, found among
+// those its parent cell kept (a point that cannot be greatest anywhere in the larger cell cannot in
+// the smaller one). The least along d is the greatest along
 // −d, so the cell of −d gives the points for the least.
 //
 // The lists below a face are made all at once, the first time a direction falls on it, and only
-// the finest are kept. On a smooth convex set of n points a finest list holds about n/1000 points
-// and each point is in about 8 of them; on flat stretches of a set a list can be long.
+// the finest are kept. On a smooth convex set of n points a finest list holds about n/4000 points
+// and each point is in about 7 of them; on flat stretches of a set a list can be long.
 //
 // Preconditions, checked by Make: every coordinate is finite and of magnitude at most
 // kLargestCoordinate, so that no projection or test overflows; the count fits 32-bit indices.
@@ -98,7 +99,7 @@ class ExtremeFinder {
   }
 
  private:
-  static constexpr std::size_t kLevels = 6;  // the finest has 32 × 32 cells per face
+  static constexpr std::size_t kLevels = 7;  // the finest has 64 × 64 cells per face
   static constexpr std::size_t kFinestSide = std::size_t{1} << (kLevels - 1);
 
   struct Cell {
@@ -132,12 +133,13 @@ class ExtremeFinder {
       }
     double size = 0;
     for (std::size_t a = 0; a < 3; ++a) size = std::max(size, hi[a] - lo[a]);
-    // Rounding in the cone tests (differences, products, cosines) stays far below 1e-9 of the
-    // size of the set; the rounding of two projections stays below 32 units of the largest
-    // coordinate (3 units of Σ|coordinate·component| each, for a direction of length near 1).
+    // Rounding in the cell tests (differences of coordinates, at most the size of the set, times
+    // square bounds near 1, summed) stays far below 1e-9 of the size of the set; the rounding of
+    // two projections stays below 32 units of the largest coordinate (3 units of
+    // Σ|coordinate·component| each, for a direction of length near 1).
     slack_ = 1e-9 * size + 32 * kUnit * largest + kAbsoluteSlack;
     // Each level's list is part of the one above; the finest lists share a budget: on a smooth set
-    // each point lies in the lists of about 8 finest cells.
+    // each point lies in the lists of about 7 finest cells.
     everything_.Make(n);
     for (std::uint32_t k = 0; k < n; ++k) everything_.index[k] = k;
     everything_.count = n;
