@@ -221,6 +221,40 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
   }
 }
 
+// Directions on the edges between cells, down to the finest, and on the cube's diagonals, where
+// the cell a direction falls in is decided by rounding: the lists of both sides must hold the
+// extremes. The grid sets tie along exactly these directions.
+TEST(ExtremeFinder, GivesTheOnePassExtremesOnCellEdges) {
+  std::vector<std::array<double, 3>> directions;
+  for (int axis = 0; axis < 3; ++axis)
+    for (double sign : {1.0, -1.0})
+      for (double denominator : {4.0, 64.0, 128.0})
+        for (double i :
+             {0.0, 1.0, denominator / 2 - 1, denominator / 2, denominator - 1, denominator})
+          for (double j : {0.0, 1.0, denominator / 2, denominator}) {
+            std::array<double, 3> d{};
+            d[static_cast<std::size_t>(axis)] = sign;
+            d[static_cast<std::size_t>((axis + 1) % 3)] = -1 + 2 * i / denominator;
+            d[static_cast<std::size_t>((axis + 2) % 3)] = -1 + 2 * j / denominator;
+            const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            directions.push_back({d[0] / length, d[1] / length, d[2] / length});
+          }
+  for (const PointSet& set : PointSets(3)) {
+    auto finder = projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
+                                                   std::span<const double>(set.points.y),
+                                                   std::span<const double>(set.points.z)});
+    if (!finder) continue;
+    for (const auto& d : directions) {
+      const auto [least, greatest] = finder->Along(d);
+      const Extremes e = literal::ProjectPoints(set.points, d[0], d[1], d[2]);
+      ASSERT_EQ(B(least), B(e.min))
+          << set.name << " direction " << d[0] << " " << d[1] << " " << d[2];
+      ASSERT_EQ(B(greatest), B(e.max))
+          << set.name << " direction " << d[0] << " " << d[1] << " " << d[2];
+    }
+  }
+}
+
 TEST(ExtremeFinder, RefusesCoordinatesItCannotBound) {
   for (const PointSet& set : PointSets(3)) {
     const bool refused = !projection::ExtremeFinder::Make({std::span<const double>(set.points.x),

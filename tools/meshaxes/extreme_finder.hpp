@@ -14,20 +14,21 @@
 // The sub-lists. Directions are sorted into the cells of a cube around the origin: the face is the
 // axis and sign of the direction's largest component, the cell the square that the other two
 // components, divided by that one, fall in. Level l has 2^l × 2^l cells on each face, each the
-// union of four cells of level l + 1; level kLevels − 1 is the finest. Each cell, seen from the
-// origin, lies within a cone of axis e and angle α. Take Q, the point (any point would do; the
-// farthest along e makes the lists short) of greatest computed x·e_x + y·e_y + z·e_z. Another
-// point P can beat Q along some unit d of the cone only if the greatest (P − Q)·d over the cone is
-// at least 0, and that greatest has a closed form (Reaches). A point that fails, with a slack above
-// the rounding error of two projections and of the test itself, has its computed projection
-// strictly below Q's, and so below the greatest, for every direction of the cell. Each cell keeps
-// the points that pass, found among those its parent cell kept (a point that cannot be greatest
-// anywhere in the larger cell cannot in the smaller one). The least along d is the greatest along
+// union of four cells of level l + 1; level kLevels − 1 is the finest. A direction d of a cell is
+// |d_a|·(σ, u, v) in the face's axes, (u, v) in the cell's square. Take Q, the point (any point
+// would do; the farthest along the square's centre makes the lists short) of greatest projection
+// along that centre. Another point P can beat Q along some d of the cell only if (P − Q)·(σ, u, v)
+// is at least 0 somewhere on the square, and that is linear in (u, v), so its greatest is at a
+// corner (Reaches). A point that fails, with a slack above the rounding error of two projections
+// and of the test itself, has its computed projection strictly below Q's, and so below the
+// greatest, for every direction of the cell. Each cell keeps the points that pass, found among
+// those its parent cell kept (a point that cannot be greatest anywhere in the larger cell cannot in
+// the smaller one). The least along d is the greatest along
 // −d, so the cell of −d gives the points for the least.
 //
 // The lists below a face are made all at once, the first time a direction falls on it, and only
-// the finest are kept. On a smooth convex set of n points a finest list holds about n/1000 points
-// and each point is in about 8 of them; on flat stretches of a set a list can be long.
+// the finest are kept. On a smooth convex set of n points a finest list holds about n/4000 points
+// and each point is in about 7 of them; on flat stretches of a set a list can be long.
 //
 // Preconditions, checked by Make: every coordinate is finite and of magnitude at most
 // kLargestCoordinate, so that no projection or test overflows; the count fits 32-bit indices.
@@ -98,7 +99,7 @@ class ExtremeFinder {
   }
 
  private:
-  static constexpr std::size_t kLevels = 6;  // the finest has 32 × 32 cells per face
+  static constexpr std::size_t kLevels = 7;  // the finest has 64 × 64 cells per face
   static constexpr std::size_t kFinestSide = std::size_t{1} << (kLevels - 1);
 
   struct Cell {
@@ -132,12 +133,13 @@ class ExtremeFinder {
       }
     double size = 0;
     for (std::size_t a = 0; a < 3; ++a) size = std::max(size, hi[a] - lo[a]);
-    // Rounding in the cone tests (differences, products, cosines) stays far below 1e-9 of the
-    // size of the set; the rounding of two projections stays below 32 units of the largest
-    // coordinate (3 units of Σ|coordinate·component| each, for a direction of length near 1).
+    // Rounding in the cell tests (differences of coordinates, at most the size of the set, times
+    // square bounds near 1, summed) stays far below 1e-9 of the size of the set; the rounding of
+    // two projections stays below 32 units of the largest coordinate (3 units of
+    // Σ|coordinate·component| each, for a direction of length near 1).
     slack_ = 1e-9 * size + 32 * kUnit * largest + kAbsoluteSlack;
     // Each level's list is part of the one above; the finest lists share a budget: on a smooth set
-    // each point lies in the lists of about 8 finest cells.
+    // each point lies in the lists of about 7 finest cells.
     everything_.Make(n);
     for (std::uint32_t k = 0; k < n; ++k) everything_.index[k] = k;
     everything_.count = n;
@@ -151,17 +153,11 @@ class ExtremeFinder {
   }
 
   Vector Point(std::uint32_t k) const { return {x_[k], y_[k], z_[k]}; }
+  const double* Axis(std::size_t a) const { return (a == 0 ? x_ : a == 1 ? y_ : z_).data(); }
 
   static double Dot(const Vector& p, const Vector& q) {
     return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
   }
-  // |p × q|².
-  static double AcrossSquared(const Vector& p, const Vector& q) {
-    const double c[3] = {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2],
-                         p[0] * q[1] - p[1] * q[0]};
-    return c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
-  }
-
   // The other two axes of a face, in a fixed order.
   static std::array<std::size_t, 2> Others(std::size_t axis) {
     return {axis == 0 ? std::size_t{1} : std::size_t{0},
@@ -182,61 +178,64 @@ class ExtremeFinder {
     return {kLevels - 1, 2 * axis + (d[axis] < 0 ? 1 : 0), index(d[b]), index(d[c])};
   }
 
-  // The cone around a cell: its central direction (unit) and an angle that every direction of
-  // the cell is within. The cell is the intersection of the sphere with a square, whose farthest
-  // points from the centre are its corners; 1e-9 covers rounding in CellOf and here.
-  static std::pair<Vector, double> Cone(const Cell& cell) {
-    const double side = double(std::size_t{1} << cell.level);
-    const std::size_t axis = cell.face / 2;
-    // Named variables, not a structured binding: the lambda below captures them, which not every
-    // C++20 compiler accepts for bindings.
-    const std::array<std::size_t, 2> others = Others(axis);
-    const std::size_t b = others[0], c = others[1];
-    const auto direction = [&](double i, double j) {
-      Vector d{};
-      d[axis] = cell.face % 2 ? -1.0 : 1.0;
-      d[b] = -1 + 2 * i / side;
-      d[c] = -1 + 2 * j / side;
-      const double length = std::sqrt(Dot(d, d));
-      return Vector{d[0] / length, d[1] / length, d[2] / length};
-    };
-    const double i = double(cell.i), j = double(cell.j);
-    const Vector center = direction(i + 0.5, j + 0.5);
-    double angle = 0;
-    for (const auto& [ci, cj] : {std::pair{i, j}, {i + 1, j}, {i, j + 1}, {i + 1, j + 1}}) {
-      const Vector corner = direction(ci, cj);
-      angle = std::max(angle,
-                       std::atan2(std::sqrt(AcrossSquared(center, corner)), Dot(center, corner)));
-    }
-    return {center, angle + 1e-9};
-  }
-
-  // Whether some unit d within angle α of the unit axis e gives w·d ≥ −slack. With t = w·e and
-  // s = |w × e|, the greatest w·d over the cone is |w| when w lies in it, else
-  // t·cos α + s·sin α (= |w|·cos(β − α), β the angle between w and e); the test is
-  // s·sin α ≥ −slack − t·cos α, squared when the right side is positive.
-  static bool Reaches(const Vector& w, const Vector& e, double cosine, double sine, double slack) {
-    const double need = -slack - Dot(w, e) * cosine;
-    if (need <= 0) return true;
-    return AcrossSquared(w, e) * (sine * sine) >= need * need;
-  }
-
-  struct ConeTerms {
-    Vector axis;
-    double cosine, sine;
+  // The terms of a cell's test. On face (axis a, sign σ) with the other axes b and c, a direction
+  // d of the cell is |d_a|·(σ, u, v) in the axes (a, b, c), with u = d_b/|d_a| and v = d_c/|d_a| in
+  // the cell's square [u0, u1] × [v0, v1]; the square is widened by 1e-9, far more than the
+  // rounding with which CellOf places a direction. `center` is the unit direction of the square's
+  // centre, along which Q is chosen.
+  struct CellTerms {
+    Vector center;
+    std::size_t a, b, c;
+    double sign, u0, u1, v0, v1;
   };
 
-  // The cones of all cells, computed once: every level's cells, face by face, row by row.
-  static const ConeTerms& ConeOf(const Cell& cell) {
-    static const std::vector<ConeTerms> table = [] {
-      std::vector<ConeTerms> all;
+  static CellTerms TermsOf(const Cell& cell) {
+    const double side = double(std::size_t{1} << cell.level);
+    const std::size_t a = cell.face / 2;
+    const auto [b, c] = Others(a);
+    const double sign = cell.face % 2 ? -1.0 : 1.0;
+    const double i = double(cell.i), j = double(cell.j);
+    Vector center{};
+    center[a] = sign;
+    center[b] = -1 + 2 * (i + 0.5) / side;
+    center[c] = -1 + 2 * (j + 0.5) / side;
+    const double length = std::sqrt(Dot(center, center));
+    for (double& v : center) v = v / length;
+    constexpr double widen = 1e-9;
+    return {center,
+            a,
+            b,
+            c,
+            sign,
+            -1 + 2 * i / side - widen,
+            -1 + 2 * (i + 1) / side + widen,
+            -1 + 2 * j / side - widen,
+            -1 + 2 * (j + 1) / side + widen};
+  }
+
+  // Whether P, at w = P − Q, can reach Q's projection along some direction of the cell, give or
+  // take the slack. For d = |d_a|·(σ, u, v), w·d = |d_a|·(σ·w_a + u·w_b + v·w_c), and the bracket
+  // is linear in (u, v), so its greatest over the square is at a corner: the test is exact for the
+  // cell, not for a cone around it. It keeps P when that greatest is at least −2·slack. A P that
+  // fails has w·d < −2·slack·|d_a| + (rounding of the test, a few units of the size of the set)
+  // for every d of the cell, and |d_a| ≥ |d|/√3 because a is d's largest component, so
+  // w·d < −1.1·slack·|d|: beyond the rounding of two projections, P's computed projection is
+  // strictly below Q's.
+  static bool Reaches(double wa, double wb, double wc, const CellTerms& t, double slack) {
+    const double across = std::max(t.u0 * wb, t.u1 * wb);
+    const double down = std::max(t.v0 * wc, t.v1 * wc);
+    return t.sign * wa + across + down >= -2 * slack;
+  }
+
+  // The terms of all cells, computed once: every level's cells, face by face, row by row.
+  static const CellTerms& TermsTable(const Cell& cell) {
+    static const std::vector<CellTerms> table = [] {
+      std::vector<CellTerms> all;
       for (std::size_t level = 0; level < kLevels; ++level)
         for (std::size_t face = 0; face < 6; ++face)
           for (std::size_t i = 0; i < (std::size_t{1} << level); ++i)
-            for (std::size_t j = 0; j < (std::size_t{1} << level); ++j) {
-              const auto [axis, angle] = Cone({level, face, i, j});
-              all.push_back({axis, std::cos(angle), std::sin(angle)});
-            }
+            for (std::size_t j = 0; j < (std::size_t{1} << level); ++j)
+              all.push_back(TermsOf({level, face, i, j}));
       return all;
     }();
     // Level l starts after 6·(4^0 + ... + 4^(l−1)) = 2·(4^l − 1) cells.
@@ -247,35 +246,50 @@ class ExtremeFinder {
   // The points of `from` that can be greatest along some direction of each of the four cells
   // that split `cell`, in the same order: one pass over `from` for all four.
   void KeepQuarters(const Cell& cell, const List& from, std::array<List, 4>& to) const {
-    std::array<const ConeTerms*, 4> cone;
+    // The four cells share their face, so one point's coordinates along the face's axes serve
+    // all four; the terms live in locals so that the loops keep them in registers.
+    const CellTerms& face = TermsTable(Quarter(cell, 0));
+    const double* pa = Axis(face.a);
+    const double* pb = Axis(face.b);
+    const double* pc = Axis(face.c);
+    std::array<CellTerms, 4> terms;
     std::array<std::uint32_t, 4> top;
-    std::array<double, 4> best;
-    for (std::size_t c = 0; c < 4; ++c) {
-      cone[c] = &ConeOf(Quarter(cell, c));
-      top[c] = from.index[0];
-      best[c] = Dot(Point(top[c]), cone[c]->axis);
+    std::array<double, 4> best, ea, eb, ec;
+    const std::uint32_t first = from.index[0];
+    for (std::size_t q = 0; q < 4; ++q) {
+      terms[q] = TermsTable(Quarter(cell, q));
+      ea[q] = terms[q].center[face.a], eb[q] = terms[q].center[face.b];
+      ec[q] = terms[q].center[face.c];
+      top[q] = first;
+      best[q] = pa[first] * ea[q] + pb[first] * eb[q] + pc[first] * ec[q];
     }
     for (std::size_t i = 1; i < from.size(); ++i) {
       const std::uint32_t k = from.index[i];
-      const Vector p = Point(k);
-      for (std::size_t c = 0; c < 4; ++c)
-        if (const double along = Dot(p, cone[c]->axis); along > best[c])
-          best[c] = along, top[c] = k;
+      const double a = pa[k], b = pb[k], c = pc[k];
+      for (std::size_t q = 0; q < 4; ++q)
+        if (const double along = a * ea[q] + b * eb[q] + c * ec[q]; along > best[q])
+          best[q] = along, top[q] = k;
     }
-    std::array<Vector, 4> q;
-    for (std::size_t c = 0; c < 4; ++c) {
-      q[c] = Point(top[c]);
-      to[c].count = 0;
+    std::array<double, 4> qa, qb, qc;
+    std::array<std::uint32_t*, 4> out;
+    std::array<std::size_t, 4> count{};
+    for (std::size_t q = 0; q < 4; ++q) {
+      qa[q] = pa[top[q]], qb[q] = pb[top[q]], qc[q] = pc[top[q]];
+      out[q] = to[q].index.get();
     }
+    const double slack = slack_;
     for (std::size_t i = 0; i < from.size(); ++i) {
       const std::uint32_t k = from.index[i];
-      const Vector p = Point(k);
-      for (std::size_t c = 0; c < 4; ++c) {
-        const Vector w{p[0] - q[c][0], p[1] - q[c][1], p[2] - q[c][2]};
-        if (Reaches(w, cone[c]->axis, cone[c]->cosine, cone[c]->sine, slack_))
-          to[c].index[to[c].count++] = k;
+      const double a = pa[k], b = pb[k], c = pc[k];
+      std::array<bool, 4> keep;
+      for (std::size_t q = 0; q < 4; ++q)
+        keep[q] = Reaches(a - qa[q], b - qb[q], c - qc[q], terms[q], slack);
+      for (std::size_t q = 0; q < 4; ++q) {
+        out[q][count[q]] = k;
+        count[q] += std::size_t{keep[q]};
       }
     }
+    for (std::size_t q = 0; q < 4; ++q) to[q].count = count[q];
   }
 
   static Cell Quarter(const Cell& cell, std::size_t c) {
@@ -315,17 +329,20 @@ class ExtremeFinder {
     if (!faceBuilt_[cell.face]) {
       // The face itself is one of the four quarters of a cell that does not exist: filter it alone.
       const Cell face{0, cell.face, 0, 0};
-      const ConeTerms& cone = ConeOf(face);
+      const CellTerms& terms = TermsTable(face);
       std::uint32_t top = 0;
-      double best = Dot(Point(0), cone.axis);
+      double best = Dot(Point(0), terms.center);
       for (std::uint32_t k = 1; k < x_.size(); ++k)
-        if (const double along = Dot(Point(k), cone.axis); along > best) best = along, top = k;
-      const Vector q = Point(top);
+        if (const double along = Dot(Point(k), terms.center); along > best) best = along, top = k;
+      const double* pa = Axis(terms.a);
+      const double* pb = Axis(terms.b);
+      const double* pc = Axis(terms.c);
+      const double qa = pa[top], qb = pb[top], qc = pc[top];
       List& kept = faceList_;
       kept.count = 0;
       for (std::uint32_t k = 0; k < x_.size(); ++k) {
-        const Vector w{x_[k] - q[0], y_[k] - q[1], z_[k] - q[2]};
-        if (Reaches(w, cone.axis, cone.cosine, cone.sine, slack_)) kept.index[kept.count++] = k;
+        kept.index[kept.count] = k;
+        kept.count += std::size_t{Reaches(pa[k] - qa, pb[k] - qb, pc[k] - qc, terms, slack_)};
       }
       Descend(face, kept);
       faceBuilt_[cell.face] = true;
