@@ -17,32 +17,13 @@ const std::string kBox =
     "0 0 0\n0 0 1\n0 2 0\n0 2 1\n4 0 0\n4 0 1\n4 2 0\n4 2 1\n";
 const std::string kParallelogram = "0 0\n10 0\n12 3\n2 3\n";
 
-// In a case's arguments, "@input" stands for a file holding the case's input (otherwise the input
-// goes to standard input) and "@missing" for a path where no file exists.
-struct Case {
-  const char* name;
-  std::string tool;
-  std::vector<std::string> args;
-  std::string input;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-ToolRun RunCase(const Case& c) {
-  TempFile file(c.input);
-  std::vector<std::string> args;
-  for (const auto& a : c.args) args.push_back(a == "@input" ? file.path() : a == "@missing" ? MissingPath() : a);
-  return RunTool(c.tool, args, {c.input, StdoutTarget::Pipe});
-}
+using Case = ToolCase;
 
 class AngleSearchTools : public testing::TestWithParam<Case> {};
 
 TEST_P(AngleSearchTools, PrintExactlyTheExpectedBytes) {
   const Case& c = GetParam();
-  const ToolRun run = RunCase(c);
+  const ToolRun run = RunToolCase(c);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, c.status);

@@ -16,29 +16,13 @@ std::string Repeat(const std::string& line, int times) {
   return text;
 }
 
-// In a case's arguments, "@input" stands for a file holding the case's input (otherwise the input
-// goes to standard input) and "@missing" for a path where no file exists.
-struct Case {
-  const char* name;
-  std::string tool;
-  std::vector<std::string> args;
-  std::string input;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = ToolCase;
 
 class DiameterTools : public testing::TestWithParam<Case> {};
 
 TEST_P(DiameterTools, PrintExactlyTheExpectedBytes) {
   const Case& c = GetParam();
-  TempFile file(c.input);
-  std::vector<std::string> args;
-  for (const auto& a : c.args)
-    args.push_back(a == "@input" ? file.path() : a == "@missing" ? MissingPath() : a);
-  const ToolRun run = RunTool(c.tool, args, {c.input, StdoutTarget::Pipe});
+  const ToolRun run = RunToolCase(c);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, c.status);

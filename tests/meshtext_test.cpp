@@ -57,8 +57,7 @@ const std::string kListing =
     "3\t2\n1.000004\t-2.500000\t10000000000.000000\n0.000000\t0.100000\t-0.000000\n"
     "3.000000\t4.000000\t5.000000\n0\t1\t2\t255\t0\t7\n2\t1\t0\t1\t2\t3\n";
 
-// In a case's arguments, "@input" stands for a file holding the case's input (otherwise the input
-// goes to standard input) and "@missing" for a path where no file exists.
+// A row of ToolCase for meshtext alone ("@input" and "@missing" as there).
 struct Case {
   const char* name;
   std::vector<std::string> args;
@@ -74,11 +73,7 @@ class Meshtext : public testing::TestWithParam<Case> {};
 
 TEST_P(Meshtext, PrintsExactlyTheExpectedBytes) {
   const Case& c = GetParam();
-  TempFile file(c.input);
-  std::vector<std::string> args;
-  for (const auto& a : c.args)
-    args.push_back(a == "@input" ? file.path() : a == "@missing" ? MissingPath() : a);
-  const ToolRun run = RunTool("meshtext", args, {c.input, StdoutTarget::Pipe});
+  const ToolRun run = RunToolCase({c.name, "meshtext", c.args, c.input, c.out, c.err, c.status});
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, c.status);

@@ -40,13 +40,17 @@ ToolRun RunTool(const std::string& name, const std::vector<std::string>& args,
   if (pid == 0) {
     dup2(in[0], 0);
     switch (options.stdoutTarget) {
-      case StdoutTarget::Pipe: dup2(out[1], 1); break;
+      case StdoutTarget::Pipe:
+        dup2(out[1], 1);
+        break;
       case StdoutTarget::DevFull: {
         const int full = open("/dev/full", O_WRONLY);
         dup2(full, 1);
         break;
       }
-      case StdoutTarget::Closed: close(1); break;
+      case StdoutTarget::Closed:
+        close(1);
+        break;
     }
     dup2(err[1], 2);
     signal(SIGPIPE, SIG_DFL);
@@ -80,7 +84,8 @@ ToolRun RunTool(const std::string& name, const std::vector<std::string>& args,
     for (int i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == inFd) {
-        const ssize_t n = write(inFd, options.input.data() + written, options.input.size() - written);
+        const ssize_t n =
+            write(inFd, options.input.data() + written, options.input.size() - written);
         if (n > 0) written += static_cast<std::size_t>(n);
         if (n < 0 || written == options.input.size()) {
           close(inFd);
@@ -127,4 +132,14 @@ TempFile::~TempFile() { unlink(path_.c_str()); }
 std::string MissingPath() {
   const char* dir = std::getenv("TMPDIR");
   return std::string(dir && *dir ? dir : "/tmp") + "/shapetest-no-such-dir/no-such-file";
+}
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
+ToolRun RunToolCase(const ToolCase& c) {
+  TempFile file(c.input);
+  std::vector<std::string> args;
+  for (const auto& a : c.args)
+    args.push_back(a == "@input" ? file.path() : a == "@missing" ? MissingPath() : a);
+  return RunTool(c.tool, args, {c.input, StdoutTarget::Pipe});
 }

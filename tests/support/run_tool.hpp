@@ -2,6 +2,7 @@
 // writes on standard output and standard error, with its exit status.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct ToolRun {
 enum class StdoutTarget { Pipe, DevFull, Closed };
 
 struct ToolOptions {
-  std::string input;                  // written to standard input, which is then closed
+  std::string input;  // written to standard input, which is then closed
   StdoutTarget stdoutTarget = StdoutTarget::Pipe;
 };
 
@@ -38,3 +39,21 @@ class TempFile {
 
 // A path where no file exists.
 std::string MissingPath();
+
+// One row of an end-to-end table: the program, its arguments and standard input, and the exact
+// standard output, standard error and exit status it must give.
+struct ToolCase {
+  const char* name;
+  std::string tool;
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const ToolCase& c, std::ostream* os);
+
+// Runs the row with its input on standard input. In its arguments "@input" stands for a file
+// holding the same input and "@missing" for a path where no file exists.
+ToolRun RunToolCase(const ToolCase& c);
