@@ -62,20 +62,15 @@ int PointTool(int argc, char** argv) {
   if (p.empty()) return ReportFailure(Failure{"no point found.\n"});
 
   if constexpr (kTool == "meshaxes") {
-    if (const auto box = literal::FindDiameterBox(p)) {
+    if (const auto box = literal::FindDiameterBox(p))
       PrintBox(*box, {2, 1, 0});
-    } else {
-      std::printf("%lg\t%lg\t%lg\n", 0.0, 0.0, 0.0);
-      for (int corner = 0; corner < 8; ++corner)
-        std::printf("%lg\t%lg\t%lg\n", p.x[0], p.y[0], p.z[0]);
-    }
+    else
+      PrintPointBox(p);
   } else if constexpr (kTool == "contouraxes") {
-    if (const auto rectangle = literal::FindDiameterRectangle(p)) {
+    if (const auto rectangle = literal::FindDiameterRectangle(p))
       PrintRectangle(*rectangle);
-    } else {
-      std::printf("%lg\t%lg\n", 0.0, 0.0);
-      for (int corner = 0; corner < 4; ++corner) std::printf("%lg\t%lg\n", p.x[0], p.y[0]);
-    }
+    else
+      PrintPointRectangle(p);
   } else if constexpr (kContour) {
     PrintRectangle(literal::SearchRectangle(p, step, kOrder == "sl"));
   } else {

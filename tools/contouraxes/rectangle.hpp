@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include "pointlist.hpp"
+
 struct Rectangle {
   double width;  // the extent that chose the direction
   double umin, umax, vmin, vmax;
@@ -21,4 +23,11 @@ inline void PrintRectangle(const Rectangle& r) {
   std::printf("%lg\t%lg\n", r.umax - r.umin, r.vmax - r.vmin);
   const double corners[4][2] = {{r.umin, r.vmin}, {r.umax, r.vmin}, {r.umax, r.vmax}, {r.umin, r.vmax}};
   for (const auto& [u, v] : corners) std::printf("%lg\t%lg\n", u * r.c - v * r.s, u * r.s + v * r.c);
+}
+
+// Without two distinct points there are no axes; the rectangle shrinks to the first point, whose
+// coordinates are printed as read rather than through any axis, so no rounding creeps in.
+inline void PrintPointRectangle(const PointList& points) {
+  std::printf("%lg\t%lg\n", 0.0, 0.0);
+  for (int corner = 0; corner < 4; ++corner) std::printf("%lg\t%lg\n", points.x[0], points.y[0]);
 }

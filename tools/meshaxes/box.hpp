@@ -62,3 +62,11 @@ inline void PrintBox(const Box& box, const std::array<int, 3>& byRole) {
     std::printf("%lg\t%lg\t%lg\n", coordinate[0], coordinate[1], coordinate[2]);
   }
 }
+
+// Without two distinct points there are no axes; the box shrinks to the first point, whose
+// coordinates are printed as read rather than through any axis, so no rounding creeps in.
+inline void PrintPointBox(const PointList& points) {
+  std::printf("%lg\t%lg\t%lg\n", 0.0, 0.0, 0.0);
+  for (int corner = 0; corner < 8; ++corner)
+    std::printf("%lg\t%lg\t%lg\n", points.x[0], points.y[0], points.z[0]);
+}

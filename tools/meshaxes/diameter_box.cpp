@@ -13,14 +13,6 @@ namespace {
 // d1 is the diameter (long), d2 the widest pair across it (intermediate), d3 the rest (short).
 constexpr std::array<int, 3> kByRole = {2, 1, 0};
 
-// Without two distinct points there are no axes; the box shrinks to the first point, whose
-// coordinates are printed as read rather than through any axis, so no rounding creeps in.
-void PrintPointBox(const PointList& points) {
-  std::printf("%lg\t%lg\t%lg\n", 0.0, 0.0, 0.0);
-  for (int corner = 0; corner < 8; ++corner)
-    std::printf("%lg\t%lg\t%lg\n", points.x[0], points.y[0], points.z[0]);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -160,14 +160,6 @@ Result<MeshCounts> ReadMeshHeader(std::FILE* input) {
   return MeshCounts{counts[0], counts[1]};
 }
 
-bool Normal4(std::FILE* input, std::uint32_t& destination) {
-  unsigned char bytes[4];
-  if (std::fread(bytes, 1, 4, input) != 4) return false;
-  destination = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-  return true;
-}
-
 Status ListMesh(std::FILE* input, std::FILE* output) {
   const auto counts = ReadMeshHeader(input);
   if (!counts) return counts.failure();

@@ -50,8 +50,5 @@ struct MeshCounts {
 // Reads the header up to and including the line end after "end_header".
 Result<MeshCounts> ReadMeshHeader(std::FILE* input);
 
-// Reads one 4-byte little-endian field into destination; true only when all four bytes were read.
-bool Normal4(std::FILE* input, std::uint32_t& destination);
-
 // Reads the whole MESH file from input and writes its listing to output.
 Status ListMesh(std::FILE* input, std::FILE* output);
