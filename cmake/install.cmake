@@ -1,10 +1,5 @@
 include(GNUInstallDirs)
 
-set(SHAPEMEASURE_PROGRAMS
-    meshaxes_lis meshaxes_sil meshaxes_lsi meshaxes_sli meshaxes
-    contouraxes_sl contouraxes_ls contouraxes
-    meshtext labelmoments labelhull)
-
 install(TARGETS ${SHAPEMEASURE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 foreach(program IN LISTS SHAPEMEASURE_PROGRAMS)
   install(FILES ${PROJECT_SOURCE_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -24,7 +19,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS)
+if(STATIC_LINKING_WORKS AND STATIC_PROGRAMS AND NOT SANITIZE)
+  # Statically linked programs depend on no shared library.
+elseif(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
