@@ -1,12 +1,17 @@
 // The pair searches of farthest_pair.hpp.
 //
 // Each search runs in four steps:
-//  1. A seed: a few sweeps from a point to the point of greatest value with it (towards a double
-//     normal) give a pair whose value is close to the greatest; its value is the first threshold M.
-//  2. Points are taken about a centre c as working coordinates w: P − c for the distances, the two
-//     coordinates of P − c across d for the search across d. A point whose radius |w| is so small
-//     that even with the point farthest from c its pairs stay below M is dropped; for most shapes
-//     this leaves the few points near the outline that matter.
+//  1. Points are taken about a centre c as working coordinates w: P − c for the distances, the two
+//     coordinates of P − c across d for the search across d. One pass sorts them into the cells of
+//     a coarse grid over w, keeping each cell's box of w and greatest |w|², and finds the point
+//     farthest from c. A seed: a few sweeps from that point to the point of greatest value with
+//     it (towards a double normal) give a pair whose value is close to the greatest; its value is
+//     the first threshold M.
+//  2. Pairs of cells are visited down the tree of the grid (each cell the union of 2^K finer
+//     ones); a cell that takes part in no pair whose bound (below) reaches M is dropped with its
+//     points, and so is a point whose radius |w| is so small that even with the point farthest
+//     from c its pairs stay below M. For an outline or a solid this leaves the few points near
+//     the ends of the farthest pairs.
 //  3. The rest are sorted along a Morton curve of w (repeated positions are dropped but for their
 //     first point) and split into a binary tree by the cells of that curve: a node holds a run of
 //     points, the box of their w and their greatest |w|².
@@ -159,59 +164,59 @@ FarthestPair VisitAllPairs(const Value& value, const Axes<Value::kAxes>& points)
 }
 
 // The greatest value of a pair with point `from` (NaN values left out), and the first point that
-// gives it; `each` is called with every point on the way.
-template <class Value, class Each>
+// gives it; `from` and −∞ when every value is NaN. The values are computed a block at a time into
+// an array, a loop without branches that the compiler turns into vector instructions; the greatest
+// of a block is found by four chains of comparisons side by side, and only the first block to hold
+// the greatest value is searched again for its first point.
+template <class Value>
 std::size_t FarthestFrom(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
-                         double& farthest, Each&& each) {
+                         double& farthest) {
+  constexpr std::size_t kBlock = 256, kChains = 4;
   const auto a = points.Point(from);
+  const std::size_t n = points.size();
+  std::array<double, kBlock> values;
   double best = -std::numeric_limits<double>::infinity();
-  std::size_t at = from;
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    const auto b = points.Point(k);
-    const double q = value(a.data(), b.data());
-    if (q > best) {
-      best = q;
-      at = k;
+  std::size_t bestBlock = n;
+  for (std::size_t start = 0; start < n; start += kBlock) {
+    const std::size_t count = std::min(kBlock, n - start);
+    for (std::size_t j = 0; j < count; ++j)
+      values[j] = value(a.data(), points.Point(start + j).data());
+    std::array<double, kChains> chain;
+    chain.fill(-std::numeric_limits<double>::infinity());
+    std::size_t j = 0;
+    for (; j + kChains <= count; j += kChains)
+      for (std::size_t c = 0; c < kChains; ++c)
+        chain[c] = values[j + c] > chain[c] ? values[j + c] : chain[c];
+    for (; j < count; ++j) chain[0] = values[j] > chain[0] ? values[j] : chain[0];
+    for (std::size_t c = 1; c < kChains; ++c) chain[0] = chain[c] > chain[0] ? chain[c] : chain[0];
+    if (chain[0] > best) {
+      best = chain[0];
+      bestBlock = start;
     }
-    each(b);
   }
   farthest = best;
-  return at;
+  if (bestBlock == n) return from;
+  std::size_t k = bestBlock;
+  while (!(value(a.data(), points.Point(k).data()) == best)) ++k;
+  return k;
 }
 
-// Step 1: a first sweep from point `from` finds the point farthest from c (w = frame(P)); sweeps
-// from there lead to the point of greatest value with it, and on, each offering the pair found,
-// until one leads back to where the previous one started (a double normal). Which of several equal
-// pairs is offered does not matter: every pair of the final greatest value is evaluated again in
-// step 4. Returns the greatest |w|² of the points (NaN left out).
-template <class Value, class Frame>
-double SeedFromDoubleNormals(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
-                             const Frame& frame, Kept& kept) {
-  double r2Max = 0;
-  std::size_t outermost = from;
-  std::size_t k = 0;
-  double farthest;
-  const std::size_t to = FarthestFrom(value, points, from, farthest, [&](const auto& p) {
-    const auto w = frame(p);
-    double r2 = w[0] * w[0] + w[1] * w[1];
-    if constexpr (std::tuple_size_v<decltype(w)> == 3) r2 += w[2] * w[2];
-    if (r2 > r2Max) {
-      r2Max = r2;
-      outermost = k;
-    }
-    ++k;
-  });
-  kept.Offer(farthest, from, to);
-  std::size_t previous = outermost;
-  from = outermost;
+// Step 1: sweeps from `from` (the point farthest from c), each to the point of greatest value with
+// the point it starts from, each offering the pair found, until one leads back to where the
+// previous one started (a double normal). Which of several equal pairs is offered does not matter:
+// every pair of the final greatest value is evaluated again in step 4.
+template <class Value>
+void SeedFromDoubleNormals(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
+                           Kept& kept) {
+  std::size_t previous = from;
   for (int sweep = 0; sweep < 3; ++sweep) {
-    const std::size_t next = FarthestFrom(value, points, from, farthest, [](const auto&) {});
+    double farthest;
+    const std::size_t next = FarthestFrom(value, points, from, farthest);
     kept.Offer(farthest, from, next);
     if (next == previous || next == from) break;
     previous = from;
     from = next;
   }
-  return r2Max;
 }
 
 template <std::size_t K>
@@ -345,20 +350,27 @@ class PairSearch {
              double absoluteSlack, Kept& kept)
       : value_(value), points_(points), frame_(frame), slack_(absoluteSlack), kept_(kept) {}
 
-  // wLo, wHi: a box holding every point's w (for the Morton grid only); rhoMax: the greatest |w|.
-  void Run(const Vec<K>& wLo, const Vec<K>& wHi, double rhoMax) {
+  // Steps 1 to 4. wLo, wHi: a box holding every point's w (for the grids only). Gives up, before
+  // step 2, when the seed's value stays below minimumSeed.
+  bool Run(const Vec<K>& wLo, const Vec<K>& wHi, double minimumSeed) {
     const Axes<kAxes>& points = points_;
     const std::size_t n = points.size();
     Vec<K> scale;
     for (std::size_t k = 0; k < K; ++k) scale[k] = wHi[k] > wLo[k] ? 1 / (wHi[k] - wLo[k]) : 0;
 
+    CellGrid grid = FillCells(wLo, scale);
+    SeedFromDoubleNormals(value_, points, grid.outermost, kept_);
+    if (kept_.q < minimumSeed) return false;
+    MarkLiveCells(grid);
+
     // Step 2, with the sort keys of the points kept: the key in the upper half of a word, the
     // point's index in the lower. A NaN coordinate makes |w|² NaN, which fails the comparison.
-    const double threshold = RadiusThreshold(kept_.q, rhoMax, slack_);
+    const double threshold = RadiusThreshold(kept_.q, std::sqrt(grid.r2Max), slack_);
     words_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       const Vec<K> w = frame_(points.Point(i));
-      if (SquaredNorm<K>(w) >= threshold) words_.push_back((MortonKey<K>(w, wLo, scale) << 32) | i);
+      if (SquaredNorm<K>(w) >= threshold && grid.live[grid.CellOf(w)])
+        words_.push_back((MortonKey<K>(w, wLo, scale) << 32) | i);
     }
     if (words_.size() <= kDirectLimit) {
       for (std::size_t a = 0; a < words_.size(); ++a) {
@@ -370,7 +382,7 @@ class PairSearch {
           if (q >= kept_.q) kept_.Offer(q, i, j);
         }
       }
-      return;
+      return true;
     }
     SortByKey(words_.data(), words_.data() + words_.size(), 30);
     DropRepeatedPoints();
@@ -379,6 +391,7 @@ class PairSearch {
     nodes_.reserve(m / 2 + 1);
     Build(0, static_cast<std::uint32_t>(m));
     VisitSelf({0, 0, static_cast<std::uint32_t>(m)});
+    return true;
   }
 
  private:
@@ -388,6 +401,144 @@ class PairSearch {
     std::uint32_t right = 0;  // place of the right child, 0 for a leaf (the left one follows)
     std::uint32_t split = 0;  // first point of the right child
   };
+
+  // A cell of the coarse grid of step 2 and the points in it.
+  struct Cell {
+    Vec<K> lo, hi;  // box of the points' w
+    double r2 = 0;  // greatest |w|² as computed
+    bool filled = false;
+  };
+
+  // The coarse grid over the working box: 2^bits cells a side, numbered row by row (axis 0
+  // fastest), and the tree above it: levels[l] holds the 2^(K·l) cells of level l, each the union
+  // of 2^K cells of level l + 1; the last level is the grid. `live` marks the cells of the grid
+  // whose points can still take part in a pair of value M.
+  struct CellGrid {
+    int bits = 0;
+    Vec<K> lo, scale;
+    std::vector<std::vector<Cell>> levels;
+    std::vector<std::uint8_t> live;
+    double r2Max = -1;          // the greatest |w|² of the points (NaN left out)
+    std::size_t outermost = 0;  // the first point that has it
+
+    std::size_t CellOf(const Vec<K>& w) const {
+      const double cells = static_cast<double>(1u << bits);
+      std::size_t cell = 0;
+      for (std::size_t k = K; k-- > 0;) {
+        const double t = (w[k] - lo[k]) * scale[k] * cells;
+        const auto c = t > 0 ? static_cast<std::size_t>(std::min(t, cells - 1)) : 0;
+        cell = (cell << bits) | c;
+      }
+      return cell;
+    }
+  };
+
+  // The grid of steps 1 and 2. A cell none of whose pairs with a cell (itself included) has a
+  // bound reaching M holds no point of a pair that can be kept, since M only rises and a pair's
+  // value stays within the bound of any two boxes holding its points; its points never reach the
+  // sort, which for an outline is most of them.
+  CellGrid FillCells(const Vec<K>& wLo, const Vec<K>& scale) {
+    const Axes<kAxes>& points = points_;
+    const std::size_t n = points.size();
+    CellGrid grid;
+    grid.lo = wLo;
+    grid.scale = scale;
+    // About one cell per 64 points, at most 2^12 cells: few enough for the cells' boxes to cost
+    // little memory, fine enough to shed the inside of an outline.
+    const int totalBits = std::clamp(static_cast<int>(std::bit_width(n)) - 6, 0, 12);
+    grid.bits = totalBits / static_cast<int>(K);
+    grid.levels.resize(static_cast<std::size_t>(grid.bits) + 1);
+    std::size_t count = 1;
+    for (auto& level : grid.levels) {
+      level.resize(count);
+      count <<= K;
+    }
+    std::vector<Cell>& finest = grid.levels.back();
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec<K> w = frame_(points.Point(i));
+      const double r2 = SquaredNorm<K>(w);
+      if (!(r2 >= 0)) continue;  // NaN
+      if (r2 > grid.r2Max) {
+        grid.r2Max = r2;
+        grid.outermost = i;
+      }
+      Cell& cell = finest[grid.CellOf(w)];
+      if (!cell.filled) {
+        cell.lo = cell.hi = w;
+        cell.filled = true;
+      }
+      for (std::size_t k = 0; k < K; ++k) {
+        cell.lo[k] = std::min(cell.lo[k], w[k]);
+        cell.hi[k] = std::max(cell.hi[k], w[k]);
+      }
+      cell.r2 = std::max(cell.r2, r2);
+    }
+    // Some point is free of NaN, so the first of them has set r2Max and outermost.
+    for (std::size_t l = grid.levels.size() - 1; l > 0; --l) {
+      const std::size_t side = std::size_t{1} << l;
+      for (std::size_t c = 0; c < grid.levels[l].size(); ++c) {
+        const Cell& child = grid.levels[l][c];
+        if (!child.filled) continue;
+        std::size_t parent = 0, stride = 1, rest = c;
+        for (std::size_t k = 0; k < K; ++k) {
+          parent += (rest % side) / 2 * stride;
+          rest /= side;
+          stride *= side / 2;
+        }
+        Cell& cell = grid.levels[l - 1][parent];
+        if (!cell.filled) {
+          cell = child;
+          continue;
+        }
+        for (std::size_t k = 0; k < K; ++k) {
+          cell.lo[k] = std::min(cell.lo[k], child.lo[k]);
+          cell.hi[k] = std::max(cell.hi[k], child.hi[k]);
+        }
+        cell.r2 = std::max(cell.r2, child.r2);
+      }
+    }
+    return grid;
+  }
+
+  void MarkLiveCells(CellGrid& grid) const {
+    grid.live.assign(grid.levels.back().size(), 0);
+    if (grid.levels[0][0].filled) MarkLivePairs(grid.levels, grid.live, 0, 0, 0);
+  }
+
+  // The children of cell c of level l, as places on level l + 1.
+  static std::array<std::size_t, std::size_t{1} << K> Children(std::size_t l, std::size_t c) {
+    const std::size_t side = std::size_t{1} << l;
+    std::array<std::size_t, std::size_t{1} << K> children{};
+    for (std::size_t b = 0; b < children.size(); ++b) {
+      std::size_t place = 0, stride = 1, rest = c;
+      for (std::size_t k = 0; k < K; ++k) {
+        place += (rest % side * 2 + ((b >> k) & 1)) * stride;
+        rest /= side;
+        stride *= 2 * side;
+      }
+      children[b] = place;
+    }
+    return children;
+  }
+
+  // Marks the cells below cells a ≤ b of level l that take part in a pair whose bound reaches M.
+  void MarkLivePairs(const std::vector<std::vector<Cell>>& levels, std::vector<std::uint8_t>& live,
+                     std::size_t l, std::size_t a, std::size_t b) const {
+    const Cell& A = levels[l][a];
+    const Cell& B = levels[l][b];
+    if (Ceiling(A, B) < kept_.q) return;
+    if (l + 1 == levels.size()) {
+      live[a] = live[b] = 1;
+      return;
+    }
+    const auto childrenA = Children(l, a), childrenB = Children(l, b);
+    for (std::size_t s = 0; s < childrenA.size(); ++s) {
+      if (!levels[l + 1][childrenA[s]].filled) continue;
+      for (std::size_t t = a == b ? s : 0; t < childrenB.size(); ++t)
+        if (levels[l + 1][childrenB[t]].filled)
+          MarkLivePairs(levels, live, l + 1, childrenA[s], childrenB[t]);
+    }
+  }
 
   // A node and the run of points it holds.
   struct Span {
@@ -480,7 +631,8 @@ class PairSearch {
     return at;
   }
 
-  double Ceiling(const Node& a, const Node& b) const {
+  template <class Box>
+  double Ceiling(const Box& a, const Box& b) const {
     double far = 0, gap = 0;
     for (std::size_t k = 0; k < K; ++k) {
       const double f = std::max(a.hi[k] - b.lo[k], b.hi[k] - a.lo[k]);
@@ -627,14 +779,6 @@ Extent<A> Measure(const Axes<A>& points) {
   return e;
 }
 
-// The first point without NaN; there is one.
-template <std::size_t A>
-std::size_t FirstPoint(const Axes<A>& points) {
-  std::size_t i = 0;
-  while (points.HasNaN(i)) ++i;
-  return i;
-}
-
 // The distance searches: working coordinates about the centre of the bounding box.
 template <std::size_t A, class Value>
 FarthestPair SearchDistance(const Axes<A>& points) {
@@ -648,10 +792,9 @@ FarthestPair SearchDistance(const Axes<A>& points) {
 
   const Offset<A> frame{extent.Centre()};
   Kept kept;
-  const double r2Max = SeedFromDoubleNormals(value, points, FirstPoint(points), frame, kept);
   try {
     PairSearch<A, Value, Offset<A>>(value, points, frame, kTiny, kept)
-        .Run(frame(extent.lo), frame(extent.hi), std::sqrt(r2Max));
+        .Run(frame(extent.lo), frame(extent.hi), 0);
   } catch (const std::bad_alloc&) {
     return VisitAllPairs(value, points);  // needs no memory
   }
@@ -730,15 +873,14 @@ FarthestPair FindFarthestPairAcross(std::span<const double> x, std::span<const d
   const double absoluteSlack = 0x1p-33 * rho3 + kTiny;
 
   Kept kept;
-  const double r2Max = SeedFromDoubleNormals(value, points, FirstPoint(points), frame, kept);
-  // Points within rounding of a line along d: no bound tells their pairs apart, rounding decides,
-  // and the loop is as fast as any search.
-  if (kept.q < 64 * absoluteSlack) return VisitAllPairs(value, points);
   try {
     const Vec<2> wLo = {plane.lo[0] - frame.c1, plane.lo[1] - frame.c2};
     const Vec<2> wHi = {plane.hi[0] - frame.c1, plane.hi[1] - frame.c2};
-    PairSearch<2, DistanceAcross, Across>(value, points, frame, absoluteSlack, kept)
-        .Run(wLo, wHi, std::sqrt(r2Max));
+    // Points within rounding of a line along d: no bound tells their pairs apart, rounding
+    // decides, and the loop is as fast as any search.
+    if (!PairSearch<2, DistanceAcross, Across>(value, points, frame, absoluteSlack, kept)
+             .Run(wLo, wHi, 64 * absoluteSlack))
+      return VisitAllPairs(value, points);
   } catch (const std::bad_alloc&) {
     return VisitAllPairs(value, points);
   }

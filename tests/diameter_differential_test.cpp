@@ -180,17 +180,28 @@ TEST(FarthestPairs, AgreeWithTheLoopOnRandomShapes) {
           p.push_back(t);
           break;
         }
-        default:
+        case 6:
           p.push_back({2 * a / r, b / r, 0.5 * c / r});
           break;  // ellipsoid surface
+        default: {  // a noisy outline of seven lobes in the plane, traced in order
+          const double t = 6.2831853 * k / n;
+          const double radius = 100 * (1 + 0.2 * std::sin(7 * t)) + 0.5 * unit(random);
+          p.push_back({std::round(radius * std::cos(t) * 1e3) / 1e3,
+                       std::round(radius * std::sin(t) * 1e3) / 1e3, 0});
+          break;
+        }
       }
     }
     return p;
   };
-  for (int shape = 0; shape < 7; ++shape)
+  for (int shape = 0; shape < 8; ++shape)
     for (const int n : {2, 3, 63, 64, 65, 300, 2000})
       CheckAll(FromTriples(make(shape, n)),
                "shape " + std::to_string(shape) + " n " + std::to_string(n), random);
+  // Enough points for the coarse grid to have several levels of cells.
+  for (const int shape : {2, 5, 7})
+    CheckAll(FromTriples(make(shape, 12000)), "shape " + std::to_string(shape) + " n 12000",
+             random);
 }
 
 // Symmetric sets: many pairs of exactly the greatest value, so only the visit order decides.
