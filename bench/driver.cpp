@@ -457,6 +457,8 @@ std::vector<Row> PlanRows(const Options& options, const Inputs& in) {
     add(std::string("meshaxes_") + order, torusSmall, {in.Path(bench::kTorusSmall)});
     add(std::string("meshaxes_") + order, sphere, {in.Path(bench::kSphere)});
   }
+  const std::string torusMid = TorusLabel(bench::kTorusMid, plan.torusMid);
+  add("meshaxes", torusMid, {in.Path(bench::kTorusMid)}, pairs(plan.torusMid.Vertices(), 2));
   add("meshaxes", torusSmall, {in.Path(bench::kTorusSmall)}, pairs(plan.torusSmall.Vertices(), 2));
   add("meshaxes", torusLarge, {in.Path(bench::kTorusLarge)}, pairs(plan.torusLarge.Vertices(), 2));
   baseline("read input (cat)", "/bin/cat", torusLarge, {in.Path(bench::kTorusLarge)});

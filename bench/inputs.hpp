@@ -5,7 +5,8 @@
 // The full plan holds the sizes the timings are quoted for; the quick plan holds small versions of
 // the same shapes for a smoke run.
 //
-//   torus_small.txt, torus_large.txt  a bumpy, tilted torus (not convex): a count line "V<TAB>F",
+//   torus_mid.txt, torus_small.txt,   a bumpy, tilted torus (not convex): a count line "V<TAB>F",
+//   torus_large.txt
 //                                     then one "%f<TAB>%f<TAB>%f" line per vertex, as meshtext
 //                                     lists the vertices of a mesh
 //   sphere.txt                        points spread evenly over a sphere, so every point is on the
@@ -38,7 +39,7 @@ struct TorusGrid {
 
 struct InputPlan {
   std::string_view name;  // "full" or "quick"; recorded with the files to tell stale ones
-  TorusGrid torusSmall, torusLarge;
+  TorusGrid torusMid, torusSmall, torusLarge;
   std::uint32_t spherePoints;
   std::uint32_t outlineSmall, outlineLarge;
   TorusGrid meshLarge, meshSmall;
@@ -47,13 +48,14 @@ struct InputPlan {
   std::uint32_t blobs;       // blobs of the 8-bit image
 };
 
-inline constexpr InputPlan kFullPlan{"full",  {800, 250}, {2000, 500}, 200'000,
-                                     100'000, 1'000'000,  {2000, 500}, {40, 25},
-                                     8192,    160,        6000};
+inline constexpr InputPlan kFullPlan{"full",   {400, 250}, {800, 250}, {2000, 500},
+                                     200'000,  100'000,    1'000'000,  {2000, 500},
+                                     {40, 25}, 8192,       160,        6000};
 
-inline constexpr InputPlan kQuickPlan{"quick",   {80, 25}, {200, 50}, 2000, 1000, 10'000,
-                                      {200, 50}, {40, 25}, 512,       10,   25};
+inline constexpr InputPlan kQuickPlan{"quick", {40, 25},  {80, 25}, {200, 50}, 2000, 1000,
+                                      10'000,  {200, 50}, {40, 25}, 512,       10,   25};
 
+inline constexpr std::string_view kTorusMid = "torus_mid.txt";
 inline constexpr std::string_view kTorusSmall = "torus_small.txt";
 inline constexpr std::string_view kTorusLarge = "torus_large.txt";
 inline constexpr std::string_view kSphere = "sphere.txt";
@@ -67,6 +69,6 @@ inline constexpr std::string_view kLabels8 = "labels8.tif";
 // Written last, holding the version and plan name; a folder whose stamp differs is made anew.
 inline constexpr std::string_view kStamp = "inputs.stamp";
 // Raise when the generator changes what it writes, so cached inputs are not reused.
-inline constexpr std::string_view kGeneratorVersion = "1";
+inline constexpr std::string_view kGeneratorVersion = "2";
 
 }  // namespace bench

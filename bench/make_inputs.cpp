@@ -343,8 +343,9 @@ Status Make(const fs::path& folder, std::string_view name, Writer write) {
 // listing.
 Status WriteAll(const fs::path& folder, const InputPlan& q) {
   using P = const fs::path&;
-  Status s =
-      Make(folder, bench::kTorusSmall, [&](P p) { return WriteTorusText(p, q.torusSmall, 11); });
+  Status s = Make(folder, bench::kTorusMid, [&](P p) { return WriteTorusText(p, q.torusMid, 19); });
+  if (s)
+    s = Make(folder, bench::kTorusSmall, [&](P p) { return WriteTorusText(p, q.torusSmall, 11); });
   if (s)
     s = Make(folder, bench::kTorusLarge, [&](P p) { return WriteTorusText(p, q.torusLarge, 12); });
   if (s) s = Make(folder, bench::kSphere, [&](P p) { return WriteSphere(p, q.spherePoints, 13); });
