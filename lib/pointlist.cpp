@@ -11,6 +11,9 @@
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
 #endif
+#if __has_include(<sys/stat.h>)
+#include <sys/stat.h>
+#endif
 
 #include "numtext.hpp"
 
@@ -62,48 +65,91 @@ bool ScanPiece(const char* begin, const char* end, int dimension, double (&value
   return ScanWithLibrary(begin, end, dimension, value) == dimension;
 }
 
-// At most how many pieces, and so points, the rest of the stream holds: a line of L bytes gives at
-// most L / 1023 + 1 pieces. Found by reading ahead and rewinding, so 0 (no bound) for a stream
-// that cannot tell its position, such as a pipe.
-std::uint64_t PieceBound(std::FILE* stream, char* buffer) {
-  const long start = std::ftell(stream);
-  if (start < 0) return 0;
-  std::uint64_t bytes = 0;
-  std::uint64_t lineFeeds = 0;
-  for (std::size_t got; (got = std::fread(buffer, 1, kBlockSize, stream)) != 0;) {
-    bytes += got;
-    const char* const end = buffer + got;
-    for (const char* p = buffer;
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) !=
-         nullptr;
-         ++p)
-      ++lineFeeds;
+// The blanks of the scan other than the line feed, which ends a piece.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The common line in one pass, finding its end while reading its fields: up to `dimension`
+// values that the fast scan converts, separated by blanks, then blanks and a line feed. Gives the
+// length of the piece, the line feed included, and whether it is a point; 0 for any other text,
+// which the full scan then judges. A line feed past the piece length means the line is cut before
+// it, so that too is left to the full scan. The byte at `end` must be one that is neither a blank
+// nor a line feed, so that the blanks need no bound.
+std::size_t ScanPlainLine(const char* piece, const char* end, int dimension, double (&value)[4],
+                          bool& point) {
+  const char* p = piece;
+  int count = 0;
+  for (;;) {
+    while (IsBlank(*p)) ++p;
+    if (*p == '\n' || count == dimension) break;
+    const ScannedField field = ScanField(p, end);
+    if (field.kind != Field::kValue) return 0;
+    value[count++] = field.value;
+    p = field.end;
   }
-  // The reading proper starts afresh from the same place and meets the same end or error.
-  std::clearerr(stream);
-  if (std::fseek(stream, start, SEEK_SET) != 0) return 0;
-  return lineFeeds + bytes / kPieceLength + 1;
+  if (*p != '\n') return 0;
+  const auto length = static_cast<std::size_t>(p - piece) + 1;
+  if (length > kPieceLength) return 0;
+  // Fewer values and the line feed: the scan meets the end of the text before the last field.
+  point = count == dimension;
+  return length;
 }
+
+// At most how many points the rest of a regular file holds, from its size alone: a point takes at
+// least 2 * dimension - 1 bytes (digits, each pair parted by a blank or a sign). 0 (no bound) for
+// a stream that is no file of known size, such as a pipe or a stream in memory. The file can still
+// grow while it is read, so this is only a hint.
+std::uint64_t PointBound(std::FILE* stream, int dimension) {
+#if __has_include(<sys/stat.h>)
+  const int descriptor = fileno(stream);
+  struct stat status;
+  if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  const long start = std::ftell(stream);
+  if (start < 0 || status.st_size < start) return 0;
+  const auto bytes = static_cast<std::uint64_t>(status.st_size - start);
+  return bytes / static_cast<std::uint64_t>(2 * dimension - 1) + 1;
+#else
+  (void)stream;
+  (void)dimension;
+  return 0;
+#endif
+}
+
+constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+constexpr std::uintptr_t kSmallPage = 4096;
 
 // Asks for large pages behind an array. The arrays of a big point file are written once, front to
 // back, and with small pages the first touch of each page can cost more than parsing the values
-// that fill it. Only advice: where the system has none to take, nothing changes.
+// that fill it. The large page that holds the first value is asked for too when it begins on the
+// same small page, which is then part of the array's own block. Only advice: where the system has
+// none to take, nothing changes.
 void AdviseLargePages([[maybe_unused]] const std::vector<double>& array) {
 #ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
   const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
   const auto end = reinterpret_cast<std::uintptr_t>(array.data() + array.capacity());
-  const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  std::uintptr_t first = begin & ~(kLargePage - 1);
+  if (begin - first >= kSmallPage) first += kLargePage;
   const std::uintptr_t last = end & ~(kLargePage - 1);
   if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
+}
+
+// A capacity of at least `count` values whose block can start on a large page. A block of a whole
+// number of large pages is placed on a large-page boundary, and the allocator keeps its bookkeeping
+// in a few bytes ahead of the values; asking for a little less than whole large pages lets the
+// block come out whole. Small arrays keep their size: a large page for them costs more to clear
+// than the few small pages they touch.
+std::size_t LargePageCapacity(std::size_t count) {
+  constexpr std::size_t kValues = kLargePage / sizeof(double);
+  constexpr std::size_t kBookkeeping = 32 / sizeof(double);
+  if (count < kValues / 2 || count > SIZE_MAX - kValues) return count;
+  return (count + kBookkeeping + kValues - 1) / kValues * kValues - kBookkeeping;
 }
 
 // Moves an array into a block with room for `capacity` values, advised before the values are
 // copied in, so that the copy already lands on large pages.
 void Grow(std::vector<double>& array, std::size_t capacity) {
   std::vector<double> grown;
-  grown.reserve(capacity);
+  grown.reserve(LargePageCapacity(capacity));
   AdviseLargePages(grown);
   grown.insert(grown.end(), array.begin(), array.end());
   array.swap(grown);
@@ -137,42 +183,49 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
   list.dimension = dimension;
   double value[4];
   try {
-    const auto block = std::make_unique<char[]>(kBlockSize);
+    // One byte past the block holds a zero, which ends a plain line's blanks and fields.
+    const auto block = std::make_unique<char[]>(kBlockSize + 1);
     char* const buffer = block.get();
-    Reserve(list, PieceBound(stream, buffer));
+    Reserve(list, PointBound(stream, dimension));
     std::size_t begin = 0;  // the unread bytes are [begin, end) of the buffer
     std::size_t end = 0;
+    buffer[end] = '\0';
     bool streamEnded = false;
     bool readFailed = false;
     for (;;) {
       const char* const piece = buffer + begin;
-      const std::size_t available = end - begin;
-      const std::size_t limit = std::min(available, kPieceLength);
-      std::size_t length;
-      if (const void* lineFeed = std::memchr(piece, '\n', limit)) {
-        length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - piece) + 1;
-      } else if (limit == kPieceLength) {
-        length = kPieceLength;
-      } else if (!streamEnded) {
-        std::memmove(buffer, piece, available);
-        begin = 0;
-        end = available;
-        const std::size_t wanted = kBlockSize - available;
-        const std::size_t got = std::fread(buffer + end, 1, wanted, stream);
-        end += got;
-        if (got < wanted) {
-          streamEnded = true;
-          readFailed = std::ferror(stream) != 0;
+      bool point = false;
+      std::size_t length = ScanPlainLine(piece, buffer + end, dimension, value, point);
+      if (length == 0) {
+        const std::size_t available = end - begin;
+        const std::size_t limit = std::min(available, kPieceLength);
+        if (const void* lineFeed = std::memchr(piece, '\n', limit)) {
+          length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - piece) + 1;
+        } else if (limit == kPieceLength) {
+          length = kPieceLength;
+        } else if (!streamEnded) {
+          std::memmove(buffer, piece, available);
+          begin = 0;
+          end = available;
+          const std::size_t wanted = kBlockSize - available;
+          const std::size_t got = std::fread(buffer + end, 1, wanted, stream);
+          end += got;
+          buffer[end] = '\0';
+          if (got < wanted) {
+            streamEnded = true;
+            readFailed = std::ferror(stream) != 0;
+          }
+          continue;
+        } else {
+          // The last piece has no line feed. A read error loses the piece it interrupted, as it
+          // makes a line read fail.
+          if (available == 0 || readFailed) break;
+          length = available;
         }
-        continue;
-      } else {
-        // The last piece has no line feed. A read error loses the piece it interrupted, as it
-        // makes a line read fail.
-        if (available == 0 || readFailed) break;
-        length = available;
+        point = ScanPiece(piece, piece + length, dimension, value);
       }
       begin += length;
-      if (!ScanPiece(piece, piece + length, dimension, value)) continue;
+      if (!point) continue;
       // Doubling, as push_back would, but with the advice for each new block.
       if (list.x.size() == list.x.capacity())
         Grow(list, list.x.size() < 4096 ? 4096 : std::min(2 * list.x.size(), list.x.max_size()));
