@@ -10,6 +10,10 @@
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+// Older C library headers lack the request that Linux has known since 6.1.
+#if defined(__linux__) && !defined(MADV_COLLAPSE)
+#define MADV_COLLAPSE 25
+#endif
 #endif
 #if __has_include(<sys/stat.h>)
 #include <sys/stat.h>
@@ -117,19 +121,47 @@ std::uint64_t PointBound(std::FILE* stream, int dimension) {
 constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
 constexpr std::uintptr_t kSmallPage = 4096;
 
-// Asks for large pages behind an array. The arrays of a big point file are written once, front to
-// back, and with small pages the first touch of each page can cost more than parsing the values
-// that fill it. The large page that holds the first value is asked for too when it begins on the
-// same small page, which is then part of the array's own block. Only advice: where the system has
-// none to take, nothing changes.
-void AdviseLargePages([[maybe_unused]] const std::vector<double>& array) {
-#ifdef MADV_HUGEPAGE
+// The large pages an array can be given: those it fills but for less than a small page at either
+// end, a part that shares the array's own first or last small page (the allocator's bookkeeping
+// or slack), so that a block sized by LargePageCapacity has every one of its large pages.
+struct LargePages {
+  std::uintptr_t first = 0, last = 0;  // [first, last), both on large-page boundaries
+  bool headShared = false;             // the first one begins before the first value
+};
+
+LargePages LargePagesOf(const std::vector<double>& array) {
   const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
   const auto end = reinterpret_cast<std::uintptr_t>(array.data() + array.capacity());
-  std::uintptr_t first = begin & ~(kLargePage - 1);
-  if (begin - first >= kSmallPage) first += kLargePage;
-  const std::uintptr_t last = end & ~(kLargePage - 1);
-  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  LargePages pages;
+  pages.first = begin & ~(kLargePage - 1);
+  if (begin - pages.first >= kSmallPage) pages.first += kLargePage;
+  pages.last = (end + kSmallPage - 1) & ~(kLargePage - 1);
+  if (pages.last < pages.first) pages.last = pages.first;
+  pages.headShared = pages.first < begin && pages.first < pages.last;
+  return pages;
+}
+
+// Asks for large pages behind an array. The arrays of a big point file are written once, front to
+// back, and with small pages the first touch of each page costs more than parsing the values that
+// fill it. Only advice: where the system has none to take, nothing changes.
+void AdviseLargePages([[maybe_unused]] const std::vector<double>& array) {
+#ifdef MADV_HUGEPAGE
+  const LargePages pages = LargePagesOf(array);
+  if (pages.first < pages.last)
+    madvise(reinterpret_cast<void*>(pages.first), pages.last - pages.first, MADV_HUGEPAGE);
+#endif
+}
+
+// The first large page of an array usually begins with the allocator's bookkeeping, written when
+// the block was taken and so before the advice: the system has already given that page its small
+// pages, and every value written there would take one more. Once the array is sure to use a good
+// part of it, the system is asked to gather it into a large page, the values in it kept.
+constexpr std::size_t kGatherAfter = 4096;  // values: 8 small pages
+
+void GatherFirstLargePage([[maybe_unused]] const std::vector<double>& array) {
+#ifdef MADV_COLLAPSE
+  const LargePages pages = LargePagesOf(array);
+  if (pages.headShared) madvise(reinterpret_cast<void*>(pages.first), kLargePage, MADV_COLLAPSE);
 #endif
 }
 
@@ -151,6 +183,7 @@ void Grow(std::vector<double>& array, std::size_t capacity) {
   std::vector<double> grown;
   grown.reserve(LargePageCapacity(capacity));
   AdviseLargePages(grown);
+  if (array.size() >= kGatherAfter) GatherFirstLargePage(grown);
   grown.insert(grown.end(), array.begin(), array.end());
   array.swap(grown);
 }
@@ -229,6 +262,11 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
       // Doubling, as push_back would, but with the advice for each new block.
       if (list.x.size() == list.x.capacity())
         Grow(list, list.x.size() < 4096 ? 4096 : std::min(2 * list.x.size(), list.x.max_size()));
+      if (list.x.size() == kGatherAfter) {
+        GatherFirstLargePage(list.x);
+        GatherFirstLargePage(list.y);
+        if (dimension == 3) GatherFirstLargePage(list.z);
+      }
       list.x.push_back(value[0]);
       list.y.push_back(value[1]);
       if (dimension == 3) list.z.push_back(value[2]);
