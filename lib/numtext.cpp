@@ -20,15 +20,12 @@ bool OpensWord(char c) { return c == 'i' || c == 'I' || c == 'n' || c == 'N'; }
 
 constexpr ScannedField kUnsure{Field::kUnsure, 0, nullptr};
 
-// Every integer up to 2^53 is a double, and so is every power of ten up to 10^22: a decimal whose
-// digits and scale stay within both converts with one rounding.
-constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::ptrdiff_t kExponentCap = 100000;
 
 }  // namespace
+
+using numtext_detail::kExactIntegerLimit;
+using numtext_detail::kPowersOfTen;
 
 ScannedField ScanField(const char *p, const char *end) {
   while (p != end && IsSpace(*p)) ++p;

@@ -73,19 +73,18 @@ bool ScanPiece(const char* begin, const char* end, int dimension, double (&value
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The common line in one pass, finding its end while reading its fields: up to `dimension`
-// values that the fast scan converts, separated by blanks, then blanks and a line feed. Gives the
-// length of the piece, the line feed included, and whether it is a point; 0 for any other text,
-// which the full scan then judges. A line feed past the piece length means the line is cut before
-// it, so that too is left to the full scan. The byte at `end` must be one that is neither a blank
-// nor a line feed, so that the blanks need no bound.
-std::size_t ScanPlainLine(const char* piece, const char* end, int dimension, double (&value)[4],
-                          bool& point) {
+// numbers of the short form, separated by blanks, then blanks and a line feed. Gives the length of
+// the piece, the line feed included, and whether it is a point; 0 for any other text, which the
+// full scan then judges. A line feed past the piece length means the line is cut before it, so
+// that too is left to the full scan. The text must end in a zero byte, which is neither a blank,
+// a line feed nor a digit.
+std::size_t ScanPlainLine(const char* piece, int dimension, double (&value)[4], bool& point) {
   const char* p = piece;
   int count = 0;
   for (;;) {
     while (IsBlank(*p)) ++p;
     if (*p == '\n' || count == dimension) break;
-    const ScannedField field = ScanField(p, end);
+    const ScannedField field = ScanShortDecimal(p);
     if (field.kind != Field::kValue) return 0;
     value[count++] = field.value;
     p = field.end;
@@ -216,7 +215,7 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
   list.dimension = dimension;
   double value[4];
   try {
-    // One byte past the block holds a zero, which ends a plain line's blanks and fields.
+    // The byte past the data is a zero, which ends a plain line's blanks and fields.
     const auto block = std::make_unique<char[]>(kBlockSize + 1);
     char* const buffer = block.get();
     Reserve(list, PointBound(stream, dimension));
@@ -228,7 +227,7 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
     for (;;) {
       const char* const piece = buffer + begin;
       bool point = false;
-      std::size_t length = ScanPlainLine(piece, buffer + end, dimension, value, point);
+      std::size_t length = ScanPlainLine(piece, dimension, value, point);
       if (length == 0) {
         const std::size_t available = end - begin;
         const std::size_t limit = std::min(available, kPieceLength);
