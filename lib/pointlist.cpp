@@ -180,7 +180,7 @@ std::size_t LargePageCapacity(std::size_t count) {
 // copied in, so that the copy already lands on large pages.
 void Grow(std::vector<double>& array, std::size_t capacity) {
   std::vector<double> grown;
-  grown.reserve(LargePageCapacity(capacity));
+  grown.reserve(std::min(LargePageCapacity(capacity), grown.max_size()));
   AdviseLargePages(grown);
   if (array.size() >= kGatherAfter) GatherFirstLargePage(grown);
   grown.insert(grown.end(), array.begin(), array.end());
@@ -195,7 +195,7 @@ void Grow(PointList& list, std::size_t count) {
 }
 
 // Sizes the arrays once for `bound` points, so that they are not copied, and their memory touched
-// anew, each time they would outgrow their capacity. Capacity that stays unused is never touched.
+// anew, each time they would outgrow their capacity. Capacity that stays unused is never written.
 // Only a hint: when the memory cannot be had, the arrays grow as the points come.
 void Reserve(PointList& list, std::uint64_t bound) {
   if (bound == 0 || bound > list.x.max_size()) return;
