@@ -164,6 +164,35 @@ void GatherFirstLargePage([[maybe_unused]] const std::vector<double>& array) {
 #endif
 }
 
+// Makes the pages behind values [from, to) of an array's capacity present with one request to the
+// system, instead of a fault at the first write to each page. Only advice, like the others.
+void MakePresent([[maybe_unused]] const std::vector<double>& array,
+                 [[maybe_unused]] std::size_t from, [[maybe_unused]] std::size_t to) {
+#ifdef MADV_POPULATE_WRITE
+  if (from >= to) return;
+  const auto first = reinterpret_cast<std::uintptr_t>(array.data() + from) & ~(kSmallPage - 1);
+  const auto last = reinterpret_cast<std::uintptr_t>(array.data() + to);
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+}
+
+// Where an array begins away from a large-page boundary (a block the allocator cut from a larger
+// one, or a small one), the values before its first large page land on small pages. Those are made
+// present in batches ahead of the next value, never past the large page that holds it. Gives the
+// count of values up to which the pages are then present.
+constexpr std::size_t kPresentBatch = 64 * kSmallPage / sizeof(double);
+
+std::size_t MakePresentAhead(const std::vector<double>& array) {
+  const std::size_t size = array.size();
+  const LargePages pages = LargePagesOf(array);
+  const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
+  const std::size_t head = pages.first > begin ? (pages.first - begin) / sizeof(double) : 0;
+  if (size >= std::min(head, array.capacity())) return SIZE_MAX;
+  const std::size_t to = std::min({size + kPresentBatch, head, array.capacity()});
+  MakePresent(array, size, to);
+  return to;
+}
+
 // A capacity of at least `count` values whose block can start on a large page. A block of a whole
 // number of large pages is placed on a large-page boundary, and the allocator keeps its bookkeeping
 // in a few bytes ahead of the values; asking for a little less than whole large pages lets the
@@ -183,6 +212,7 @@ void Grow(std::vector<double>& array, std::size_t capacity) {
   grown.reserve(std::min(LargePageCapacity(capacity), grown.max_size()));
   AdviseLargePages(grown);
   if (array.size() >= kGatherAfter) GatherFirstLargePage(grown);
+  MakePresent(grown, 0, array.size());
   grown.insert(grown.end(), array.begin(), array.end());
   array.swap(grown);
 }
@@ -219,7 +249,8 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
     const auto block = std::make_unique<char[]>(kBlockSize + 1);
     char* const buffer = block.get();
     Reserve(list, PointBound(stream, dimension));
-    std::size_t begin = 0;  // the unread bytes are [begin, end) of the buffer
+    std::size_t presentUntil = 0;  // values whose pages MakePresentAhead made present
+    std::size_t begin = 0;         // the unread bytes are [begin, end) of the buffer
     std::size_t end = 0;
     buffer[end] = '\0';
     bool streamEnded = false;
@@ -259,8 +290,15 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
       begin += length;
       if (!point) continue;
       // Doubling, as push_back would, but with the advice for each new block.
-      if (list.x.size() == list.x.capacity())
+      if (list.x.size() == list.x.capacity()) {
         Grow(list, list.x.size() < 4096 ? 4096 : std::min(2 * list.x.size(), list.x.max_size()));
+        presentUntil = list.x.size();
+      }
+      if (list.x.size() == presentUntil) {
+        presentUntil = MakePresentAhead(list.x);
+        MakePresentAhead(list.y);
+        if (dimension == 3) MakePresentAhead(list.z);
+      }
       if (list.x.size() == kGatherAfter) {
         GatherFirstLargePage(list.x);
         GatherFirstLargePage(list.y);
