@@ -98,9 +98,9 @@ std::size_t ScanPlainLine(const char* piece, int dimension, double (&value)[4], 
 }
 
 // At most how many points the rest of a regular file holds, from its size alone: a point takes at
-// least 2 * dimension - 1 bytes (digits, each pair parted by a blank or a sign). 0 (no bound) for
-// a stream that is no file of known size, such as a pipe or a stream in memory. The file can still
-// grow while it is read, so this is only a hint.
+// least 2 * dimension - 1 bytes, a digit for each value and, between two values, a byte that is no
+// digit. 0 (no bound) for a stream that is no file of known size, such as a pipe or a stream in
+// memory. The file can still grow while it is read, so this is only a hint.
 std::uint64_t PointBound(std::FILE* stream, int dimension) {
 #if __has_include(<sys/stat.h>)
   const int descriptor = fileno(stream);
