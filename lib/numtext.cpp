@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
@@ -17,39 +18,60 @@ bool IsHexMark(const char *p, const char *end) {
 // either case.
 bool OpensWord(char c) { return c == 'i' || c == 'I' || c == 'n' || c == 'N'; }
 
-const char *SkipDigits(const char *p, const char *end) {
-  while (p != end && IsDigit(*p)) ++p;
-  return p;
-}
-
 constexpr ScannedField kUnsure{Field::kUnsure, 0, nullptr};
 
+constexpr std::ptrdiff_t kExponentCap = 100000;
+
 }  // namespace
+
+using numtext_detail::kExactIntegerLimit;
+using numtext_detail::kPowersOfTen;
 
 ScannedField ScanField(const char *p, const char *end) {
   while (p != end && IsSpace(*p)) ++p;
   if (p == end) return {Field::kNoValue, 0, nullptr};
   const char *const start = p;
+  const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
   if (IsHexMark(p, end)) return kUnsure;
-  const char *q = SkipDigits(p, end);
-  bool anyDigit = q != p;
+  // The digits are gathered into an integer while they are found, so that a short number needs no
+  // second pass; past 19 digits the integer is meaningless and the exact product is not tried.
+  std::uint64_t digits = 0;
+  const char *q = p;
+  for (; q != end && IsDigit(*q); ++q) digits = digits * 10 + static_cast<unsigned>(*q - '0');
+  std::ptrdiff_t digitCount = q - p;
+  std::ptrdiff_t fractionDigits = 0;
   if (q != end && *q == '.') {
-    const char *const fraction = q + 1;
-    q = SkipDigits(fraction, end);
-    anyDigit = anyDigit || q != fraction;
+    const char *const fraction = ++q;
+    for (; q != end && IsDigit(*q); ++q) digits = digits * 10 + static_cast<unsigned>(*q - '0');
+    fractionDigits = q - fraction;
+    digitCount += fractionDigits;
   }
-  if (!anyDigit) {
+  if (digitCount == 0) {
     // Nothing taken at all: a character no number starts with fails the
     // conversion outright.
     if (q == start && !OpensWord(*start)) return {Field::kNoValue, 0, nullptr};
     return kUnsure;
   }
+  std::ptrdiff_t exponent = 0;
   if (q != end && (*q == 'e' || *q == 'E')) {
-    const char *digits = q + 1;
-    if (digits != end && (*digits == '+' || *digits == '-')) ++digits;
-    if (digits == end || !IsDigit(*digits)) return kUnsure;
-    q = SkipDigits(digits, end);
+    const char *digitsStart = q + 1;
+    const bool negativeExponent = digitsStart != end && *digitsStart == '-';
+    if (digitsStart != end && (*digitsStart == '+' || *digitsStart == '-')) ++digitsStart;
+    if (digitsStart == end || !IsDigit(*digitsStart)) return kUnsure;
+    // Capped well past any exponent the exact product takes; the conversion below reads the
+    // text itself.
+    for (q = digitsStart; q != end && IsDigit(*q); ++q)
+      if (exponent < kExponentCap) exponent = exponent * 10 + (*q - '0');
+    if (negativeExponent) exponent = -exponent;
+  }
+  // Both factors exact, so the one rounding of the product or quotient is the correct rounding of
+  // the decimal value, the value strtod gives.
+  const std::ptrdiff_t scale = exponent - fractionDigits;
+  if (digitCount <= 19 && digits <= kExactIntegerLimit && scale >= -22 && scale <= 22) {
+    double value = static_cast<double>(digits);
+    value = scale < 0 ? value / kPowersOfTen[-scale] : value * kPowersOfTen[scale];
+    return {Field::kValue, negative ? -value : value, q};
   }
   double value;
   const auto [stop, error] = std::from_chars(*start == '+' ? start + 1 : start, q, value);

@@ -15,7 +15,9 @@
 // a digit, an exponent mark without digits (scanf takes it in but strtod leaves
 // it out), and every overflow or underflow. kNoValue is given only when "%lf"
 // certainly converts nothing: the text ends before a field, or the field starts
-// with a character no number can start with.
+// with a character no number can start with. ScanShortDecimal is the quick
+// reading of the commonest numbers, for callers that can end their text in a
+// byte that is no digit; it answers kUnsure wherever ScanField has more to do.
 //
 // Writing (FormatFloatFixed) gives the bytes of printf("%f") for a float
 // widened to double: the sign whenever the sign bit is set (so -0.000000), the
@@ -24,7 +26,9 @@
 // to snprintf itself.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 enum class Field { kValue, kNoValue, kUnsure };
 
@@ -40,6 +44,51 @@ ScannedField ScanField(const char *p, const char *end);
 // Whether one "%lf" conversion of [p, end) would convert a value, without
 // computing it.
 Field FieldStart(const char *p, const char *end);
+
+namespace numtext_detail {
+
+// Every integer up to 2^53 is a double, and so is every power of ten up to
+// 10^22: a decimal whose digits and scale stay within both is exact until the
+// one rounding of a product or quotient, which is then the correct rounding.
+inline constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
+inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace numtext_detail
+
+// The common number of a point file, [+-] digits [. digits], read at p exactly
+// (no blanks skipped) and without bounds: the text must end in a byte that is
+// no digit. Given only for at most 19 digits whose integer is at most 2^53, not
+// followed by an exponent mark: its value and end are then those of ScanField.
+// kUnsure for every other text, which the caller leaves to ScanField.
+inline ScannedField ScanShortDecimal(const char *p) {
+  using numtext_detail::kExactIntegerLimit, numtext_detail::kPowersOfTen;
+  constexpr ScannedField kUnsure{Field::kUnsure, 0, nullptr};
+  // Signs come in no pattern a branch could learn, so they take none.
+  const bool negative = *p == '-';
+  p += static_cast<int>(negative || *p == '+');
+  // "0x" opens a hexadecimal number.
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return kUnsure;
+  std::uint64_t mantissa = 0;
+  const char *const first = p;
+  for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+    mantissa = mantissa * 10 + digit;
+  int digits = static_cast<int>(p - first);
+  int fractionDigits = 0;
+  if (*p == '.') {
+    const char *const fraction = ++p;
+    for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+      mantissa = mantissa * 10 + digit;
+    fractionDigits = static_cast<int>(p - fraction);
+    digits += fractionDigits;
+  }
+  if (digits == 0 || digits > 19 || mantissa > kExactIntegerLimit || *p == 'e' || *p == 'E')
+    return kUnsure;
+  const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+  const std::uint64_t sign = static_cast<std::uint64_t>(negative) << 63;
+  return {Field::kValue, std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign), p};
+}
 
 // The longest text FormatFloatFixed writes: a sign, 39 integer digits, a dot
 // and six decimals.

@@ -11,11 +11,14 @@
 // This is what lets the tools read each other's output: vertex lines are points, count and face
 // lines are not. A read error ends the input like its end; the points read so far are kept.
 //
-// The input is read in blocks and cut into the same pieces. Plain decimal fields are converted
-// here; any other text of a piece (inf, nan, hexadecimal, a dangling sign or exponent mark, a value
-// out of range) is scanned by the C library itself, so the values are those of the scan, bit for
-// bit. A stream that can tell its position is read ahead once and rewound, to bound the number of
-// points and size the arrays once; their capacity can then exceed the point count.
+// The input is read once, in blocks, and cut into the same pieces. Plain decimal fields are
+// converted here; any other text of a piece (inf, nan, hexadecimal, a dangling sign or exponent
+// mark, a value out of range) is scanned by the C library itself, so the values are those of the
+// scan, bit for bit. For a regular file the size of the rest of the file bounds the number of
+// points, and the arrays are sized once from it; their capacity can then exceed the point count
+// several times over, but capacity that stays unused is never written, and only the large page
+// holding the last value is ever made present beyond it. Large arrays ask the system for large
+// pages.
 //
 // Output: the point list, its arrays in input order, owned by the caller. The list may be empty.
 //

@@ -1,6 +1,7 @@
-// The "%f" writer of floats against snprintf itself, on every class of float:
-// zeros, subnormals, ties in the seventh decimal, values on either side of the
-// 64-bit fast range, infinities and NaNs.
+// The number readers against sscanf itself, on the texts either side of the
+// exact short conversion's limits; the "%f" writer of floats against snprintf
+// itself, on every class of float: zeros, subnormals, ties in the seventh
+// decimal, values on either side of the 64-bit fast range, infinities and NaNs.
 #include "numtext.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,94 @@
 #include <string>
 
 namespace {
+
+// What one "%lf" of sscanf makes of the text: the value, or nothing when it
+// converts none, and how many characters it took.
+struct Scanned {
+  bool converted;
+  std::uint64_t bits;
+  std::size_t length;
+};
+
+Scanned ScannedByLibrary(const std::string &text) {
+  double value = 0;
+  int length = 0;
+  if (std::sscanf(text.c_str(), "%lf%n", &value, &length) != 1) return {false, 0, 0};
+  return {true, std::bit_cast<std::uint64_t>(value), static_cast<std::size_t>(length)};
+}
+
+// ScanField, and ScanShortDecimal where it answers, must agree with the
+// library on value bits and length; the text is followed by a blank, as in a
+// line, so the short reading has its end byte.
+void ExpectAsScanf(const std::string &text) {
+  SCOPED_TRACE(text);
+  const Scanned want = ScannedByLibrary(text);
+  const std::string line = text + " ";
+  const char *const begin = line.data();
+  const ScannedField field = ScanField(begin, begin + text.size());
+  if (field.kind == Field::kValue) {
+    ASSERT_TRUE(want.converted);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(field.value), want.bits);
+    EXPECT_EQ(static_cast<std::size_t>(field.end - begin), want.length);
+  } else if (field.kind == Field::kNoValue) {
+    EXPECT_FALSE(want.converted);
+  }
+  const ScannedField quick = ScanShortDecimal(begin);
+  if (quick.kind == Field::kValue) {
+    ASSERT_TRUE(want.converted);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(quick.value), want.bits);
+    EXPECT_EQ(static_cast<std::size_t>(quick.end - begin), want.length);
+  }
+}
+
+// Whether the quick reading answers, on the same text followed by a blank.
+bool ShortDecimalConverts(const std::string &text) {
+  const std::string line = text + " ";
+  return ScanShortDecimal(line.data()).kind == Field::kValue;
+}
+
+TEST(ScanField, LimitsOfTheExactConversionAsScanf) {
+  const char *const texts[] = {
+      "9007199254740991", "9007199254740992", "9007199254740993", "-9007199254740993",
+      "900719925474099.3", "9.007199254740993", "18014398509481985", "1234567890123456789",
+      "12345678901234567890", "0.1234567890123456789", "0.00000000000000000001",
+      "1e22", "1e23", "9007199254740991e22", "9007199254740991e23", "1e-22", "1e-23",
+      "123456789e-22", "4.35", "0.3", "2.2250738585072011e-308", "-0", "-0.0", "+0.000e-5",
+      "-.5", "5.", "0000000000000000000012.5", "000000000000000000000000000000.1",
+      "1.00000000000000000000000000000000000001", "7086.223", "-0.228894",
+      "1e+0000000000000000000000022", "1e-00000000000000000000000400", "0e999999999999999999"};
+  for (const char *text : texts) ExpectAsScanf(text);
+}
+
+TEST(ScanShortDecimal, AnswersOnlyForTheShortPlainForm) {
+  for (const char *text : {"1", "-12.5", "+.5", "5.", "9007199254740992", "0.000000000000000001"})
+    EXPECT_TRUE(ShortDecimalConverts(text)) << text;
+  for (const char *text :
+       {"9007199254740993", "12345678901234567890", "1e5", "1.5E-3", "0x1p3", "-0X1", "inf",
+        "nan", "-", "+", ".", "-.", "", "e5", "0.00000000000000000001"})
+    EXPECT_FALSE(ShortDecimalConverts(text)) << text;
+}
+
+// Random mantissas of up to 21 digits, the dot anywhere, an exponent or none:
+// most fall inside the exact conversion, many just outside.
+TEST(ScanField, RandomDecimalsAsScanf) {
+  std::mt19937 random(11);
+  const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int k = 0; k < 200000; ++k) {
+    std::string text;
+    if (below(3) == 0) text += below(2) ? '-' : '+';
+    const int digits = 1 + below(21);
+    const int dot = below(3) != 0 ? below(digits + 1) : -1;
+    for (int d = 0; d < digits; ++d) {
+      if (d == dot) text += '.';
+      text += static_cast<char>('0' + (d == 0 && below(4) != 0 ? 1 + below(9) : below(10)));
+    }
+    if (dot == digits) text += '.';
+    if (below(3) == 0) text.append("e").append(std::to_string(below(61) - 30));
+    ExpectAsScanf(text);
+    if (HasFailure()) return;
+  }
+}
 
 std::string Written(float value) {
   char text[kFloatFixedMaxLength + 1];

@@ -64,11 +64,26 @@ class Generator {
     return digits;
   }
 
+  // Exactly n digits, zeros first included.
+  std::string DigitsExactly(int n) {
+    std::string digits;
+    for (int k = 0; k < n; ++k) digits += static_cast<char>('0' + Below(10));
+    return digits;
+  }
+
+  // The digits with a dot somewhere in them, or at either end, or none.
+  std::string WithDot(const std::string &digits) {
+    const int at = Below(static_cast<int>(digits.size()) + 2) - 1;
+    if (at < 0) return digits;
+    return digits.substr(0, static_cast<std::size_t>(at)) + "." +
+           digits.substr(static_cast<std::size_t>(at));
+  }
+
   // A field that is usually a plain decimal number and often something a scan
   // treats otherwise.
   std::string Field() {
     std::string field;
-    switch (Below(24)) {
+    switch (Below(27)) {
       case 0:
         field += Pick("+-.eE");
         break;
@@ -112,6 +127,25 @@ class Generator {
       case 10:
         field.append("0").append(Digits(20)).append(".").append(Digits(25));
         field.append("e-").append(Digits(3));
+        break;
+      case 11: {  // the largest exact integers and their neighbours
+        const char *const near[] = {"9007199254740991", "9007199254740992",  "9007199254740993",
+                                    "9007199254740994", "18014398509481985", "4503599627370497"};
+        if (Below(2)) field += Pick("+-");
+        field += WithDot(near[Below(6)]);
+        break;
+      }
+      case 12:  // leading zeros, zeros alone, signed zeros
+        if (Below(2)) field += Pick("+-");
+        field += WithDot(std::string(static_cast<std::size_t>(Below(25)), '0') +
+                         (Below(3) ? DigitsExactly(Below(8)) : ""));
+        if (field.find_first_of("0123456789") == std::string::npos) field += '0';
+        break;
+      case 13:  // mantissas of 17 to 21 digits, scales around 10^±22
+        if (Below(2)) field += Pick("+-");
+        field += WithDot(DigitsExactly(17 + Below(5)));
+        if (Below(2))
+          field.append("e").append(Below(2) ? "-" : "").append(std::to_string(20 + Below(5)));
         break;
       default:
         if (Below(4) == 0) field += Pick("+-");
@@ -189,6 +223,16 @@ TEST(PointListDifferential, GeneratedFilesGiveTheLiteralPoints) {
   }
 }
 
+// A file large enough for the arrays to be sized on large pages, with points
+// well past the first of them.
+TEST(PointListDifferential, LargeFileGivesTheLiteralPoints) {
+  Generator generate(21);
+  const std::string text = generate.File(20000);
+  ASSERT_GT(text.size(), std::size_t{1} << 20);
+  ExpectSamePoints(text, 3);
+  ExpectSamePoints(text, 2);
+}
+
 // Lines whose lengths sit around multiples of the piece length, so that fields,
 // line feeds, CR LF pairs and zero bytes fall on either side of each cut.
 TEST(PointListDifferential, PiecesCutWhereALineReadCutsThem) {
@@ -201,6 +245,19 @@ TEST(PointListDifferential, PiecesCutWhereALineReadCutsThem) {
     line.resize(static_cast<std::size_t>(target));
     const std::string tail[] = {"", " 4", "\t5 6", " 7 8 9", "\r"};
     text += line + tail[generate.Below(5)] + (generate.Below(4) ? "\n" : "\r\n");
+  }
+  ExpectSamePoints(text, 3);
+  ExpectSamePoints(text, 2);
+}
+
+// Plain lines, which are read while their end is found, with the line feed or
+// a last number on either side of the piece length.
+TEST(PointListDifferential, PlainLinesCutWhereALineReadCutsThem) {
+  std::string text;
+  for (std::size_t blanks = 1015; blanks <= 1024; ++blanks) {
+    text.append("1 2").append(blanks, ' ').append("3\n");
+    text.append("-4.5\t6").append(blanks, '\t').append("\n");
+    text.append("7").append(blanks, ' ').append("8 9\n");
   }
   ExpectSamePoints(text, 3);
   ExpectSamePoints(text, 2);
