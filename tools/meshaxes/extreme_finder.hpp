@@ -70,7 +70,7 @@ class ExtremeFinder {
         if (!(std::fabs(v) <= kLargestCoordinate)) return std::nullopt;  // NaN fails too
         largest = std::max(largest, std::fabs(v));
       }
-    // The lists reserve about 140 bytes a point, most of it never touched; without them the
+    // The lists reserve about 160 bytes a point, most of it never touched; without them the
     // one-pass loop still works.
     try {
       return ExtremeFinder(coords, largest);
@@ -83,7 +83,7 @@ class ExtremeFinder {
   // computes them.
   std::pair<double, double> Along(const Vector& d) {
     if (d[0] == 0 && d[1] == 0 && d[2] == 0) {  // in no cell; the searches never ask for it
-      const Stretch all{0, everything_.size(), true};
+      const Stretch all{};
       return {Scan<false>(d, all), Scan<true>(d, all)};
     }
     const Stretch low = Finest(CellOf({-d[0], -d[1], -d[2]}));
@@ -95,7 +95,8 @@ class ExtremeFinder {
   std::size_t Considered(const Vector& d) {
     const Stretch low = Finest(CellOf({-d[0], -d[1], -d[2]}));
     const Stretch high = Finest(CellOf(d));
-    return (low.end - low.begin) + (high.end - high.begin);
+    return (low.all() ? x_.size() : low.end - low.begin) +
+           (high.all() ? x_.size() : high.end - high.begin);
   }
 
  private:
@@ -116,10 +117,11 @@ class ExtremeFinder {
       count = 0;
     }
   };
-  // A finest cell's points: a stretch of finest_, or all points.
+  // A finest cell's points: a stretch of finest_, or, when empty, all points (no cell's list is
+  // empty: it holds its Q).
   struct Stretch {
-    std::size_t begin = 0, end = 0;
-    bool all = false;
+    std::uint32_t begin = 0, end = 0;
+    bool all() const { return begin == end; }
   };
 
   ExtremeFinder(const std::array<std::span<const double>, 3>& coords, double largest)
@@ -140,13 +142,11 @@ class ExtremeFinder {
     slack_ = 1e-9 * size + 32 * kUnit * largest + kAbsoluteSlack;
     // Each level's list is part of the one above; the finest lists share a budget: on a smooth set
     // each point lies in the lists of about 7 finest cells.
-    everything_.Make(n);
-    for (std::uint32_t k = 0; k < n; ++k) everything_.index[k] = k;
-    everything_.count = n;
     faceList_.Make(n);
     for (auto& quarters : scratch_)
       for (List& quarter : quarters) quarter.Make(n);
-    budget_ = 12 * n + 65536;
+    // Stretches index finest_ with 32 bits.
+    budget_ = std::min<std::size_t>(12 * n + 65536, std::numeric_limits<std::uint32_t>::max());
     finest_.Make(budget_);
     faceBuilt_.assign(6, false);
     stretch_.resize(6 * kFinestSide * kFinestSide);
@@ -227,28 +227,12 @@ class ExtremeFinder {
     return t.sign * wa + across + down >= -2 * slack;
   }
 
-  // The terms of all cells, computed once: every level's cells, face by face, row by row.
-  static const CellTerms& TermsTable(const Cell& cell) {
-    static const std::vector<CellTerms> table = [] {
-      std::vector<CellTerms> all;
-      for (std::size_t level = 0; level < kLevels; ++level)
-        for (std::size_t face = 0; face < 6; ++face)
-          for (std::size_t i = 0; i < (std::size_t{1} << level); ++i)
-            for (std::size_t j = 0; j < (std::size_t{1} << level); ++j)
-              all.push_back(TermsOf({level, face, i, j}));
-      return all;
-    }();
-    // Level l starts after 6·(4^0 + ... + 4^(l−1)) = 2·(4^l − 1) cells.
-    const std::size_t side = std::size_t{1} << cell.level;
-    return table[2 * (side * side - 1) + (cell.face * side + cell.i) * side + cell.j];
-  }
-
   // The points of `from` that can be greatest along some direction of each of the four cells
   // that split `cell`, in the same order: one pass over `from` for all four.
   void KeepQuarters(const Cell& cell, const List& from, std::array<List, 4>& to) const {
     // The four cells share their face, so one point's coordinates along the face's axes serve
     // all four; the terms live in locals so that the loops keep them in registers.
-    const CellTerms& face = TermsTable(Quarter(cell, 0));
+    const CellTerms face = TermsOf(Quarter(cell, 0));
     const double* pa = Axis(face.a);
     const double* pb = Axis(face.b);
     const double* pc = Axis(face.c);
@@ -257,7 +241,7 @@ class ExtremeFinder {
     std::array<double, 4> best, ea, eb, ec;
     const std::uint32_t first = from.index[0];
     for (std::size_t q = 0; q < 4; ++q) {
-      terms[q] = TermsTable(Quarter(cell, q));
+      terms[q] = TermsOf(Quarter(cell, q));
       ea[q] = terms[q].center[face.a], eb[q] = terms[q].center[face.b];
       ec[q] = terms[q].center[face.c];
       top[q] = first;
@@ -311,9 +295,10 @@ class ExtremeFinder {
         Descend(below, kept);
         continue;
       }
-      Stretch stretch{0, everything_.size(), true};
+      Stretch stretch{};
       if (finest_.size() + kept.size() <= budget_) {
-        stretch = {finest_.size(), finest_.size() + kept.size(), false};
+        stretch = {static_cast<std::uint32_t>(finest_.size()),
+                   static_cast<std::uint32_t>(finest_.size() + kept.size())};
         std::copy(kept.index.get(), kept.index.get() + kept.size(),
                   finest_.index.get() + finest_.size());
         finest_.count += kept.size();
@@ -329,7 +314,7 @@ class ExtremeFinder {
     if (!faceBuilt_[cell.face]) {
       // The face itself is one of the four quarters of a cell that does not exist: filter it alone.
       const Cell face{0, cell.face, 0, 0};
-      const CellTerms& terms = TermsTable(face);
+      const CellTerms terms = TermsOf(face);
       std::uint32_t top = 0;
       double best = Dot(Point(0), terms.center);
       for (std::uint32_t k = 1; k < x_.size(); ++k)
@@ -355,7 +340,15 @@ class ExtremeFinder {
   template <bool Greatest>
   double Scan(const Vector& d, Stretch stretch) const {
     const double dx = d[0], dy = d[1], dz = d[2];
-    const std::uint32_t* index = (stretch.all ? everything_ : finest_).index.get();
+    if (stretch.all()) {
+      double best = x_[0] * dx + y_[0] * dy + z_[0] * dz;
+      for (std::size_t k = 1; k < x_.size(); ++k) {
+        const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+        if (Greatest ? p > best : p < best) best = p;
+      }
+      return best;
+    }
+    const std::uint32_t* index = finest_.index.get();
     std::uint32_t k = index[stretch.begin];
     double best = x_[k] * dx + y_[k] * dy + z_[k] * dz;
     for (std::size_t i = stretch.begin + 1; i < stretch.end; ++i) {
@@ -368,7 +361,6 @@ class ExtremeFinder {
 
   std::span<const double> x_, y_, z_;
   double slack_ = 0;
-  List everything_;
   List finest_;  // the finest cells' points, cell after cell
   std::vector<Stretch> stretch_;
   std::size_t budget_ = 0;  // the most points that finest_ may hold
