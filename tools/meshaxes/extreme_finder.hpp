@@ -19,15 +19,16 @@
 // would do; the farthest along the square's centre makes the lists short) of greatest projection
 // along that centre. Another point P can beat Q along some d of the cell only if (P − Q)·(σ, u, v)
 // is at least 0 somewhere on the square, and that is linear in (u, v), so its greatest is at a
-// corner (Reaches). A point that fails, with a slack above the rounding error of two projections
+// corner (Reach). A point that fails, with a slack above the rounding error of two projections
 // and of the test itself, has its computed projection strictly below Q's, and so below the
 // greatest, for every direction of the cell. Each cell keeps the points that pass, found among
 // those its parent cell kept (a point that cannot be greatest anywhere in the larger cell cannot in
 // the smaller one). The least along d is the greatest along
 // −d, so the cell of −d gives the points for the least.
 //
-// The lists below a face are made all at once, the first time a direction falls on it, and only
-// the finest are kept. On a smooth convex set of n points a finest list holds about n/4000 points
+// The lists below the two faces of an axis are made all at once, the first time a direction falls
+// on either, and only the finest are kept. The tests run on two cells at a time, a lane of a pair
+// of doubles each. On a smooth convex set of n points a finest list holds about n/4000 points
 // and each point is in about 7 of them; on flat stretches of a set a list can be long.
 //
 // Preconditions, checked by Make: every coordinate is finite and of magnitude at most
@@ -70,7 +71,7 @@ class ExtremeFinder {
         if (!(std::fabs(v) <= kLargestCoordinate)) return std::nullopt;  // NaN fails too
         largest = std::max(largest, std::fabs(v));
       }
-    // The lists reserve about 160 bytes a point, most of it never touched; without them the
+    // The lists reserve about 170 bytes a point, most of it never touched; without them the
     // one-pass loop still works.
     try {
       return ExtremeFinder(coords, largest);
@@ -142,13 +143,12 @@ class ExtremeFinder {
     slack_ = 1e-9 * size + 32 * kUnit * largest + kAbsoluteSlack;
     // Each level's list is part of the one above; the finest lists share a budget: on a smooth set
     // each point lies in the lists of about 7 finest cells.
-    faceList_.Make(n);
+    for (List& face : faceLists_) face.Make(n);
     for (auto& quarters : scratch_)
       for (List& quarter : quarters) quarter.Make(n);
     // Stretches index finest_ with 32 bits.
     budget_ = std::min<std::size_t>(12 * n + 65536, std::numeric_limits<std::uint32_t>::max());
     finest_.Make(budget_);
-    faceBuilt_.assign(6, false);
     stretch_.resize(6 * kFinestSide * kFinestSide);
   }
 
@@ -213,65 +213,102 @@ class ExtremeFinder {
             -1 + 2 * (j + 1) / side + widen};
   }
 
+  // Two doubles handled as one, a lane per cell: the filters test each point against two cells
+  // (two opposite faces, or two of the quarters of a cell) with each operation.
+  using Pair [[gnu::vector_size(16)]] = double;
+  using PairMask [[gnu::vector_size(16)]] = std::int64_t;
+
   // Whether P, at w = P − Q, can reach Q's projection along some direction of the cell, give or
-  // take the slack. For d = |d_a|·(σ, u, v), w·d = |d_a|·(σ·w_a + u·w_b + v·w_c), and the bracket
-  // is linear in (u, v), so its greatest over the square is at a corner: the test is exact for the
-  // cell, not for a cone around it. It keeps P when that greatest is at least −2·slack. A P that
-  // fails has w·d < −2·slack·|d_a| + (rounding of the test, a few units of the size of the set)
-  // for every d of the cell, and |d_a| ≥ |d|/√3 because a is d's largest component, so
-  // w·d < −1.1·slack·|d|: beyond the rounding of two projections, P's computed projection is
-  // strictly below Q's.
-  static bool Reaches(double wa, double wb, double wc, const CellTerms& t, double slack) {
-    const double across = std::max(t.u0 * wb, t.u1 * wb);
-    const double down = std::max(t.v0 * wc, t.v1 * wc);
-    return t.sign * wa + across + down >= -2 * slack;
+  // take the slack, for two cells of one face at once. For d = |d_a|·(σ, u, v), w·d =
+  // |d_a|·(σ·w_a + u·w_b + v·w_c), and the bracket is linear in (u, v), so its greatest over the
+  // square is at a corner: the test is exact for the cell, not for a cone around it. It keeps P
+  // when that greatest is at least −2·slack. A P that fails has w·d < −2·slack·|d_a| + (rounding
+  // of the test, a few units of the size of the set) for every d of the cell, and |d_a| ≥ |d|/√3
+  // because a is d's largest component, so w·d < −1.1·slack·|d|: beyond the rounding of two
+  // projections, P's computed projection is strictly below Q's.
+  struct Reach {
+    Pair qa, qb, qc, sign, u0, u1, v0, v1;
+    Pair limit;  // −2·slack
+
+    // Each lane all ones where P (its coordinates along the face's axes) passes, zero where not.
+    PairMask Passes(double a, double b, double c) const {
+      const Pair wa = a - qa, wb = b - qb, wc = c - qc;
+      const Pair u0w = u0 * wb, u1w = u1 * wb, v0w = v0 * wc, v1w = v1 * wc;
+      const Pair across = u0w < u1w ? u1w : u0w;
+      const Pair down = v0w < v1w ? v1w : v0w;
+      return sign * wa + across + down >= limit;
+    }
+  };
+
+  // The test of two cells of one face, with their Qs given by index.
+  Reach ReachOf(const std::array<CellTerms, 2>& t, const std::array<std::uint32_t, 2>& q) const {
+    const double* pa = Axis(t[0].a);
+    const double* pb = Axis(t[0].b);
+    const double* pc = Axis(t[0].c);
+    const double limit = -2 * slack_;
+    Reach r;
+    r.qa = Pair{pa[q[0]], pa[q[1]]}, r.qb = Pair{pb[q[0]], pb[q[1]]};
+    r.qc = Pair{pc[q[0]], pc[q[1]]}, r.sign = Pair{t[0].sign, t[1].sign};
+    r.u0 = Pair{t[0].u0, t[1].u0}, r.u1 = Pair{t[0].u1, t[1].u1};
+    r.v0 = Pair{t[0].v0, t[1].v0}, r.v1 = Pair{t[0].v1, t[1].v1};
+    r.limit = Pair{limit, limit};
+    return r;
+  }
+
+  // Appends k to both lists and counts it where its lane passed: no branch to mispredict.
+  static void Append(std::uint32_t k, PairMask passed, std::uint32_t* out0, std::uint32_t* out1,
+                     std::size_t& count0, std::size_t& count1) {
+    out0[count0] = k;
+    out1[count1] = k;
+    count0 += static_cast<std::size_t>(passed[0] & 1);
+    count1 += static_cast<std::size_t>(passed[1] & 1);
   }
 
   // The points of `from` that can be greatest along some direction of each of the four cells
   // that split `cell`, in the same order: one pass over `from` for all four.
   void KeepQuarters(const Cell& cell, const List& from, std::array<List, 4>& to) const {
     // The four cells share their face, so one point's coordinates along the face's axes serve
-    // all four; the terms live in locals so that the loops keep them in registers.
-    const CellTerms face = TermsOf(Quarter(cell, 0));
-    const double* pa = Axis(face.a);
-    const double* pb = Axis(face.b);
-    const double* pc = Axis(face.c);
+    // all four; lanes 0 and 1 of the first pair are quarters 0 and 1, of the second 2 and 3.
     std::array<CellTerms, 4> terms;
-    std::array<std::uint32_t, 4> top;
-    std::array<double, 4> best, ea, eb, ec;
+    for (std::size_t q = 0; q < 4; ++q) terms[q] = TermsOf(Quarter(cell, q));
+    const double* pa = Axis(terms[0].a);
+    const double* pb = Axis(terms[0].b);
+    const double* pc = Axis(terms[0].c);
+    std::array<Pair, 2> ea, eb, ec, best, top;
     const std::uint32_t first = from.index[0];
-    for (std::size_t q = 0; q < 4; ++q) {
-      terms[q] = TermsOf(Quarter(cell, q));
-      ea[q] = terms[q].center[face.a], eb[q] = terms[q].center[face.b];
-      ec[q] = terms[q].center[face.c];
-      top[q] = first;
-      best[q] = pa[first] * ea[q] + pb[first] * eb[q] + pc[first] * ec[q];
+    for (std::size_t h = 0; h < 2; ++h) {
+      const CellTerms& t0 = terms[2 * h];
+      const CellTerms& t1 = terms[2 * h + 1];
+      ea[h] = Pair{t0.center[t0.a], t1.center[t0.a]};
+      eb[h] = Pair{t0.center[t0.b], t1.center[t0.b]};
+      ec[h] = Pair{t0.center[t0.c], t1.center[t0.c]};
+      best[h] = pa[first] * ea[h] + pb[first] * eb[h] + pc[first] * ec[h];
+      top[h] = Pair{double(first), double(first)};  // indices are exact in doubles
     }
     for (std::size_t i = 1; i < from.size(); ++i) {
       const std::uint32_t k = from.index[i];
       const double a = pa[k], b = pb[k], c = pc[k];
-      for (std::size_t q = 0; q < 4; ++q)
-        if (const double along = a * ea[q] + b * eb[q] + c * ec[q]; along > best[q])
-          best[q] = along, top[q] = k;
+      const Pair here{double(k), double(k)};
+      for (std::size_t h = 0; h < 2; ++h) {
+        const Pair along = a * ea[h] + b * eb[h] + c * ec[h];
+        const PairMask higher = along > best[h];
+        best[h] = higher ? along : best[h];
+        top[h] = higher ? here : top[h];
+      }
     }
-    std::array<double, 4> qa, qb, qc;
+    const auto index = [&](std::size_t h, std::size_t lane) {
+      return static_cast<std::uint32_t>(top[h][lane]);
+    };
+    const std::array<Reach, 2> reach{ReachOf({terms[0], terms[1]}, {index(0, 0), index(0, 1)}),
+                                     ReachOf({terms[2], terms[3]}, {index(1, 0), index(1, 1)})};
     std::array<std::uint32_t*, 4> out;
     std::array<std::size_t, 4> count{};
-    for (std::size_t q = 0; q < 4; ++q) {
-      qa[q] = pa[top[q]], qb[q] = pb[top[q]], qc[q] = pc[top[q]];
-      out[q] = to[q].index.get();
-    }
-    const double slack = slack_;
+    for (std::size_t q = 0; q < 4; ++q) out[q] = to[q].index.get();
     for (std::size_t i = 0; i < from.size(); ++i) {
       const std::uint32_t k = from.index[i];
       const double a = pa[k], b = pb[k], c = pc[k];
-      std::array<bool, 4> keep;
-      for (std::size_t q = 0; q < 4; ++q)
-        keep[q] = Reaches(a - qa[q], b - qb[q], c - qc[q], terms[q], slack);
-      for (std::size_t q = 0; q < 4; ++q) {
-        out[q][count[q]] = k;
-        count[q] += std::size_t{keep[q]};
-      }
+      Append(k, reach[0].Passes(a, b, c), out[0], out[1], count[0], count[1]);
+      Append(k, reach[1].Passes(a, b, c), out[2], out[3], count[2], count[3]);
     }
     for (std::size_t q = 0; q < 4; ++q) to[q].count = count[q];
   }
@@ -311,26 +348,28 @@ class ExtremeFinder {
   }
 
   Stretch Finest(const Cell& cell) {
-    if (!faceBuilt_[cell.face]) {
-      // The face itself is one of the four quarters of a cell that does not exist: filter it alone.
-      const Cell face{0, cell.face, 0, 0};
-      const CellTerms terms = TermsOf(face);
-      std::uint32_t top = 0;
-      double best = Dot(Point(0), terms.center);
-      for (std::uint32_t k = 1; k < x_.size(); ++k)
-        if (const double along = Dot(Point(k), terms.center); along > best) best = along, top = k;
-      const double* pa = Axis(terms.a);
-      const double* pb = Axis(terms.b);
-      const double* pc = Axis(terms.c);
-      const double qa = pa[top], qb = pb[top], qc = pc[top];
-      List& kept = faceList_;
-      kept.count = 0;
-      for (std::uint32_t k = 0; k < x_.size(); ++k) {
-        kept.index[kept.count] = k;
-        kept.count += std::size_t{Reaches(pa[k] - qa, pb[k] - qb, pc[k] - qc, terms, slack_)};
+    if (const std::size_t axis = cell.face / 2; !axisBuilt_[axis]) {
+      // The two faces of an axis are filtered together, all points in one pass. Along a face's
+      // centre, the axis itself, Q is the first point of greatest (least) coordinate.
+      const std::array<CellTerms, 2> terms{TermsOf({0, 2 * axis, 0, 0}),
+                                           TermsOf({0, 2 * axis + 1, 0, 0})};
+      const double* pa = Axis(axis);
+      std::array<std::uint32_t, 2> q{0, 0};
+      for (std::uint32_t k = 1; k < x_.size(); ++k) {
+        if (pa[k] > pa[q[0]]) q[0] = k;
+        if (pa[k] < pa[q[1]]) q[1] = k;
       }
-      Descend(face, kept);
-      faceBuilt_[cell.face] = true;
+      const Reach reach = ReachOf(terms, q);
+      const double* pb = Axis(terms[0].b);
+      const double* pc = Axis(terms[0].c);
+      std::array<List, 2>& kept = faceLists_;
+      for (std::uint32_t k = 0; k < x_.size(); ++k)
+        Append(k, reach.Passes(pa[k], pb[k], pc[k]), kept[0].index.get(), kept[1].index.get(),
+               kept[0].count, kept[1].count);
+      Descend({0, 2 * axis, 0, 0}, kept[0]);
+      Descend({0, 2 * axis + 1, 0, 0}, kept[1]);
+      kept[0].count = kept[1].count = 0;
+      axisBuilt_[axis] = true;
     }
     return stretch_[(cell.face * kFinestSide + cell.i) * kFinestSide + cell.j];
   }
@@ -364,8 +403,8 @@ class ExtremeFinder {
   List finest_;  // the finest cells' points, cell after cell
   std::vector<Stretch> stretch_;
   std::size_t budget_ = 0;  // the most points that finest_ may hold
-  std::vector<bool> faceBuilt_;
-  List faceList_;
+  std::array<bool, 3> axisBuilt_{};
+  std::array<List, 2> faceLists_;                     // the two faces of the axis being split
   std::array<std::array<List, 4>, kLevels> scratch_;  // the quarters being split, by level
 };
 
