@@ -31,6 +31,13 @@
 // of doubles each. On a smooth convex set of n points a finest list holds about n/4000 points
 // and each point is in about 7 of them; on flat stretches of a set a list can be long.
 //
+// Blocks. Where the input order follows the shape (the vertices of a mesh), the coarse cells are
+// split by blocks of consecutive points instead: a cell keeps the blocks whose box holds a point
+// that could pass its test, and the first cells split by points read every point of the blocks
+// kept. Every rounded operation of the test is monotone in each operand, so evaluated at the ends
+// of a box's sides it bounds the test of every point in the box, rounding included: a block left
+// out holds no point that would have passed. The lists keep input order, blocks being in it.
+//
 // Preconditions, checked by Make: every coordinate is finite and of magnitude at most
 // kLargestCoordinate, so that no projection or test overflows; the count fits 32-bit indices.
 // Otherwise Make answers nothing and the caller keeps the one-pass loop.
@@ -46,6 +53,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -92,6 +100,9 @@ class ExtremeFinder {
     return {Scan<false>(d, low), Scan<true>(d, high)};
   }
 
+  // Whether the coarse cells are split by blocks of points (see MakeBlocks).
+  bool UsesBlocks() const { return boxes_ != nullptr; }
+
   // How many points Along(d) looks at, for d not zero.
   std::size_t Considered(const Vector& d) {
     const Stretch low = Finest(CellOf({-d[0], -d[1], -d[2]}));
@@ -103,6 +114,8 @@ class ExtremeFinder {
  private:
   static constexpr std::size_t kLevels = 7;  // the finest has 64 × 64 cells per face
   static constexpr std::size_t kFinestSide = std::size_t{1} << (kLevels - 1);
+  static constexpr std::size_t kBlock = 16;
+  static constexpr std::size_t kBlockLevels = 4;  // cells of lower levels are split by blocks
 
   struct Cell {
     std::size_t level, face, i, j;
@@ -144,6 +157,7 @@ class ExtremeFinder {
     // Each level's list is part of the one above; the finest lists share a budget: on a smooth set
     // each point lies in the lists of about 7 finest cells.
     for (List& face : faceLists_) face.Make(n);
+    MakeBlocks(size);
     for (auto& quarters : scratch_)
       for (List& quarter : quarters) quarter.Make(n);
     // Stretches index finest_ with 32 bits.
@@ -153,6 +167,43 @@ class ExtremeFinder {
   }
 
   Vector Point(std::uint32_t k) const { return {x_[k], y_[k], z_[k]}; }
+  // The least and the greatest coordinate along an axis of each block.
+  const double* Low(std::size_t axis) const { return boxes_.get() + 2 * axis * blocks_; }
+  const double* High(std::size_t axis) const { return boxes_.get() + (2 * axis + 1) * blocks_; }
+
+  // Blocks of kBlock points consecutive in input order (the last may hold fewer) and their
+  // boxes. Where the input order follows the shape, as the vertices of a mesh do, the boxes are
+  // small and the coarse cells are split by blocks, a box tested for kBlock points. Where the
+  // boxes are large on average (points in random order), blocks would keep almost everything: they
+  // are not used.
+  void MakeBlocks(double size) {
+    const std::size_t n = x_.size();
+    blocks_ = (n + kBlock - 1) / kBlock;
+    boxes_.reset(new double[6 * blocks_]);
+    double extents = 0;
+    for (std::size_t r = 0; r < blocks_; ++r) {
+      const std::size_t begin = r * kBlock, end = std::min(begin + kBlock, n);
+      double widest = 0;
+      for (std::size_t a = 0; a < 3; ++a) {
+        const double* p = Axis(a);
+        double lo = p[begin], hi = lo;
+        for (std::size_t k = begin + 1; k < end; ++k)
+          lo = std::min(lo, p[k]), hi = std::max(hi, p[k]);
+        boxes_[2 * a * blocks_ + r] = lo;
+        boxes_[(2 * a + 1) * blocks_ + r] = hi;
+        widest = std::max(widest, hi - lo);
+      }
+      extents += widest;
+    }
+    if (!(extents <= double(blocks_) * size / 8)) {
+      boxes_.reset();
+      return;
+    }
+    for (List& face : faceBlocks_) face.Make(blocks_);
+    for (auto& quarters : blockScratch_)
+      for (List& quarter : quarters) quarter.Make(blocks_);
+  }
+
   const double* Axis(std::size_t a) const { return (a == 0 ? x_ : a == 1 ? y_ : z_).data(); }
 
   static double Dot(const Vector& p, const Vector& q) {
@@ -238,7 +289,20 @@ class ExtremeFinder {
       const Pair down = v0w < v1w ? v1w : v0w;
       return sign * wa + across + down >= limit;
     }
+
+    // Whether some point of a box [a0, a1] × [b0, b1] × [c0, c1] can pass: each rounded operation
+    // of Passes is monotone in each operand, so no point of the box computes more than the box's
+    // ends give here, in the same order.
+    PairMask BoxPasses(double a0, double a1, double b0, double b1, double c0, double c1) const {
+      const Pair wb0 = b0 - qb, wb1 = b1 - qb, wc0 = c0 - qc, wc1 = c1 - qc;
+      const Pair along = Max(sign * (a0 - qa), sign * (a1 - qa));
+      const Pair across = Max(Max(u0 * wb0, u1 * wb0), Max(u0 * wb1, u1 * wb1));
+      const Pair down = Max(Max(v0 * wc0, v1 * wc0), Max(v0 * wc1, v1 * wc1));
+      return along + across + down >= limit;
+    }
   };
+
+  static Pair Max(Pair p, Pair q) { return p < q ? q : p; }
 
   // The test of two cells of one face, with their Qs given by index.
   Reach ReachOf(const std::array<CellTerms, 2>& t, const std::array<std::uint32_t, 2>& q) const {
@@ -264,29 +328,68 @@ class ExtremeFinder {
     count1 += static_cast<std::size_t>(passed[1] & 1);
   }
 
-  // The points of `from` that can be greatest along some direction of each of the four cells
-  // that split `cell`, in the same order: one pass over `from` for all four.
-  void KeepQuarters(const Cell& cell, const List& from, std::array<List, 4>& to) const {
-    // The four cells share their face, so one point's coordinates along the face's axes serve
-    // all four; lanes 0 and 1 of the first pair are quarters 0 and 1, of the second 2 and 3.
+  // The points a split reads, in input order: those of a list, or all those of a list of blocks.
+  struct ListPoints {
+    const List& list;
+    std::uint32_t First() const { return list.index[0]; }
+    std::size_t size() const { return list.size(); }
+    template <class Visit>
+    void ForEach(Visit&& visit) const {
+      for (std::size_t i = 0; i < list.size(); ++i) visit(list.index[i]);
+    }
+  };
+  struct BlockPoints {
+    const List& blocks;
+    std::size_t n;
+    std::uint32_t First() const { return static_cast<std::uint32_t>(blocks.index[0] * kBlock); }
+    std::size_t size() const { return blocks.size() * kBlock; }  // at most
+    template <class Visit>
+    void ForEach(Visit&& visit) const {
+      for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::size_t begin = blocks.index[i] * kBlock;
+        const std::size_t end = std::min(begin + kBlock, n);
+        for (std::size_t k = begin; k < end; ++k) visit(static_cast<std::uint32_t>(k));
+      }
+    }
+  };
+
+  // The four cells that split a cell, with their centres along the face's axes in two pairs of
+  // lanes: quarters 0 and 1, then 2 and 3. The four share their face, so one point's coordinates
+  // along the face's axes serve all four.
+  struct Quarters {
     std::array<CellTerms, 4> terms;
-    for (std::size_t q = 0; q < 4; ++q) terms[q] = TermsOf(Quarter(cell, q));
-    const double* pa = Axis(terms[0].a);
-    const double* pb = Axis(terms[0].b);
-    const double* pc = Axis(terms[0].c);
-    std::array<Pair, 2> ea, eb, ec, best, top;
-    const std::uint32_t first = from.index[0];
+    std::size_t a, b, c;
+    std::array<Pair, 2> ea, eb, ec;
+  };
+
+  static Quarters QuartersOf(const Cell& cell) {
+    Quarters q;
+    for (std::size_t k = 0; k < 4; ++k) q.terms[k] = TermsOf(Quarter(cell, k));
+    q.a = q.terms[0].a, q.b = q.terms[0].b, q.c = q.terms[0].c;
     for (std::size_t h = 0; h < 2; ++h) {
-      const CellTerms& t0 = terms[2 * h];
-      const CellTerms& t1 = terms[2 * h + 1];
-      ea[h] = Pair{t0.center[t0.a], t1.center[t0.a]};
-      eb[h] = Pair{t0.center[t0.b], t1.center[t0.b]};
-      ec[h] = Pair{t0.center[t0.c], t1.center[t0.c]};
+      const Vector& e0 = q.terms[2 * h].center;
+      const Vector& e1 = q.terms[2 * h + 1].center;
+      q.ea[h] = Pair{e0[q.a], e1[q.a]};
+      q.eb[h] = Pair{e0[q.b], e1[q.b]};
+      q.ec[h] = Pair{e0[q.c], e1[q.c]};
+    }
+    return q;
+  }
+
+  // Each quarter's Q: the first point of `from` farthest along its centre.
+  template <class Points>
+  std::array<std::uint32_t, 4> Tops(const Quarters& quarters, const Points& from) const {
+    const double* pa = Axis(quarters.a);
+    const double* pb = Axis(quarters.b);
+    const double* pc = Axis(quarters.c);
+    const auto& [ea, eb, ec] = std::tie(quarters.ea, quarters.eb, quarters.ec);
+    const std::uint32_t first = from.First();
+    std::array<Pair, 2> best, top;
+    for (std::size_t h = 0; h < 2; ++h) {
       best[h] = pa[first] * ea[h] + pb[first] * eb[h] + pc[first] * ec[h];
       top[h] = Pair{double(first), double(first)};  // indices are exact in doubles
     }
-    for (std::size_t i = 1; i < from.size(); ++i) {
-      const std::uint32_t k = from.index[i];
+    from.ForEach([&](std::uint32_t k) {
       const double a = pa[k], b = pb[k], c = pc[k];
       const Pair here{double(k), double(k)};
       for (std::size_t h = 0; h < 2; ++h) {
@@ -295,22 +398,74 @@ class ExtremeFinder {
         best[h] = higher ? along : best[h];
         top[h] = higher ? here : top[h];
       }
+    });
+    std::array<std::uint32_t, 4> tops;
+    for (std::size_t q = 0; q < 4; ++q) tops[q] = static_cast<std::uint32_t>(top[q / 2][q % 2]);
+    return tops;
+  }
+
+  // Each quarter's Q for a split of blocks, where any point serves and a rough one costs less than
+  // a look at every point: the farthest along the centre in the block whose box reaches farthest.
+  std::array<std::uint32_t, 4> RoughTops(const Quarters& quarters, const List& blocks) const {
+    const double *a0 = Low(quarters.a), *a1 = High(quarters.a), *b0 = Low(quarters.b),
+                 *b1 = High(quarters.b), *c0 = Low(quarters.c), *c1 = High(quarters.c);
+    const auto& [ea, eb, ec] = std::tie(quarters.ea, quarters.eb, quarters.ec);
+    std::array<Pair, 2> farthest, block;
+    for (std::size_t h = 0; h < 2; ++h) {
+      farthest[h] =
+          Pair{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+      block[h] = Pair{0, 0};
     }
-    const auto index = [&](std::size_t h, std::size_t lane) {
-      return static_cast<std::uint32_t>(top[h][lane]);
-    };
-    const std::array<Reach, 2> reach{ReachOf({terms[0], terms[1]}, {index(0, 0), index(0, 1)}),
-                                     ReachOf({terms[2], terms[3]}, {index(1, 0), index(1, 1)})};
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const std::uint32_t r = blocks.index[i];
+      const Pair here{double(r), double(r)};
+      for (std::size_t h = 0; h < 2; ++h) {
+        const Pair reach = Max(a0[r] * ea[h], a1[r] * ea[h]) + Max(b0[r] * eb[h], b1[r] * eb[h]) +
+                           Max(c0[r] * ec[h], c1[r] * ec[h]);
+        const PairMask farther = reach > farthest[h];
+        farthest[h] = farther ? reach : farthest[h];
+        block[h] = farther ? here : block[h];
+      }
+    }
+    const double* pa = Axis(quarters.a);
+    const double* pb = Axis(quarters.b);
+    const double* pc = Axis(quarters.c);
+    std::array<std::uint32_t, 4> tops;
+    for (std::size_t q = 0; q < 4; ++q) {
+      const double e0 = ea[q / 2][q % 2], e1 = eb[q / 2][q % 2], e2 = ec[q / 2][q % 2];
+      const auto begin = static_cast<std::size_t>(block[q / 2][q % 2]) * kBlock;
+      const std::size_t end = std::min(begin + kBlock, x_.size());
+      std::size_t top = begin;
+      double best = pa[top] * e0 + pb[top] * e1 + pc[top] * e2;
+      for (std::size_t k = begin + 1; k < end; ++k)
+        if (const double along = pa[k] * e0 + pb[k] * e1 + pc[k] * e2; along > best)
+          best = along, top = k;
+      tops[q] = static_cast<std::uint32_t>(top);
+    }
+    return tops;
+  }
+
+  // The points of `from` that can be greatest along some direction of each of the four cells
+  // that split `cell`, in the same order: one pass over `from` for all four.
+  template <class Points>
+  void KeepQuarters(const Cell& cell, const Points& from, std::array<List, 4>& to) const {
+    const Quarters quarters = QuartersOf(cell);
+    const std::array<std::uint32_t, 4> q = Tops(quarters, from);
+    const std::array<CellTerms, 4>& terms = quarters.terms;
+    const std::array<Reach, 2> reach{ReachOf({terms[0], terms[1]}, {q[0], q[1]}),
+                                     ReachOf({terms[2], terms[3]}, {q[2], q[3]})};
+    const double* pa = Axis(quarters.a);
+    const double* pb = Axis(quarters.b);
+    const double* pc = Axis(quarters.c);
     std::array<std::uint32_t*, 4> out;
     std::array<std::size_t, 4> count{};
-    for (std::size_t q = 0; q < 4; ++q) out[q] = to[q].index.get();
-    for (std::size_t i = 0; i < from.size(); ++i) {
-      const std::uint32_t k = from.index[i];
+    for (std::size_t k = 0; k < 4; ++k) out[k] = to[k].index.get();
+    from.ForEach([&](std::uint32_t k) {
       const double a = pa[k], b = pb[k], c = pc[k];
       Append(k, reach[0].Passes(a, b, c), out[0], out[1], count[0], count[1]);
       Append(k, reach[1].Passes(a, b, c), out[2], out[3], count[2], count[3]);
-    }
-    for (std::size_t q = 0; q < 4; ++q) to[q].count = count[q];
+    });
+    for (std::size_t k = 0; k < 4; ++k) to[k].count = count[k];
   }
 
   static Cell Quarter(const Cell& cell, std::size_t c) {
@@ -321,7 +476,8 @@ class ExtremeFinder {
   // stretches of the set: a face of a box is greatest along all directions near its normal), it is
   // not split further: the finest cells below share it. Where the memory set aside for the lists
   // runs out, the finest cells scan all points, which costs no more than the one-pass loop.
-  void Descend(const Cell& cell, const List& list) {
+  template <class Points>
+  void Descend(const Cell& cell, const Points& list) {
     std::array<List, 4>& quarters = scratch_[cell.level + 1];
     KeepQuarters(cell, list, quarters);
     for (std::size_t c = 0; c < 4; ++c) {
@@ -329,7 +485,7 @@ class ExtremeFinder {
       const List& kept = quarters[c];
       const bool flat = below.level >= 2 && kept.size() * 10 > list.size() * 9;
       if (below.level < kLevels - 1 && !flat) {
-        Descend(below, kept);
+        Descend(below, ListPoints{kept});
         continue;
       }
       Stretch stretch{};
@@ -347,31 +503,80 @@ class ExtremeFinder {
     }
   }
 
+  // Splits `cell` by blocks down to level kBlockLevels, then by points.
+  void DescendBlocks(const Cell& cell, const List& blocks) {
+    if (cell.level + 1 >= kBlockLevels) {
+      Descend(cell, BlockPoints{blocks, x_.size()});
+      return;
+    }
+    std::array<List, 4>& quarters = blockScratch_[cell.level + 1];
+    KeepQuarterBlocks(cell, blocks, quarters);
+    for (std::size_t q = 0; q < 4; ++q) DescendBlocks(Quarter(cell, q), quarters[q]);
+  }
+
+  // The blocks of `from` with a point that can pass the test of each of the four cells that split
+  // `cell`: the same split as KeepQuarters, a box for a point.
+  void KeepQuarterBlocks(const Cell& cell, const List& from, std::array<List, 4>& to) const {
+    const Quarters quarters = QuartersOf(cell);
+    const std::array<std::uint32_t, 4> q = RoughTops(quarters, from);
+    const std::array<CellTerms, 4>& terms = quarters.terms;
+    const std::array<Reach, 2> reach{ReachOf({terms[0], terms[1]}, {q[0], q[1]}),
+                                     ReachOf({terms[2], terms[3]}, {q[2], q[3]})};
+    const double *a0 = Low(quarters.a), *a1 = High(quarters.a), *b0 = Low(quarters.b),
+                 *b1 = High(quarters.b), *c0 = Low(quarters.c), *c1 = High(quarters.c);
+    std::array<std::uint32_t*, 4> out;
+    std::array<std::size_t, 4> count{};
+    for (std::size_t k = 0; k < 4; ++k) out[k] = to[k].index.get();
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      const std::uint32_t r = from.index[i];
+      const double la = a0[r], ha = a1[r], lb = b0[r], hb = b1[r], lc = c0[r], hc = c1[r];
+      Append(r, reach[0].BoxPasses(la, ha, lb, hb, lc, hc), out[0], out[1], count[0], count[1]);
+      Append(r, reach[1].BoxPasses(la, ha, lb, hb, lc, hc), out[2], out[3], count[2], count[3]);
+    }
+    for (std::size_t k = 0; k < 4; ++k) to[k].count = count[k];
+  }
+
   Stretch Finest(const Cell& cell) {
     if (const std::size_t axis = cell.face / 2; !axisBuilt_[axis]) {
-      // The two faces of an axis are filtered together, all points in one pass. Along a face's
-      // centre, the axis itself, Q is the first point of greatest (least) coordinate.
-      const std::array<CellTerms, 2> terms{TermsOf({0, 2 * axis, 0, 0}),
-                                           TermsOf({0, 2 * axis + 1, 0, 0})};
-      const double* pa = Axis(axis);
-      std::array<std::uint32_t, 2> q{0, 0};
-      for (std::uint32_t k = 1; k < x_.size(); ++k) {
-        if (pa[k] > pa[q[0]]) q[0] = k;
-        if (pa[k] < pa[q[1]]) q[1] = k;
-      }
-      const Reach reach = ReachOf(terms, q);
-      const double* pb = Axis(terms[0].b);
-      const double* pc = Axis(terms[0].c);
-      std::array<List, 2>& kept = faceLists_;
-      for (std::uint32_t k = 0; k < x_.size(); ++k)
-        Append(k, reach.Passes(pa[k], pb[k], pc[k]), kept[0].index.get(), kept[1].index.get(),
-               kept[0].count, kept[1].count);
-      Descend({0, 2 * axis, 0, 0}, kept[0]);
-      Descend({0, 2 * axis + 1, 0, 0}, kept[1]);
-      kept[0].count = kept[1].count = 0;
+      SplitAxis(axis);
       axisBuilt_[axis] = true;
     }
     return stretch_[(cell.face * kFinestSide + cell.i) * kFinestSide + cell.j];
+  }
+
+  // Makes the lists below the two faces of an axis, which are filtered together in one pass over
+  // all points or blocks. Along a face's centre, the axis itself, Q is the first point of greatest
+  // (least) coordinate.
+  void SplitAxis(std::size_t axis) {
+    const Cell faces[2] = {{0, 2 * axis, 0, 0}, {0, 2 * axis + 1, 0, 0}};
+    const std::array<CellTerms, 2> terms{TermsOf(faces[0]), TermsOf(faces[1])};
+    const double* pa = Axis(axis);
+    std::array<std::uint32_t, 2> q{0, 0};
+    for (std::uint32_t k = 1; k < x_.size(); ++k) {
+      if (pa[k] > pa[q[0]]) q[0] = k;
+      if (pa[k] < pa[q[1]]) q[1] = k;
+    }
+    const Reach reach = ReachOf(terms, q);
+    const std::size_t b = terms[0].b, c = terms[0].c;
+    if (UsesBlocks()) {
+      std::array<List, 2>& kept = faceBlocks_;
+      for (std::uint32_t r = 0; r < blocks_; ++r)
+        Append(r,
+               reach.BoxPasses(Low(axis)[r], High(axis)[r], Low(b)[r], High(b)[r], Low(c)[r],
+                               High(c)[r]),
+               kept[0].index.get(), kept[1].index.get(), kept[0].count, kept[1].count);
+      for (std::size_t f = 0; f < 2; ++f) DescendBlocks(faces[f], kept[f]);
+      kept[0].count = kept[1].count = 0;
+      return;
+    }
+    const double* pb = Axis(b);
+    const double* pc = Axis(c);
+    std::array<List, 2>& kept = faceLists_;
+    for (std::uint32_t k = 0; k < x_.size(); ++k)
+      Append(k, reach.Passes(pa[k], pb[k], pc[k]), kept[0].index.get(), kept[1].index.get(),
+             kept[0].count, kept[1].count);
+    for (std::size_t f = 0; f < 2; ++f) Descend(faces[f], ListPoints{kept[f]});
+    kept[0].count = kept[1].count = 0;
   }
 
   // The one-pass loop over a list, which holds every point that can hold the extreme (Q at least),
@@ -404,6 +609,10 @@ class ExtremeFinder {
   std::vector<Stretch> stretch_;
   std::size_t budget_ = 0;  // the most points that finest_ may hold
   std::array<bool, 3> axisBuilt_{};
+  std::size_t blocks_ = 0;
+  std::unique_ptr<double[]> boxes_;  // none when blocks are not used
+  std::array<List, 2> faceBlocks_;   // the two faces of the axis being split, by blocks
+  std::array<std::array<List, 4>, kBlockLevels> blockScratch_;  // the quarters by blocks, by level
   std::array<List, 2> faceLists_;                     // the two faces of the axis being split
   std::array<std::array<List, 4>, kLevels> scratch_;  // the quarters being split, by level
 };
