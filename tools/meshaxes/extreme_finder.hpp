@@ -54,6 +54,7 @@
 #include <optional>
 #include <span>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -377,8 +378,7 @@ class ExtremeFinder {
   }
 
   // Each quarter's Q: the first point of `from` farthest along its centre.
-  template <class Points>
-  std::array<std::uint32_t, 4> Tops(const Quarters& quarters, const Points& from) const {
+  std::array<std::uint32_t, 4> Tops(const Quarters& quarters, const ListPoints& from) const {
     const double* pa = Axis(quarters.a);
     const double* pb = Axis(quarters.b);
     const double* pc = Axis(quarters.c);
@@ -404,8 +404,9 @@ class ExtremeFinder {
     return tops;
   }
 
-  // Each quarter's Q for a split of blocks, where any point serves and a rough one costs less than
-  // a look at every point: the farthest along the centre in the block whose box reaches farthest.
+  // Each quarter's Q for a split of blocks, or of the points of blocks, where a rough Q costs less
+  // than a look at every point (any point serves; the next split, by points, picks the farthest
+  // again): the farthest along the centre in the block whose box reaches farthest.
   std::array<std::uint32_t, 4> RoughTops(const Quarters& quarters, const List& blocks) const {
     const double *a0 = Low(quarters.a), *a1 = High(quarters.a), *b0 = Low(quarters.b),
                  *b1 = High(quarters.b), *c0 = Low(quarters.c), *c1 = High(quarters.c);
@@ -450,7 +451,11 @@ class ExtremeFinder {
   template <class Points>
   void KeepQuarters(const Cell& cell, const Points& from, std::array<List, 4>& to) const {
     const Quarters quarters = QuartersOf(cell);
-    const std::array<std::uint32_t, 4> q = Tops(quarters, from);
+    std::array<std::uint32_t, 4> q;
+    if constexpr (std::is_same_v<Points, BlockPoints>)
+      q = RoughTops(quarters, from.blocks);
+    else
+      q = Tops(quarters, from);
     const std::array<CellTerms, 4>& terms = quarters.terms;
     const std::array<Reach, 2> reach{ReachOf({terms[0], terms[1]}, {q[0], q[1]}),
                                      ReachOf({terms[2], terms[3]}, {q[2], q[3]})};
