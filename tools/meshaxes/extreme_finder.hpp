@@ -101,7 +101,7 @@ class ExtremeFinder {
     return {Scan<false>(d, low), Scan<true>(d, high)};
   }
 
-  // Whether the coarse cells are split by blocks of points (see MakeBlocks).
+  // Whether the coarse cells are split by blocks of points (see KeepBlocksIfSmall).
   bool UsesBlocks() const { return boxes_ != nullptr; }
 
   // How many points Along(d) looks at, for d not zero.
@@ -142,14 +142,7 @@ class ExtremeFinder {
   ExtremeFinder(const std::array<std::span<const double>, 3>& coords, double largest)
       : x_(coords[0]), y_(coords[1]), z_(coords[2]) {
     const std::size_t n = x_.size();
-    Vector lo = Point(0), hi = lo;
-    for (std::uint32_t k = 1; k < n; ++k)
-      for (std::size_t a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], Point(k)[a]);
-        hi[a] = std::max(hi[a], Point(k)[a]);
-      }
-    double size = 0;
-    for (std::size_t a = 0; a < 3; ++a) size = std::max(size, hi[a] - lo[a]);
+    const double size = MakeBoxes();
     // Rounding in the cell tests (differences of coordinates, at most the size of the set, times
     // square bounds near 1, summed) stays far below 1e-9 of the size of the set; the rounding of
     // two projections stays below 32 units of the largest coordinate (3 units of
@@ -158,7 +151,7 @@ class ExtremeFinder {
     // Each level's list is part of the one above; the finest lists share a budget: on a smooth set
     // each point lies in the lists of about 7 finest cells.
     for (List& face : faceLists_) face.Make(n);
-    MakeBlocks(size);
+    KeepBlocksIfSmall(size);
     for (auto& quarters : scratch_)
       for (List& quarter : quarters) quarter.Make(n);
     // Stretches index finest_ with 32 bits.
@@ -173,27 +166,38 @@ class ExtremeFinder {
   const double* High(std::size_t axis) const { return boxes_.get() + (2 * axis + 1) * blocks_; }
 
   // Blocks of kBlock points consecutive in input order (the last may hold fewer) and their
-  // boxes. Where the input order follows the shape, as the vertices of a mesh do, the boxes are
-  // small and the coarse cells are split by blocks, a box tested for kBlock points. Where the
-  // boxes are large on average (points in random order), blocks would keep almost everything: they
-  // are not used.
-  void MakeBlocks(double size) {
+  // boxes, computed before anything else as they give the extent of the whole set too: answers the
+  // size of the set, its greatest extent along an axis.
+  double MakeBoxes() {
     const std::size_t n = x_.size();
     blocks_ = (n + kBlock - 1) / kBlock;
     boxes_.reset(new double[6 * blocks_]);
-    double extents = 0;
-    for (std::size_t r = 0; r < blocks_; ++r) {
-      const std::size_t begin = r * kBlock, end = std::min(begin + kBlock, n);
-      double widest = 0;
-      for (std::size_t a = 0; a < 3; ++a) {
-        const double* p = Axis(a);
+    double size = 0;
+    for (std::size_t a = 0; a < 3; ++a) {
+      const double* p = Axis(a);
+      double* low = boxes_.get() + 2 * a * blocks_;
+      double* high = low + blocks_;
+      for (std::size_t r = 0; r < blocks_; ++r) {
+        const std::size_t begin = r * kBlock, end = std::min(begin + kBlock, n);
         double lo = p[begin], hi = lo;
         for (std::size_t k = begin + 1; k < end; ++k)
           lo = std::min(lo, p[k]), hi = std::max(hi, p[k]);
-        boxes_[2 * a * blocks_ + r] = lo;
-        boxes_[(2 * a + 1) * blocks_ + r] = hi;
-        widest = std::max(widest, hi - lo);
+        low[r] = lo, high[r] = hi;
       }
+      size = std::max(
+          size, *std::max_element(high, high + blocks_) - *std::min_element(low, low + blocks_));
+    }
+    return size;
+  }
+
+  // Where the input order follows the shape, as the vertices of a mesh do, the boxes are small and
+  // the coarse cells are split by blocks, a box tested for kBlock points. Where the boxes are large
+  // on average (points in random order), blocks would keep almost everything: they are dropped.
+  void KeepBlocksIfSmall(double size) {
+    double extents = 0;
+    for (std::size_t r = 0; r < blocks_; ++r) {
+      double widest = 0;
+      for (std::size_t a = 0; a < 3; ++a) widest = std::max(widest, High(a)[r] - Low(a)[r]);
       extents += widest;
     }
     if (!(extents <= double(blocks_) * size / 8)) {
