@@ -53,7 +53,6 @@
 #include <new>
 #include <optional>
 #include <span>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -386,7 +385,9 @@ class ExtremeFinder {
     const double* pa = Axis(quarters.a);
     const double* pb = Axis(quarters.b);
     const double* pc = Axis(quarters.c);
-    const auto& [ea, eb, ec] = std::tie(quarters.ea, quarters.eb, quarters.ec);
+    const std::array<Pair, 2>& ea = quarters.ea;
+    const std::array<Pair, 2>& eb = quarters.eb;
+    const std::array<Pair, 2>& ec = quarters.ec;
     const std::uint32_t first = from.First();
     std::array<Pair, 2> best, top;
     for (std::size_t h = 0; h < 2; ++h) {
@@ -414,7 +415,9 @@ class ExtremeFinder {
   std::array<std::uint32_t, 4> RoughTops(const Quarters& quarters, const List& blocks) const {
     const double *a0 = Low(quarters.a), *a1 = High(quarters.a), *b0 = Low(quarters.b),
                  *b1 = High(quarters.b), *c0 = Low(quarters.c), *c1 = High(quarters.c);
-    const auto& [ea, eb, ec] = std::tie(quarters.ea, quarters.eb, quarters.ec);
+    const std::array<Pair, 2>& ea = quarters.ea;
+    const std::array<Pair, 2>& eb = quarters.eb;
+    const std::array<Pair, 2>& ec = quarters.ec;
     std::array<Pair, 2> farthest, block;
     for (std::size_t h = 0; h < 2; ++h) {
       farthest[h] =
