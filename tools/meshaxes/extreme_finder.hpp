@@ -411,7 +411,8 @@ class ExtremeFinder {
 
   // Each quarter's Q for a split of blocks, or of the points of blocks, where a rough Q costs less
   // than a look at every point (any point serves; the next split, by points, picks the farthest
-  // again): the farthest along the centre in the block whose box reaches farthest.
+  // again): the farthest along the centre in the block whose box's centre lies farthest (the
+  // farthest corner would favour large boxes over those near the farthest point).
   std::array<std::uint32_t, 4> RoughTops(const Quarters& quarters, const List& blocks) const {
     const double *a0 = Low(quarters.a), *a1 = High(quarters.a), *b0 = Low(quarters.b),
                  *b1 = High(quarters.b), *c0 = Low(quarters.c), *c1 = High(quarters.c);
@@ -428,10 +429,11 @@ class ExtremeFinder {
       const std::uint32_t r = blocks.index[i];
       const Pair here{double(r), double(r)};
       for (std::size_t h = 0; h < 2; ++h) {
-        const Pair reach = Max(a0[r] * ea[h], a1[r] * ea[h]) + Max(b0[r] * eb[h], b1[r] * eb[h]) +
-                           Max(c0[r] * ec[h], c1[r] * ec[h]);
-        const PairMask farther = reach > farthest[h];
-        farthest[h] = farther ? reach : farthest[h];
+        // Twice the projection of the box's centre.
+        const Pair along =
+            (a0[r] + a1[r]) * ea[h] + (b0[r] + b1[r]) * eb[h] + (c0[r] + c1[r]) * ec[h];
+        const PairMask farther = along > farthest[h];
+        farthest[h] = farther ? along : farthest[h];
         block[h] = farther ? here : block[h];
       }
     }
