@@ -15,16 +15,16 @@
 // axis and sign of the direction's largest component, the cell the square that the other two
 // components, divided by that one, fall in. Level l has 2^l × 2^l cells on each face, each the
 // union of four cells of level l + 1; level kLevels − 1 is the finest. A direction d of a cell is
-// |d_a|·(σ, u, v) in the face's axes, (u, v) in the cell's square. Take Q, the point (any point
-// would do; the farthest along the square's centre makes the lists short) of greatest projection
-// along that centre. Another point P can beat Q along some d of the cell only if (P − Q)·(σ, u, v)
+// |d_a|·(σ, u, v) in the face's axes, (u, v) in the cell's square. Take Q, any point of the set
+// (the farthest along the square's centre makes the lists shortest; the splits by blocks below
+// take a rough one). Another point P can beat Q along some d of the cell only if (P − Q)·(σ, u, v)
 // is at least 0 somewhere on the square, and that is linear in (u, v), so its greatest is at a
 // corner (Reach). A point that fails, with a slack above the rounding error of two projections
 // and of the test itself, has its computed projection strictly below Q's, and so below the
 // greatest, for every direction of the cell. Each cell keeps the points that pass, found among
 // those its parent cell kept (a point that cannot be greatest anywhere in the larger cell cannot in
-// the smaller one). The least along d is the greatest along
-// −d, so the cell of −d gives the points for the least.
+// the smaller one). The least along d is the greatest along −d, so the cell of −d gives the points
+// for the least.
 //
 // The lists below the two faces of an axis are made all at once, the first time a direction falls
 // on either, and only the finest are kept. The tests run on two cells at a time, a lane of a pair
@@ -115,13 +115,14 @@ class ExtremeFinder {
   static constexpr std::size_t kLevels = 7;  // the finest has 64 × 64 cells per face
   static constexpr std::size_t kFinestSide = std::size_t{1} << (kLevels - 1);
   static constexpr std::size_t kBlock = 16;
-  static constexpr std::size_t kBlockLevels = 4;  // cells of lower levels are split by blocks
+  // Cells of lower levels hold blocks, where blocks are used; from this level on, points.
+  static constexpr std::size_t kBlockLevels = 4;
 
   struct Cell {
     std::size_t level, face, i, j;
   };
-  // Points by input index, ascending, with room for `room` of them. Indices rather than copies of
-  // coordinates: the memory a run touches costs more than the gathers.
+  // Points (or blocks) by index, ascending, with room for `room` of them. Indices rather than
+  // copies of coordinates: the memory a run touches costs more than the gathers.
   struct List {
     std::unique_ptr<std::uint32_t[]> index;
     std::size_t count = 0;
