@@ -122,6 +122,28 @@ std::vector<PointSet> PointSets(int dimension) {
       }
     add("BumpyTorus", torus);
   }
+  // Points in an order that follows the shape, as a mesh lists its vertices: the finder splits
+  // the coarse cells by blocks of consecutive points. A finely sampled torus, ring after ring, and
+  // a grid with ties along the cells' edges and signed zeros, walked along its long side.
+  {
+    std::vector<std::array<double, 3>> torus;
+    for (int i = 0; i < 96; ++i)
+      for (int j = 0; j < 160; ++j) {
+        const double u = kTwoPi * i / 96, v = kTwoPi * j / 160;
+        const double r = 0.3 * (1 + 0.1 * std::sin(7 * u) * std::sin(5 * v));
+        torus.push_back({(1 + r * std::cos(v)) * std::cos(u), (1 + r * std::cos(v)) * std::sin(u),
+                         r * std::sin(v)});
+      }
+    add("OrderedTorus", torus);
+    std::vector<std::array<double, 3>> grid;
+    for (int i = -3; i <= 3; ++i)
+      for (int j = -2; j <= 2; ++j)
+        for (int k = -128; k <= 128; ++k) {
+          const auto zero = [&](int c) { return c == 0 && (i + j + k) % 2 ? -0.0 : double(c); };
+          grid.push_back({zero(k), zero(i), zero(j)});
+        }
+    add("OrderedGrid", grid);
+  }
   add("Huge", generate(300, [&] {
         const auto q = ball();
         return std::array<double, 3>{q[0] * 1e300, q[1] * 1e300, q[2] * 1e299};
@@ -251,6 +273,23 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesOnCellEdges) {
           << set.name << " direction " << d[0] << " " << d[1] << " " << d[2];
       ASSERT_EQ(B(greatest), B(e.max))
           << set.name << " direction " << d[0] << " " << d[1] << " " << d[2];
+    }
+  }
+}
+
+// The tests above cover the splits by blocks only if the sets that follow their shape use them.
+TEST(ExtremeFinder, SplitsByBlocksOnlyWhereTheInputOrderFollowsTheShape) {
+  for (const PointSet& set : PointSets(3)) {
+    auto finder = projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
+                                                   std::span<const double>(set.points.y),
+                                                   std::span<const double>(set.points.z)});
+    if (set.name == "OrderedTorus" || set.name == "OrderedGrid") {
+      ASSERT_TRUE(finder) << set.name;
+      EXPECT_TRUE(finder->UsesBlocks()) << set.name;
+    }
+    if (set.name == "Sphere" || set.name == "FilledBall") {
+      ASSERT_TRUE(finder) << set.name;
+      EXPECT_FALSE(finder->UsesBlocks()) << set.name;
     }
   }
 }
