@@ -395,19 +395,36 @@ class PairSearch {
   }
 
  private:
-  struct Node {
-    Vec<K> lo, hi;            // box of the points' w
-    double r2 = 0;            // greatest |w|² as computed
+  // What the bounds know of a group of points: the box of their w and their greatest |w|² as
+  // computed. Without points the box is empty (lo above hi).
+  struct Bounds {
+    Vec<K> lo = Filled(std::numeric_limits<double>::infinity());
+    Vec<K> hi = Filled(-std::numeric_limits<double>::infinity());
+    double r2 = 0;
+
+    static constexpr Vec<K> Filled(double v) {
+      Vec<K> a{};
+      a.fill(v);
+      return a;
+    }
+    static Bounds Of(const Vec<K>& w) { return {w, w, SquaredNorm<K>(w)}; }
+    bool filled() const { return lo[0] <= hi[0]; }
+    void Include(const Bounds& b) {
+      for (std::size_t k = 0; k < K; ++k) {
+        lo[k] = std::min(lo[k], b.lo[k]);
+        hi[k] = std::max(hi[k], b.hi[k]);
+      }
+      r2 = std::max(r2, b.r2);
+    }
+  };
+
+  struct Node : Bounds {
     std::uint32_t right = 0;  // place of the right child, 0 for a leaf (the left one follows)
     std::uint32_t split = 0;  // first point of the right child
   };
 
-  // A cell of the coarse grid of step 2 and the points in it.
-  struct Cell {
-    Vec<K> lo, hi;  // box of the points' w
-    double r2 = 0;  // greatest |w|² as computed
-    bool filled = false;
-  };
+  // A cell of the coarse grid of step 2: the bounds of the points in it.
+  using Cell = Bounds;
 
   // The coarse grid over the working box: 2^bits cells a side, numbered row by row (axis 0
   // fastest), and the tree above it: levels[l] holds the 2^(K·l) cells of level l, each the union
@@ -462,39 +479,21 @@ class PairSearch {
         grid.r2Max = r2;
         grid.outermost = i;
       }
-      Cell& cell = finest[grid.CellOf(w)];
-      if (!cell.filled) {
-        cell.lo = cell.hi = w;
-        cell.filled = true;
-      }
-      for (std::size_t k = 0; k < K; ++k) {
-        cell.lo[k] = std::min(cell.lo[k], w[k]);
-        cell.hi[k] = std::max(cell.hi[k], w[k]);
-      }
-      cell.r2 = std::max(cell.r2, r2);
+      finest[grid.CellOf(w)].Include({w, w, r2});
     }
     // Some point is free of NaN, so the first of them has set r2Max and outermost.
     for (std::size_t l = grid.levels.size() - 1; l > 0; --l) {
       const std::size_t side = std::size_t{1} << l;
       for (std::size_t c = 0; c < grid.levels[l].size(); ++c) {
         const Cell& child = grid.levels[l][c];
-        if (!child.filled) continue;
+        if (!child.filled()) continue;
         std::size_t parent = 0, stride = 1, rest = c;
         for (std::size_t k = 0; k < K; ++k) {
           parent += (rest % side) / 2 * stride;
           rest /= side;
           stride *= side / 2;
         }
-        Cell& cell = grid.levels[l - 1][parent];
-        if (!cell.filled) {
-          cell = child;
-          continue;
-        }
-        for (std::size_t k = 0; k < K; ++k) {
-          cell.lo[k] = std::min(cell.lo[k], child.lo[k]);
-          cell.hi[k] = std::max(cell.hi[k], child.hi[k]);
-        }
-        cell.r2 = std::max(cell.r2, child.r2);
+        grid.levels[l - 1][parent].Include(child);
       }
     }
     return grid;
@@ -502,7 +501,7 @@ class PairSearch {
 
   void MarkLiveCells(CellGrid& grid) const {
     grid.live.assign(grid.levels.back().size(), 0);
-    if (grid.levels[0][0].filled) MarkLivePairs(grid.levels, grid.live, 0, 0, 0);
+    if (grid.levels[0][0].filled()) MarkLivePairs(grid.levels, grid.live, 0, 0, 0);
   }
 
   // The children of cell c of level l, as places on level l + 1.
@@ -533,9 +532,9 @@ class PairSearch {
     }
     const auto childrenA = Children(l, a), childrenB = Children(l, b);
     for (std::size_t s = 0; s < childrenA.size(); ++s) {
-      if (!levels[l + 1][childrenA[s]].filled) continue;
+      if (!levels[l + 1][childrenA[s]].filled()) continue;
       for (std::size_t t = a == b ? s : 0; t < childrenB.size(); ++t)
-        if (levels[l + 1][childrenB[t]].filled)
+        if (levels[l + 1][childrenB[t]].filled())
           MarkLivePairs(levels, live, l + 1, childrenA[s], childrenB[t]);
     }
   }
@@ -596,15 +595,7 @@ class PairSearch {
     nodes_.emplace_back();
     Node node;
     if (end - begin <= kLeafSize) {
-      node.lo = node.hi = Working(begin);
-      for (std::uint32_t s = begin; s < end; ++s) {
-        const Vec<K> w = Working(s);
-        for (std::size_t k = 0; k < K; ++k) {
-          node.lo[k] = std::min(node.lo[k], w[k]);
-          node.hi[k] = std::max(node.hi[k], w[k]);
-        }
-        node.r2 = std::max(node.r2, SquaredNorm<K>(w));
-      }
+      for (std::uint32_t s = begin; s < end; ++s) node.Include(Bounds::Of(Working(s)));
     } else {
       const std::uint64_t first = words_[begin] >> 32, last = words_[end - 1] >> 32;
       node.split = begin + (end - begin) / 2;
@@ -619,20 +610,14 @@ class PairSearch {
       }
       Build(begin, node.split);
       node.right = Build(node.split, end);
-      const Node& l = nodes_[at + 1];
-      const Node& r = nodes_[node.right];
-      for (std::size_t k = 0; k < K; ++k) {
-        node.lo[k] = std::min(l.lo[k], r.lo[k]);
-        node.hi[k] = std::max(l.hi[k], r.hi[k]);
-      }
-      node.r2 = std::max(l.r2, r.r2);
+      node.Include(nodes_[at + 1]);
+      node.Include(nodes_[node.right]);
     }
     nodes_[at] = node;
     return at;
   }
 
-  template <class Box>
-  double Ceiling(const Box& a, const Box& b) const {
+  double Ceiling(const Bounds& a, const Bounds& b) const {
     double far = 0, gap = 0;
     for (std::size_t k = 0; k < K; ++k) {
       const double f = std::max(a.hi[k] - b.lo[k], b.hi[k] - a.lo[k]);
@@ -689,10 +674,7 @@ class PairSearch {
   void EvaluateLeaves(const Span& a, const Span& b) {
     const Node& other = nodes_[b.at];
     for (std::uint32_t p = a.begin; p < a.end; ++p) {
-      Node point;
-      point.lo = point.hi = Working(p);
-      point.r2 = SquaredNorm<K>(point.lo);
-      if (Ceiling(point, other) < kept_.q) continue;
+      if (Ceiling(Bounds::Of(Working(p)), other) < kept_.q) continue;
       for (std::uint32_t q = b.begin; q < b.end; ++q) Evaluate(p, q);
     }
   }

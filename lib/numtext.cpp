@@ -24,9 +24,6 @@ constexpr std::ptrdiff_t kExponentCap = 100000;
 
 }  // namespace
 
-using numtext_detail::kExactIntegerLimit;
-using numtext_detail::kPowersOfTen;
-
 ScannedField ScanField(const char *p, const char *end) {
   while (p != end && IsSpace(*p)) ++p;
   if (p == end) return {Field::kNoValue, 0, nullptr};
@@ -65,15 +62,10 @@ ScannedField ScanField(const char *p, const char *end) {
       if (exponent < kExponentCap) exponent = exponent * 10 + (*q - '0');
     if (negativeExponent) exponent = -exponent;
   }
-  // Both factors exact, so the one rounding of the product or quotient is the correct rounding of
-  // the decimal value, the value strtod gives.
-  const std::ptrdiff_t scale = exponent - fractionDigits;
-  if (digitCount <= 19 && digits <= kExactIntegerLimit && scale >= -22 && scale <= 22) {
-    double value = static_cast<double>(digits);
-    value = scale < 0 ? value / kPowersOfTen[-scale] : value * kPowersOfTen[scale];
-    return {Field::kValue, negative ? -value : value, q};
-  }
+  // The correct rounding of the decimal value is the value strtod gives.
   double value;
+  if (numtext_detail::ExactDecimal(digits, digitCount, exponent - fractionDigits, value))
+    return {Field::kValue, negative ? -value : value, q};
   const auto [stop, error] = std::from_chars(*start == '+' ? start + 1 : start, q, value);
   if (error != std::errc{} || stop != q) return kUnsure;
   return {Field::kValue, value, q};

@@ -55,6 +55,17 @@ inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// digits · 10^scale, where `digits` was gathered from `count` decimal digits (past 19 it may have
+// wrapped and means nothing): its correctly rounded value in magnitude, when both factors are
+// exact; false otherwise, and the caller converts the text the general way.
+inline bool ExactDecimal(std::uint64_t digits, std::ptrdiff_t count, std::ptrdiff_t scale,
+                         double &magnitude) {
+  if (count > 19 || digits > kExactIntegerLimit || scale < -22 || scale > 22) return false;
+  const double value = static_cast<double>(digits);
+  magnitude = scale < 0 ? value / kPowersOfTen[-scale] : value * kPowersOfTen[scale];
+  return true;
+}
+
 }  // namespace numtext_detail
 
 // The common number of a point file, [+-] digits [. digits], read at p exactly
@@ -63,7 +74,6 @@ inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 // followed by an exponent mark: its value and end are then those of ScanField.
 // kUnsure for every other text, which the caller leaves to ScanField.
 inline ScannedField ScanShortDecimal(const char *p) {
-  using numtext_detail::kExactIntegerLimit, numtext_detail::kPowersOfTen;
   constexpr ScannedField kUnsure{Field::kUnsure, 0, nullptr};
   // Signs come in no pattern a branch could learn, so they take none.
   const bool negative = *p == '-';
@@ -83,9 +93,10 @@ inline ScannedField ScanShortDecimal(const char *p) {
     fractionDigits = static_cast<int>(p - fraction);
     digits += fractionDigits;
   }
-  if (digits == 0 || digits > 19 || mantissa > kExactIntegerLimit || *p == 'e' || *p == 'E')
+  double magnitude;
+  if (digits == 0 || *p == 'e' || *p == 'E' ||
+      !numtext_detail::ExactDecimal(mantissa, digits, -fractionDigits, magnitude))
     return kUnsure;
-  const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
   const std::uint64_t sign = static_cast<std::uint64_t>(negative) << 63;
   return {Field::kValue, std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign), p};
 }

@@ -33,30 +33,29 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTabl
     const auto row = image.Row(i);
     const std::uint16_t* sample = row.data();
     const std::uint16_t* const end = sample + row.size();
+    // One pixel's terms, and the step to the next column.
+    const auto addPixel = [&](LabelSums& s) {
+      s.sx += x;
+      s.sxx += x * x;
+      s.sy += y;
+      s.syy += yy;
+      s.sxy += x * y;
+      x = x + unitX;
+    };
     while (sample != end) {
       const std::uint16_t label = *sample;
       LabelSums& record = sum[label];
       if (sample + 1 == end || sample[1] != label) {
         // A pixel alone (as in noise) is added in place, which costs less than a run's round trip.
         record.n += 1;
-        record.sx += x;
-        record.sxx += x * x;
-        record.sy += y;
-        record.syy += yy;
-        record.sxy += x * y;
-        x = x + unitX;
+        addPixel(record);
         ++sample;
         continue;
       }
       LabelSums s = record;
       const std::uint16_t* const start = sample;
       do {
-        s.sx += x;
-        s.sxx += x * x;
-        s.sy += y;
-        s.syy += yy;
-        s.sxy += x * y;
-        x = x + unitX;
+        addPixel(s);
         ++sample;
       } while (sample != end && *sample == label);
       s.n += static_cast<std::uint64_t>(sample - start);
