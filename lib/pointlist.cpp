@@ -217,11 +217,17 @@ void Grow(std::vector<double>& array, std::size_t capacity) {
   array.swap(grown);
 }
 
+// Calls f with each coordinate array the list uses: z only in 3D.
+template <class F>
+void ForEachArray(PointList& list, F&& f) {
+  f(list.x);
+  f(list.y);
+  if (list.dimension == 3) f(list.z);
+}
+
 // Gives every array of the list room for `count` points.
 void Grow(PointList& list, std::size_t count) {
-  Grow(list.x, count);
-  Grow(list.y, count);
-  if (list.dimension == 3) Grow(list.z, count);
+  ForEachArray(list, [count](std::vector<double>& array) { Grow(array, count); });
 }
 
 // Sizes the arrays once for `bound` points, so that they are not copied, and their memory touched
@@ -294,16 +300,14 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
         Grow(list, list.x.size() < 4096 ? 4096 : std::min(2 * list.x.size(), list.x.max_size()));
         presentUntil = list.x.size();
       }
+      // The arrays grow in step, so x speaks for all three.
       if (list.x.size() == presentUntil) {
         presentUntil = MakePresentAhead(list.x);
         MakePresentAhead(list.y);
         if (dimension == 3) MakePresentAhead(list.z);
       }
-      if (list.x.size() == kGatherAfter) {
-        GatherFirstLargePage(list.x);
-        GatherFirstLargePage(list.y);
-        if (dimension == 3) GatherFirstLargePage(list.z);
-      }
+      if (list.x.size() == kGatherAfter)
+        ForEachArray(list, [](const std::vector<double>& array) { GatherFirstLargePage(array); });
       list.x.push_back(value[0]);
       list.y.push_back(value[1]);
       if (dimension == 3) list.z.push_back(value[2]);

@@ -289,10 +289,7 @@ class ExtremeFinder {
     // Each lane all ones where P (its coordinates along the face's axes) passes, zero where not.
     PairMask Passes(double a, double b, double c) const {
       const Pair wa = a - qa, wb = b - qb, wc = c - qc;
-      const Pair u0w = u0 * wb, u1w = u1 * wb, v0w = v0 * wc, v1w = v1 * wc;
-      const Pair across = u0w < u1w ? u1w : u0w;
-      const Pair down = v0w < v1w ? v1w : v0w;
-      return sign * wa + across + down >= limit;
+      return sign * wa + Max(u0 * wb, u1 * wb) + Max(v0 * wc, v1 * wc) >= limit;
     }
 
     // Whether some point of a box [a0, a1] × [b0, b1] × [c0, c1] can pass: each rounded operation
