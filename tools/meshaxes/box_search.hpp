@@ -58,6 +58,12 @@ template <class ExtremesOf>
 Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesOf) {
   const double halfStep = step * 0.5;
   Box box{};
+  const auto keep = [&box](std::size_t axis, const Extremes& e, double dx, double dy, double dz) {
+    box.extent[axis] = e.max - e.min;
+    box.min[axis] = e.min;
+    box.max[axis] = e.max;
+    box.axis[axis] = {dx, dy, dz};
+  };
 
   // First search, over the sphere twice over.
   double cosTheta1 = 0, sinTheta1 = 0, a1 = 0, b1 = 0;
@@ -74,10 +80,7 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
       const double extent = e.max - e.min;
       if ((theta < halfStep && phi < halfStep) ||
           Improves(order.firstKeepsGreatest, extent, box.extent[0])) {
-        box.extent[0] = extent;
-        box.min[0] = e.min;
-        box.max[0] = e.max;
-        box.axis[0] = {dx, dy, dz};
+        keep(0, e, dx, dy, dz);
         cosTheta1 = cosTheta;
         sinTheta1 = sinTheta;
         a1 = a;
@@ -98,10 +101,7 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
     const Extremes e = extremesOf(dx, dy, dz);
     const double extent = e.max - e.min;
     if (psi < halfStep || Improves(order.secondKeepsGreatest, extent, box.extent[1])) {
-      box.extent[1] = extent;
-      box.min[1] = e.min;
-      box.max[1] = e.max;
-      box.axis[1] = {dx, dy, dz};
+      keep(1, e, dx, dy, dz);
       cosPsi2 = cosPsi;
       sinPsi2 = sinPsi;
     }
@@ -111,11 +111,7 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
   const double dx = sinPsi2 * cosTheta1 * b1 + cosPsi2 * sinTheta1;
   const double dy = sinPsi2 * sinTheta1 * b1 - cosPsi2 * cosTheta1;
   const double dz = -sinPsi2 * a1;
-  const Extremes e = extremesOf(dx, dy, dz);
-  box.extent[2] = e.max - e.min;
-  box.min[2] = e.min;
-  box.max[2] = e.max;
-  box.axis[2] = {dx, dy, dz};
+  keep(2, extremesOf(dx, dy, dz), dx, dy, dz);
   return box;
 }
 

@@ -40,6 +40,13 @@ inline std::optional<Box> FindDiameterBox(const PointList& points) {
   const std::size_t I = first.i, J = first.j;
 
   Box box{};
+  const auto projectPair = [&](std::size_t axis, std::size_t i, std::size_t j) {
+    const auto& d = box.axis[axis];
+    const double pI = d[0] * x[i] + d[1] * y[i] + d[2] * z[i];
+    const double pJ = d[0] * x[j] + d[1] * y[j] + d[2] * z[j];
+    box.min[axis] = pI > pJ ? pJ : pI;
+    box.max[axis] = pI > pJ ? pI : pJ;
+  };
   const double dx1 = x[I] - x[J];
   const double dy1 = y[I] - y[J];
   const double dz1 = z[I] - z[J];
@@ -51,13 +58,7 @@ inline std::optional<Box> FindDiameterBox(const PointList& points) {
   const double cb = std::cos(beta);
   const double sb = std::sin(beta);
   box.axis[0] = {ca * cb, sa * cb, sb};
-  {
-    const auto& d = box.axis[0];
-    const double pI = d[0] * x[I] + d[1] * y[I] + d[2] * z[I];
-    const double pJ = d[0] * x[J] + d[1] * y[J] + d[2] * z[J];
-    box.min[0] = pI > pJ ? pJ : pI;
-    box.max[0] = pI > pJ ? pI : pJ;
-  }
+  projectPair(0, I, J);
 
   // t = ca·cb·Δx + sa·cb·Δy + sb·Δz multiplies (ca·cb) by Δx: the same coefficients, rounded once.
   const FarthestPair second =
@@ -72,13 +73,7 @@ inline std::optional<Box> FindDiameterBox(const PointList& points) {
   const double cg = std::cos(gamma);
   const double sg = std::sin(gamma);
   box.axis[1] = {ca * sb * cg - sa * sg, ca * sg + sa * sb * cg, -cb * cg};
-  {
-    const auto& d = box.axis[1];
-    const double pI = d[0] * x[I2] + d[1] * y[I2] + d[2] * z[I2];
-    const double pJ = d[0] * x[J2] + d[1] * y[J2] + d[2] * z[J2];
-    box.min[1] = pI > pJ ? pJ : pI;
-    box.max[1] = pI > pJ ? pI : pJ;
-  }
+  projectPair(1, I2, J2);
 
   box.axis[2] = {ca * sb * sg + sa * cg, sa * sb * sg - ca * cg, -cb * sg};
   const Extremes e = ProjectPoints(points, box.axis[2][0], box.axis[2][1], box.axis[2][2]);
