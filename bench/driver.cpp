@@ -23,6 +23,7 @@
 // bench_point_reader). --quick expects the inputs of the quick plan (inputs.hpp) and makes one
 // timed run of each program; --only keeps the rows whose program or input contains the text.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -84,9 +85,12 @@ struct RunResult {
   bool timedOut = false;
 };
 
-// One process from fork to wait4: stdin from /dev/null, stdout and stderr to the files given (or to
-// /dev/null), at most `timeoutSeconds` of processor time. The driver itself must stay small: a
-// forked child's resident pages before exec count towards its peak.
+// One process from spawn to wait4: stdin from /dev/null, stdout and stderr to the files given (or
+// to /dev/null), at most `timeoutSeconds` of processor time. posix_spawn starts the program without
+// copying the driver's page tables, as fork would: on a virtual machine that copy and its undoing
+// at exec cost about a millisecond, which is the driver's cost, not the program's. Until exec the
+// child shares the driver's memory, whose resident pages count towards the child's peak, so the
+// driver itself must stay small.
 Result<RunResult> RunOnce(const Command& command, const fs::path& out, const fs::path& err,
                           int timeoutSeconds) {
   std::vector<std::string> words{command.program.string()};
@@ -97,22 +101,25 @@ Result<RunResult> RunOnce(const Command& command, const fs::path& out, const fs:
   const std::string outPath = out.empty() ? "/dev/null" : out.string();
   const std::string errPath = err.empty() ? "/dev/null" : err.string();
 
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid < 0)
-    return Error("bench_driver : cannot fork: " + std::string(std::strerror(errno)) + ".");
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    const int in = open("/dev/null", O_RDONLY);
-    const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-    const auto limit = static_cast<rlim_t>(timeoutSeconds);
-    const rlimit cpu{limit, limit + 5};  // SIGXCPU at the soft limit, SIGKILL at the hard one
-    setrlimit(RLIMIT_CPU, &cpu);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    return Error("bench_driver : cannot start " + command.program.string() + ": " +
+                 std::strerror(spawned) + ".");
+  // The limit counts the processor time the child has used since it started, so setting it a
+  // moment after the start loses nothing. SIGXCPU at the soft limit, SIGKILL at the hard one.
+  const auto limit = static_cast<rlim_t>(timeoutSeconds);
+  const rlimit cpu{limit, limit + 5};
+  prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0) {
@@ -127,7 +134,7 @@ Result<RunResult> RunOnce(const Command& command, const fs::path& out, const fs:
   result.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
   if (WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);
-    if (result.exitStatus == 126 || result.exitStatus == 127)
+    if (result.exitStatus == 127)
       return Error("bench_driver : cannot start " + command.program.string() + ".");
   } else {
     result.exitStatus = -1;
@@ -601,7 +608,7 @@ int main(int argc, char** argv) {
   std::printf("Plan: %s inputs. %s, %ld cores.\n\n", std::string(inputs.plan.name).c_str(),
               CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
   std::printf(
-      "Median wall time of whole processes (fork, exec, read the input file, output to /dev/null);"
+      "Median wall time of whole processes (spawn, exec, read the input file, output to /dev/null);"
       " in parentheses the number of timed runs. Speed-up is literal ÷ tool. Peak memory is the "
       "largest maximum resident set size of the process over its runs.\n\n");
   std::printf(
@@ -614,7 +621,7 @@ int main(int argc, char** argv) {
   }
   if (Status s = MeasureReaders(options, inputs, session); !s) return ReportFailure(s.failure());
 
-  // The floor under every peak-memory figure: a forked child counts the pages it held before exec.
+  // The floor under every peak-memory figure: a child counts the driver's pages until exec.
   const double cpuShare = session.CpuShare();
   auto floor = session.Plain(Command{"/bin/true", {}});
   if (!floor) return ReportFailure(floor.failure());

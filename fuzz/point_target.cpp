@@ -1,4 +1,5 @@
 #include <cstring>
+#include <span>
 
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
@@ -7,7 +8,7 @@
 
 namespace {
 
-bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+bool SameBits(std::span<const double> a, std::span<const double> b) {
   return a.size() == b.size() &&
          (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }

@@ -53,6 +53,8 @@
 #include <tuple>
 #include <vector>
 
+#include "pages.hpp"
+
 namespace {
 
 constexpr double kSlack = 0x1p-37;  // of ρ_A² + ρ_B², see above
@@ -65,6 +67,11 @@ constexpr double kSmallestSpread = 0x1p-400;
 constexpr std::uint32_t kLeafSize = 16;
 // With this few points (or points left after step 2) every pair is evaluated outright.
 constexpr std::size_t kDirectLimit = 64;
+
+// The search's own arrays: a search on a large input would otherwise spend much of its time on
+// the first touch of their pages.
+template <class T>
+using Scratch = std::vector<T, LargeArrayAllocator<T>>;
 
 // The values of a pair, from the two points' coordinates (x, y and, in 3D, z in a row). Swapping
 // the points negates every difference, product and sum exactly (rounding to nearest is symmetric),
@@ -316,7 +323,7 @@ void SortByKey(std::uint64_t* begin, std::uint64_t* end, int keyBits) {
   const std::uint64_t mask = buckets - 1;
   // The tables of the first deal come from the heap, the others' from the stack.
   std::array<std::uint32_t, 2 * 64 + 1> small;
-  std::vector<std::uint32_t> large(buckets > 64 ? 2 * buckets + 1 : 0);
+  Scratch<std::uint32_t> large(buckets > 64 ? 2 * buckets + 1 : 0);
   std::uint32_t* start = buckets > 64 ? large.data() : small.data();
   std::uint32_t* next = start + buckets + 1;
   std::fill(start, next, 0);
@@ -366,7 +373,11 @@ class PairSearch {
     // Step 2, with the sort keys of the points kept: the key in the upper half of a word, the
     // point's index in the lower. A NaN coordinate makes |w|² NaN, which fails the comparison.
     const double threshold = RadiusThreshold(kept_.q, std::sqrt(grid.r2Max), slack_);
-    words_.reserve(n);
+    // The points of live cells are as many as step 2 can keep, or more.
+    std::size_t liveCount = 0;
+    for (std::size_t c = 0; c < grid.live.size(); ++c)
+      liveCount += grid.live[c] ? grid.counts[c] : 0;
+    words_.reserve(liveCount);
     for (std::size_t i = 0; i < n; ++i) {
       const Vec<K> w = frame_(points.Point(i));
       if (SquaredNorm<K>(w) >= threshold && grid.live[grid.CellOf(w)])
@@ -433,8 +444,9 @@ class PairSearch {
   struct CellGrid {
     int bits = 0;
     Vec<K> lo, scale;
-    std::vector<std::vector<Cell>> levels;
-    std::vector<std::uint8_t> live;
+    std::vector<Scratch<Cell>> levels;
+    Scratch<std::uint32_t> counts;  // of the grid's points, NaN left out
+    Scratch<std::uint8_t> live;
     double r2Max = -1;          // the greatest |w|² of the points (NaN left out)
     std::size_t outermost = 0;  // the first point that has it
 
@@ -470,7 +482,8 @@ class PairSearch {
       level.resize(count);
       count <<= K;
     }
-    std::vector<Cell>& finest = grid.levels.back();
+    Scratch<Cell>& finest = grid.levels.back();
+    grid.counts.assign(finest.size(), 0);
     for (std::size_t i = 0; i < n; ++i) {
       const Vec<K> w = frame_(points.Point(i));
       const double r2 = SquaredNorm<K>(w);
@@ -479,7 +492,9 @@ class PairSearch {
         grid.r2Max = r2;
         grid.outermost = i;
       }
-      finest[grid.CellOf(w)].Include({w, w, r2});
+      const std::size_t cell = grid.CellOf(w);
+      finest[cell].Include({w, w, r2});
+      ++grid.counts[cell];
     }
     // Some point is free of NaN, so the first of them has set r2Max and outermost.
     for (std::size_t l = grid.levels.size() - 1; l > 0; --l) {
@@ -521,7 +536,7 @@ class PairSearch {
   }
 
   // Marks the cells below cells a ≤ b of level l that take part in a pair whose bound reaches M.
-  void MarkLivePairs(const std::vector<std::vector<Cell>>& levels, std::vector<std::uint8_t>& live,
+  void MarkLivePairs(const std::vector<Scratch<Cell>>& levels, Scratch<std::uint8_t>& live,
                      std::size_t l, std::size_t a, std::size_t b) const {
     const Cell& A = levels[l][a];
     const Cell& B = levels[l][b];
@@ -542,8 +557,8 @@ class PairSearch {
   // A node and the run of points it holds.
   struct Span {
     std::uint32_t at, begin, end;
-    Span left(const std::vector<Node>& nodes) const { return {at + 1, begin, nodes[at].split}; }
-    Span right(const std::vector<Node>& nodes) const {
+    Span left(const Scratch<Node>& nodes) const { return {at + 1, begin, nodes[at].split}; }
+    Span right(const Scratch<Node>& nodes) const {
       return {nodes[at].right, nodes[at].split, end};
     }
   };
@@ -690,8 +705,8 @@ class PairSearch {
   const Frame& frame_;
   const double slack_;
   Kept& kept_;
-  std::vector<std::uint64_t> words_;  // curve key << 32 | point index, in curve order
-  std::vector<Node> nodes_;
+  Scratch<std::uint64_t> words_;  // curve key << 32 | point index, in curve order
+  Scratch<Node> nodes_;
 };
 
 // The bounding box of the points without NaN, and how many there are.

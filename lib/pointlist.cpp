@@ -8,18 +8,12 @@
 #include <new>
 #include <vector>
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-// Older C library headers lack the request that Linux has known since 6.1.
-#if defined(__linux__) && !defined(MADV_COLLAPSE)
-#define MADV_COLLAPSE 25
-#endif
-#endif
 #if __has_include(<sys/stat.h>)
 #include <sys/stat.h>
 #endif
 
 #include "numtext.hpp"
+#include "pages.hpp"
 
 namespace {
 
@@ -117,106 +111,6 @@ std::uint64_t PointBound(std::FILE* stream, int dimension) {
 #endif
 }
 
-constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
-constexpr std::uintptr_t kSmallPage = 4096;
-
-// The large pages an array can be given: those it fills but for less than a small page at either
-// end, a part that shares the array's own first or last small page (the allocator's bookkeeping
-// or slack), so that a block sized by LargePageCapacity has every one of its large pages.
-struct LargePages {
-  std::uintptr_t first = 0, last = 0;  // [first, last), both on large-page boundaries
-  bool headShared = false;             // the first one begins before the first value
-};
-
-LargePages LargePagesOf(const std::vector<double>& array) {
-  const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
-  const auto end = reinterpret_cast<std::uintptr_t>(array.data() + array.capacity());
-  LargePages pages;
-  pages.first = begin & ~(kLargePage - 1);
-  if (begin - pages.first >= kSmallPage) pages.first += kLargePage;
-  pages.last = (end + kSmallPage - 1) & ~(kLargePage - 1);
-  if (pages.last < pages.first) pages.last = pages.first;
-  pages.headShared = pages.first < begin && pages.first < pages.last;
-  return pages;
-}
-
-// Asks for large pages behind an array. The arrays of a big point file are written once, front to
-// back, and with small pages the first touch of each page costs more than parsing the values that
-// fill it. Only advice: where the system has none to take, nothing changes.
-void AdviseLargePages([[maybe_unused]] const std::vector<double>& array) {
-#ifdef MADV_HUGEPAGE
-  const LargePages pages = LargePagesOf(array);
-  if (pages.first < pages.last)
-    madvise(reinterpret_cast<void*>(pages.first), pages.last - pages.first, MADV_HUGEPAGE);
-#endif
-}
-
-// The first large page of an array usually begins with the allocator's bookkeeping, written when
-// the block was taken and so before the advice: the system has already given that page its small
-// pages, and every value written there would take one more. Once the array is sure to use a good
-// part of it, the system is asked to gather it into a large page, the values in it kept.
-constexpr std::size_t kGatherAfter = 4096;  // values: 8 small pages
-
-void GatherFirstLargePage([[maybe_unused]] const std::vector<double>& array) {
-#ifdef MADV_COLLAPSE
-  const LargePages pages = LargePagesOf(array);
-  if (pages.headShared) madvise(reinterpret_cast<void*>(pages.first), kLargePage, MADV_COLLAPSE);
-#endif
-}
-
-// Makes the pages behind values [from, to) of an array's capacity present with one request to the
-// system, instead of a fault at the first write to each page. Only advice, like the others.
-void MakePresent([[maybe_unused]] const std::vector<double>& array,
-                 [[maybe_unused]] std::size_t from, [[maybe_unused]] std::size_t to) {
-#ifdef MADV_POPULATE_WRITE
-  if (from >= to) return;
-  const auto first = reinterpret_cast<std::uintptr_t>(array.data() + from) & ~(kSmallPage - 1);
-  const auto last = reinterpret_cast<std::uintptr_t>(array.data() + to);
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#endif
-}
-
-// Where an array begins away from a large-page boundary (a block the allocator cut from a larger
-// one, or a small one), the values before its first large page land on small pages. Those are made
-// present in batches ahead of the next value, never past the large page that holds it. Gives the
-// count of values up to which the pages are then present.
-constexpr std::size_t kPresentBatch = 64 * kSmallPage / sizeof(double);
-
-std::size_t MakePresentAhead(const std::vector<double>& array) {
-  const std::size_t size = array.size();
-  const LargePages pages = LargePagesOf(array);
-  const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
-  const std::size_t head = pages.first > begin ? (pages.first - begin) / sizeof(double) : 0;
-  if (size >= std::min(head, array.capacity())) return SIZE_MAX;
-  const std::size_t to = std::min({size + kPresentBatch, head, array.capacity()});
-  MakePresent(array, size, to);
-  return to;
-}
-
-// A capacity of at least `count` values whose block can start on a large page. A block of a whole
-// number of large pages is placed on a large-page boundary, and the allocator keeps its bookkeeping
-// in a few bytes ahead of the values; asking for a little less than whole large pages lets the
-// block come out whole. Small arrays keep their size: a large page for them costs more to clear
-// than the few small pages they touch.
-std::size_t LargePageCapacity(std::size_t count) {
-  constexpr std::size_t kValues = kLargePage / sizeof(double);
-  constexpr std::size_t kBookkeeping = 32 / sizeof(double);
-  if (count < kValues / 2 || count > SIZE_MAX - kValues) return count;
-  return (count + kBookkeeping + kValues - 1) / kValues * kValues - kBookkeeping;
-}
-
-// Moves an array into a block with room for `capacity` values, advised before the values are
-// copied in, so that the copy already lands on large pages.
-void Grow(std::vector<double>& array, std::size_t capacity) {
-  std::vector<double> grown;
-  grown.reserve(std::min(LargePageCapacity(capacity), grown.max_size()));
-  AdviseLargePages(grown);
-  if (array.size() >= kGatherAfter) GatherFirstLargePage(grown);
-  MakePresent(grown, 0, array.size());
-  grown.insert(grown.end(), array.begin(), array.end());
-  array.swap(grown);
-}
-
 // Calls f with each coordinate array the list uses: z only in 3D.
 template <class F>
 void ForEachArray(PointList& list, F&& f) {
@@ -225,18 +119,14 @@ void ForEachArray(PointList& list, F&& f) {
   if (list.dimension == 3) f(list.z);
 }
 
-// Gives every array of the list room for `count` points.
-void Grow(PointList& list, std::size_t count) {
-  ForEachArray(list, [count](std::vector<double>& array) { Grow(array, count); });
-}
-
 // Sizes the arrays once for `bound` points, so that they are not copied, and their memory touched
 // anew, each time they would outgrow their capacity. Capacity that stays unused is never written.
 // Only a hint: when the memory cannot be had, the arrays grow as the points come.
 void Reserve(PointList& list, std::uint64_t bound) {
   if (bound == 0 || bound > list.x.max_size()) return;
   try {
-    Grow(list, static_cast<std::size_t>(bound));
+    const auto count = static_cast<std::size_t>(bound);
+    ForEachArray(list, [count](CoordinateArray& array) { array.reserve(count); });
   } catch (const std::bad_alloc&) {
     list.x = {};
     list.y = {};
@@ -252,10 +142,9 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
   double value[4];
   try {
     // The byte past the data is a zero, which ends a plain line's blanks and fields.
-    const auto block = std::make_unique<char[]>(kBlockSize + 1);
-    char* const buffer = block.get();
+    const PresentBuffer block(kBlockSize + 1);
+    char* const buffer = block.data();
     Reserve(list, PointBound(stream, dimension));
-    std::size_t presentUntil = 0;  // values whose pages MakePresentAhead made present
     std::size_t begin = 0;         // the unread bytes are [begin, end) of the buffer
     std::size_t end = 0;
     buffer[end] = '\0';
@@ -295,19 +184,6 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
       }
       begin += length;
       if (!point) continue;
-      // Doubling, as push_back would, but with the advice for each new block.
-      if (list.x.size() == list.x.capacity()) {
-        Grow(list, list.x.size() < 4096 ? 4096 : std::min(2 * list.x.size(), list.x.max_size()));
-        presentUntil = list.x.size();
-      }
-      // The arrays grow in step, so x speaks for all three.
-      if (list.x.size() == presentUntil) {
-        presentUntil = MakePresentAhead(list.x);
-        MakePresentAhead(list.y);
-        if (dimension == 3) MakePresentAhead(list.z);
-      }
-      if (list.x.size() == kGatherAfter)
-        ForEachArray(list, [](const std::vector<double>& array) { GatherFirstLargePage(array); });
       list.x.push_back(value[0]);
       list.y.push_back(value[1]);
       if (dimension == 3) list.z.push_back(value[2]);

@@ -17,8 +17,8 @@
 // scan, bit for bit. For a regular file the size of the rest of the file bounds the number of
 // points, and the arrays are sized once from it; their capacity can then exceed the point count
 // several times over, but capacity that stays unused is never written, and only the large page
-// holding the last value is ever made present beyond it. Large arrays ask the system for large
-// pages.
+// holding the last value is ever made present beyond it. Large arrays are mapped on large pages
+// (see pages.hpp).
 //
 // Output: the point list, its arrays in input order, owned by the caller. The list may be empty.
 //
@@ -33,10 +33,13 @@
 #include <vector>
 
 #include "error.hpp"
+#include "pages.hpp"
+
+using CoordinateArray = std::vector<double, LargeArrayAllocator<double>>;
 
 struct PointList {
   int dimension = 3;
-  std::vector<double> x, y, z;  // z stays empty in 2D
+  CoordinateArray x, y, z;  // z stays empty in 2D
 
   std::size_t size() const { return x.size(); }
   bool empty() const { return x.empty(); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct ByteStream {
   std::FILE *file;
 };
 
-std::vector<std::uint64_t> Bits(const std::vector<double> &values) {
+std::vector<std::uint64_t> Bits(std::span<const double> values) {
   std::vector<std::uint64_t> bits;
   for (const double v : values) bits.push_back(std::bit_cast<std::uint64_t>(v));
   return bits;

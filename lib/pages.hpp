@@ -1,0 +1,96 @@
+// pages — memory for the tools' large arrays, taken from the system in whole pages.
+//
+// A process touching fresh memory pays the system once per page, at the first write to it, and on
+// some machines (virtual ones above all) that fault costs far more than filling the page: ten
+// microseconds and more, against about one for each page that a single request makes present. A
+// tool reading a point file of 100,000 lines would spend more time on the faults of its arrays
+// than on the numbers in them. So the arrays that can grow large come from here, by their size:
+//
+//   below kPresentArrayBytes   operator new, as std::allocator gives them: the heap's pages are
+//                              mostly present already;
+//   up to kLargeArrayBytes     a mapping of their own whose pages are all made present with one
+//                              request when it is made;
+//   from kLargeArrayBytes up   a mapping of their own on a large-page boundary, advised to use
+//                              large pages: each large page written costs one fault, and pages
+//                              never written cost nothing, so a capacity sized from a generous
+//                              bound costs address space only.
+//
+// LargeArrayAllocator<T> is that choice as an allocator for std::vector; PresentBuffer is a block
+// of bytes made present at once, for a buffer that is written through right away (the block a file
+// is read into). Both are zero-filled when they come from a mapping. Failure to map throws
+// std::bad_alloc, as operator new does. Ownership is the container's: a block goes back to the
+// system when it is freed.
+//
+// Advice only: where the system has no large pages, or makes no pages present on request, the
+// memory is the same and only the cost differs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace pages {
+
+inline constexpr std::size_t kPresentArrayBytes = std::size_t{16} << 10;
+// A large page costs no more to clear than the faults of the small pages an array of this size
+// would otherwise touch.
+inline constexpr std::size_t kLargeArrayBytes = std::size_t{256} << 10;
+
+// Mappings of `bytes` (above 0), or nullptr when the system gives none.
+void* MapPresent(std::size_t bytes);
+void* MapLarge(std::size_t bytes);
+// `bytes` as it was asked for.
+void UnmapPresent(void* block, std::size_t bytes);
+void UnmapLarge(void* block, std::size_t bytes);
+
+}  // namespace pages
+
+template <class T>
+struct LargeArrayAllocator {
+  using value_type = T;
+
+  LargeArrayAllocator() = default;
+  template <class U>
+  constexpr LargeArrayAllocator(const LargeArrayAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < pages::kPresentArrayBytes) return std::allocator<T>().allocate(n);
+    void* const block =
+        bytes < pages::kLargeArrayBytes ? pages::MapPresent(bytes) : pages::MapLarge(bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+
+  void deallocate(T* block, std::size_t n) noexcept {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < pages::kPresentArrayBytes)
+      std::allocator<T>().deallocate(block, n);
+    else if (bytes < pages::kLargeArrayBytes)
+      pages::UnmapPresent(block, bytes);
+    else
+      pages::UnmapLarge(block, bytes);
+  }
+
+  template <class U>
+  bool operator==(const LargeArrayAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+class PresentBuffer {
+ public:
+  explicit PresentBuffer(std::size_t bytes);
+  ~PresentBuffer() { pages::UnmapPresent(data_, size_); }
+  PresentBuffer(const PresentBuffer&) = delete;
+  PresentBuffer& operator=(const PresentBuffer&) = delete;
+
+  char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char* data_;
+  std::size_t size_;
+};
