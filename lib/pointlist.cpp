@@ -23,7 +23,9 @@ struct FileCloser {
 
 // The longest piece: what one read into a 1024-byte line buffer takes, its terminating zero aside.
 constexpr std::size_t kPieceLength = 1023;
-// Input is read in blocks of this size; a piece cut by the end of a block moves to the front.
+// Input is read in blocks of this size, after the piece cut by the end of the previous block (less
+// than a piece long), which moves to the front. A whole number of the stream's own buffers, so
+// that the stream reads a block straight into ours, with one call to the system.
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
 // The C library's own scan of a piece, for the texts the fast scan leaves to it.
@@ -142,7 +144,7 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
   double value[4];
   try {
     // The byte past the data is a zero, which ends a plain line's blanks and fields.
-    const PresentBuffer block(kBlockSize + 1);
+    const PresentBuffer block(kPieceLength + kBlockSize + 1);
     char* const buffer = block.data();
     Reserve(list, PointBound(stream, dimension));
     std::size_t begin = 0;         // the unread bytes are [begin, end) of the buffer
@@ -165,11 +167,10 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
           std::memmove(buffer, piece, available);
           begin = 0;
           end = available;
-          const std::size_t wanted = kBlockSize - available;
-          const std::size_t got = std::fread(buffer + end, 1, wanted, stream);
+          const std::size_t got = std::fread(buffer + end, 1, kBlockSize, stream);
           end += got;
           buffer[end] = '\0';
-          if (got < wanted) {
+          if (got < kBlockSize) {
             streamEnded = true;
             readFailed = std::ferror(stream) != 0;
           }
