@@ -51,9 +51,14 @@
 #include <limits>
 #include <new>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "pages.hpp"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -378,9 +383,11 @@ class PairSearch {
     for (std::size_t c = 0; c < grid.live.size(); ++c)
       liveCount += grid.live[c] ? grid.counts[c] : 0;
     words_.reserve(liveCount);
+    const CellIndex index = grid.index;
+    const std::uint8_t* const live = grid.live.data();
     for (std::size_t i = 0; i < n; ++i) {
       const Vec<K> w = frame_(points.Point(i));
-      if (SquaredNorm<K>(w) >= threshold && grid.live[grid.CellOf(w)])
+      if (SquaredNorm<K>(w) >= threshold && live[index(w)])
         words_.push_back((MortonKey<K>(w, wLo, scale) << 32) | i);
     }
     if (words_.size() <= kDirectLimit) {
@@ -441,25 +448,37 @@ class PairSearch {
   // fastest), and the tree above it: levels[l] holds the 2^(K·l) cells of level l, each the union
   // of 2^K cells of level l + 1; the last level is the grid. `live` marks the cells of the grid
   // whose points can still take part in a pair of value M.
-  struct CellGrid {
+  // Which cell of the grid holds a working point. Any rule would do that gives every point one cell
+  // and the same one each time: the cells' bounds are made from the points themselves. A copy in a
+  // local keeps its numbers in registers in the loops over all points, which store doubles that
+  // could otherwise be its own.
+  struct CellIndex {
     int bits = 0;
-    Vec<K> lo, scale;
+    Vec<K> lo, factor;  // factor: cells a side per unit of w
+    double last = 0;    // the last cell's number on an axis
+
+    std::size_t operator()(const Vec<K>& w) const {
+      std::size_t cell = 0;
+      for (std::size_t k = K; k-- > 0;) {
+        const double t = (w[k] - lo[k]) * factor[k];
+        // Below 2^12: the signed conversion needs no test of the sign bit that the unsigned one
+        // makes.
+        const auto c =
+            t > 0 ? static_cast<std::size_t>(static_cast<std::int64_t>(std::min(t, last))) : 0;
+        cell = (cell << bits) | c;
+      }
+      return cell;
+    }
+  };
+
+  struct CellGrid {
+    CellIndex index;
     std::vector<Scratch<Cell>> levels;
     Scratch<std::uint32_t> counts;  // of the grid's points, NaN left out
     Scratch<std::uint8_t> live;
     double r2Max = -1;          // the greatest |w|² of the points (NaN left out)
     std::size_t outermost = 0;  // the first point that has it
 
-    std::size_t CellOf(const Vec<K>& w) const {
-      const double cells = static_cast<double>(1u << bits);
-      std::size_t cell = 0;
-      for (std::size_t k = K; k-- > 0;) {
-        const double t = (w[k] - lo[k]) * scale[k] * cells;
-        const auto c = t > 0 ? static_cast<std::size_t>(std::min(t, cells - 1)) : 0;
-        cell = (cell << bits) | c;
-      }
-      return cell;
-    }
   };
 
   // The grid of steps 1 and 2. A cell none of whose pairs with a cell (itself included) has a
@@ -470,32 +489,77 @@ class PairSearch {
     const Axes<kAxes>& points = points_;
     const std::size_t n = points.size();
     CellGrid grid;
-    grid.lo = wLo;
-    grid.scale = scale;
     // About one cell per 64 points, at most 2^12 cells: few enough for the cells' boxes to cost
     // little memory, fine enough to shed the inside of an outline.
     const int totalBits = std::clamp(static_cast<int>(std::bit_width(n)) - 6, 0, 12);
-    grid.bits = totalBits / static_cast<int>(K);
-    grid.levels.resize(static_cast<std::size_t>(grid.bits) + 1);
+    const int bits = totalBits / static_cast<int>(K);
+    const double cellsASide = static_cast<double>(1u << bits);
+    grid.index.bits = bits;
+    grid.index.lo = wLo;
+    for (std::size_t k = 0; k < K; ++k) grid.index.factor[k] = scale[k] * cellsASide;
+    grid.index.last = cellsASide - 1;
+    grid.levels.resize(static_cast<std::size_t>(bits) + 1);
     std::size_t count = 1;
     for (auto& level : grid.levels) {
       level.resize(count);
       count <<= K;
     }
-    Scratch<Cell>& finest = grid.levels.back();
-    grid.counts.assign(finest.size(), 0);
-    for (std::size_t i = 0; i < n; ++i) {
+    grid.counts.assign(grid.levels.back().size(), 0);
+    const CellIndex index = grid.index;
+    Cell* const finest = grid.levels.back().data();
+    std::uint32_t* const counts = grid.counts.data();
+    double r2Max = -1;
+    std::size_t outermost = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // In the plane about a centre, both coordinates of a point go through the same operations
+    // side by side, each as written for one: the same w, |w|², cell and bounds, bit for bit.
+    // _mm_min_pd(w, lo) is (w < lo ? w : lo), which is std::min(lo, w); _mm_max_pd likewise.
+    if constexpr (std::is_same_v<Frame, Offset<2>>) {
+      const double* const x = points.axis[0].data();
+      const double* const y = points.axis[1].data();
+      const __m128d centre = _mm_loadu_pd(frame_.centre.data());
+      const __m128d lo = _mm_loadu_pd(index.lo.data());
+      const __m128d factor = _mm_loadu_pd(index.factor.data());
+      const __m128d zero = _mm_setzero_pd();
+      const __m128d last = _mm_set1_pd(index.last);
+      for (; i < n; ++i) {
+        const __m128d w = _mm_sub_pd(_mm_set_pd(y[i], x[i]), centre);
+        const __m128d squares = _mm_mul_pd(w, w);
+        const double r2 = _mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares));
+        if (!(r2 >= 0)) continue;  // NaN
+        if (r2 > r2Max) {
+          r2Max = r2;
+          outermost = i;
+        }
+        // max(t, 0) then min(·, last): t > 0 ? min(t, last) : 0 for the finite t of a finite w.
+        const __m128d t = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(w, lo), factor), zero), last);
+        const __m128i c = _mm_cvttpd_epi32(t);
+        const auto c0 = static_cast<std::size_t>(_mm_cvtsi128_si32(c));
+        const auto c1 = static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)));
+        const std::size_t cell = (c1 << index.bits) | c0;
+        Cell& box = finest[cell];
+        _mm_storeu_pd(box.lo.data(), _mm_min_pd(w, _mm_loadu_pd(box.lo.data())));
+        _mm_storeu_pd(box.hi.data(), _mm_max_pd(w, _mm_loadu_pd(box.hi.data())));
+        box.r2 = std::max(box.r2, r2);
+        ++counts[cell];
+      }
+    }
+#endif
+    for (; i < n; ++i) {
       const Vec<K> w = frame_(points.Point(i));
       const double r2 = SquaredNorm<K>(w);
       if (!(r2 >= 0)) continue;  // NaN
-      if (r2 > grid.r2Max) {
-        grid.r2Max = r2;
-        grid.outermost = i;
+      if (r2 > r2Max) {
+        r2Max = r2;
+        outermost = i;
       }
-      const std::size_t cell = grid.CellOf(w);
+      const std::size_t cell = index(w);
       finest[cell].Include({w, w, r2});
-      ++grid.counts[cell];
+      ++counts[cell];
     }
+    grid.r2Max = r2Max;
+    grid.outermost = outermost;
     // Some point is free of NaN, so the first of them has set r2Max and outermost.
     for (std::size_t l = grid.levels.size() - 1; l > 0; --l) {
       const std::size_t side = std::size_t{1} << l;
