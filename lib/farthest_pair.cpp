@@ -196,6 +196,16 @@ std::size_t FarthestFrom(const Value& value, const Axes<Value::kAxes>& points, s
     std::array<double, kChains> chain;
     chain.fill(-std::numeric_limits<double>::infinity());
     std::size_t j = 0;
+#ifdef __SSE2__
+    // Chains 0 and 1, 2 and 3 as the halves of two registers: _mm_max_pd(v, c) is (v > c ? v : c).
+    __m128d low = _mm_loadu_pd(chain.data()), high = _mm_loadu_pd(chain.data() + 2);
+    for (; j + kChains <= count; j += kChains) {
+      low = _mm_max_pd(_mm_loadu_pd(values.data() + j), low);
+      high = _mm_max_pd(_mm_loadu_pd(values.data() + j + 2), high);
+    }
+    _mm_storeu_pd(chain.data(), low);
+    _mm_storeu_pd(chain.data() + 2, high);
+#endif
     for (; j + kChains <= count; j += kChains)
       for (std::size_t c = 0; c < kChains; ++c)
         chain[c] = values[j + c] > chain[c] ? values[j + c] : chain[c];
@@ -366,7 +376,6 @@ class PairSearch {
   // step 2, when the seed's value stays below minimumSeed.
   bool Run(const Vec<K>& wLo, const Vec<K>& wHi, double minimumSeed) {
     const Axes<kAxes>& points = points_;
-    const std::size_t n = points.size();
     Vec<K> scale;
     for (std::size_t k = 0; k < K; ++k) scale[k] = wHi[k] > wLo[k] ? 1 / (wHi[k] - wLo[k]) : 0;
 
@@ -383,13 +392,7 @@ class PairSearch {
     for (std::size_t c = 0; c < grid.live.size(); ++c)
       liveCount += grid.live[c] ? grid.counts[c] : 0;
     words_.reserve(liveCount);
-    const CellIndex index = grid.index;
-    const std::uint8_t* const live = grid.live.data();
-    for (std::size_t i = 0; i < n; ++i) {
-      const Vec<K> w = frame_(points.Point(i));
-      if (SquaredNorm<K>(w) >= threshold && live[index(w)])
-        words_.push_back((MortonKey<K>(w, wLo, scale) << 32) | i);
-    }
+    CollectWords(grid, threshold, wLo, scale);
     if (words_.size() <= kDirectLimit) {
       for (std::size_t a = 0; a < words_.size(); ++a) {
         const std::size_t i = words_[a] & 0xFFFFFFFFu;
@@ -471,6 +474,39 @@ class PairSearch {
     }
   };
 
+#ifdef __SSE2__
+  // The same rule for both coordinates of a point in the plane side by side; max(t, 0) then
+  // min(·, last) is t > 0 ? min(t, last) : 0 for the finite t of a finite w.
+  struct PlaneCellIndex {
+    explicit PlaneCellIndex(const CellIndex& index)
+        : lo(_mm_loadu_pd(index.lo.data())),
+          factor(_mm_loadu_pd(index.factor.data())),
+          last(_mm_set1_pd(index.last)),
+          bits(index.bits) {}
+
+    std::size_t operator()(__m128d w) const {
+      const __m128d t =
+          _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(w, lo), factor), _mm_setzero_pd()), last);
+      const __m128i c = _mm_cvttpd_epi32(t);
+      const auto c0 = static_cast<std::size_t>(_mm_cvtsi128_si32(c));
+      const auto c1 = static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)));
+      return (c1 << bits) | c0;
+    }
+
+    __m128d lo, factor, last;
+    int bits;
+  };
+
+  // w = P − c of point i, and |w|² as SquaredNorm computes it.
+  static __m128d PlaneOffset(const double* x, const double* y, std::size_t i, __m128d centre,
+                             double& r2) {
+    const __m128d w = _mm_sub_pd(_mm_set_pd(y[i], x[i]), centre);
+    const __m128d squares = _mm_mul_pd(w, w);
+    r2 = _mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares));
+    return w;
+  }
+#endif
+
   struct CellGrid {
     CellIndex index;
     std::vector<Scratch<Cell>> levels;
@@ -519,25 +555,16 @@ class PairSearch {
       const double* const x = points.axis[0].data();
       const double* const y = points.axis[1].data();
       const __m128d centre = _mm_loadu_pd(frame_.centre.data());
-      const __m128d lo = _mm_loadu_pd(index.lo.data());
-      const __m128d factor = _mm_loadu_pd(index.factor.data());
-      const __m128d zero = _mm_setzero_pd();
-      const __m128d last = _mm_set1_pd(index.last);
+      const PlaneCellIndex plane(index);
       for (; i < n; ++i) {
-        const __m128d w = _mm_sub_pd(_mm_set_pd(y[i], x[i]), centre);
-        const __m128d squares = _mm_mul_pd(w, w);
-        const double r2 = _mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares));
+        double r2;
+        const __m128d w = PlaneOffset(x, y, i, centre, r2);
         if (!(r2 >= 0)) continue;  // NaN
         if (r2 > r2Max) {
           r2Max = r2;
           outermost = i;
         }
-        // max(t, 0) then min(·, last): t > 0 ? min(t, last) : 0 for the finite t of a finite w.
-        const __m128d t = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(w, lo), factor), zero), last);
-        const __m128i c = _mm_cvttpd_epi32(t);
-        const auto c0 = static_cast<std::size_t>(_mm_cvtsi128_si32(c));
-        const auto c1 = static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)));
-        const std::size_t cell = (c1 << index.bits) | c0;
+        const std::size_t cell = plane(w);
         Cell& box = finest[cell];
         _mm_storeu_pd(box.lo.data(), _mm_min_pd(w, _mm_loadu_pd(box.lo.data())));
         _mm_storeu_pd(box.hi.data(), _mm_max_pd(w, _mm_loadu_pd(box.hi.data())));
@@ -615,6 +642,38 @@ class PairSearch {
       for (std::size_t t = a == b ? s : 0; t < childrenB.size(); ++t)
         if (levels[l + 1][childrenB[t]].filled())
           MarkLivePairs(levels, live, l + 1, childrenA[s], childrenB[t]);
+    }
+  }
+
+  // The words of step 2: the points of live cells whose |w|² reaches the threshold.
+  void CollectWords(const CellGrid& grid, double threshold, const Vec<K>& wLo,
+                    const Vec<K>& scale) {
+    const Axes<kAxes>& points = points_;
+    const std::size_t n = points.size();
+    const CellIndex index = grid.index;
+    const std::uint8_t* const live = grid.live.data();
+    std::size_t i = 0;
+#ifdef __SSE2__
+    if constexpr (std::is_same_v<Frame, Offset<2>>) {
+      const double* const x = points.axis[0].data();
+      const double* const y = points.axis[1].data();
+      const __m128d centre = _mm_loadu_pd(frame_.centre.data());
+      const PlaneCellIndex plane(index);
+      for (; i < n; ++i) {
+        double r2;
+        const __m128d w = PlaneOffset(x, y, i, centre, r2);
+        if (r2 >= threshold && live[plane(w)]) {
+          Vec<K> kept;
+          _mm_storeu_pd(kept.data(), w);
+          words_.push_back((MortonKey<K>(kept, wLo, scale) << 32) | i);
+        }
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      const Vec<K> w = frame_(points.Point(i));
+      if (SquaredNorm<K>(w) >= threshold && live[index(w)])
+        words_.push_back((MortonKey<K>(w, wLo, scale) << 32) | i);
     }
   }
 
@@ -808,6 +867,21 @@ Extent<A> Measure(const Axes<A>& points) {
     const std::span<const double> v = points.axis[k];
     double lo0 = e.lo[k], hi0 = e.hi[k], lo1 = lo0, hi1 = hi0;
     std::size_t i = 0;
+#ifdef __SSE2__
+    // The two chains as the two halves of a register: _mm_min_pd(v, lo) is (v < lo ? v : lo).
+    __m128d lo = _mm_set1_pd(lo0), hi = _mm_set1_pd(hi0), unordered = _mm_setzero_pd();
+    for (; i + 1 < v.size(); i += 2) {
+      const __m128d pair = _mm_loadu_pd(v.data() + i);
+      lo = _mm_min_pd(pair, lo);
+      hi = _mm_max_pd(pair, hi);
+      unordered = _mm_or_pd(unordered, _mm_cmpunord_pd(pair, pair));
+    }
+    lo0 = _mm_cvtsd_f64(lo);
+    lo1 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+    hi0 = _mm_cvtsd_f64(hi);
+    hi1 = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+    nan = nan || _mm_movemask_pd(unordered) != 0;
+#endif
     for (; i + 1 < v.size(); i += 2) {
       lo0 = v[i] < lo0 ? v[i] : lo0;
       hi0 = v[i] > hi0 ? v[i] : hi0;
