@@ -447,10 +447,6 @@ class PairSearch {
   // A cell of the coarse grid of step 2: the bounds of the points in it.
   using Cell = Bounds;
 
-  // The coarse grid over the working box: 2^bits cells a side, numbered row by row (axis 0
-  // fastest), and the tree above it: levels[l] holds the 2^(K·l) cells of level l, each the union
-  // of 2^K cells of level l + 1; the last level is the grid. `live` marks the cells of the grid
-  // whose points can still take part in a pair of value M.
   // Which cell of the grid holds a working point. Any rule would do that gives every point one cell
   // and the same one each time: the cells' bounds are made from the points themselves. A copy in a
   // local keeps its numbers in registers in the loops over all points, which store doubles that
@@ -507,6 +503,10 @@ class PairSearch {
   }
 #endif
 
+  // The coarse grid over the working box: 2^bits cells a side, numbered row by row (axis 0
+  // fastest), and the tree above it: levels[l] holds the 2^(K·l) cells of level l, each the union
+  // of 2^K cells of level l + 1; the last level is the grid. `live` marks the cells of the grid
+  // whose points can still take part in a pair of value M.
   struct CellGrid {
     CellIndex index;
     std::vector<Scratch<Cell>> levels;
@@ -514,7 +514,6 @@ class PairSearch {
     Scratch<std::uint8_t> live;
     double r2Max = -1;          // the greatest |w|² of the points (NaN left out)
     std::size_t outermost = 0;  // the first point that has it
-
   };
 
   // The grid of steps 1 and 2. A cell none of whose pairs with a cell (itself included) has a

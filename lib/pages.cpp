@@ -37,17 +37,24 @@ void UnmapPresent(void* block, std::size_t bytes) { munmap(block, bytes); }
 void* MapLarge(std::size_t bytes) {
   const std::size_t length = LargeLength(bytes);
   if (length == 0 || length > SIZE_MAX - kLargePage) return nullptr;
-  // One large page more than needed, then the parts before the first boundary and after the
-  // block are given back.
-  const std::size_t mapped = length + kLargePage;
-  void* const start =
-      mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (start == MAP_FAILED) return nullptr;
-  const auto first = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t aligned = (first + kLargePage - 1) & ~std::uintptr_t{kLargePage - 1};
-  if (aligned > first) munmap(start, aligned - first);
-  if (const std::uintptr_t tail = first + mapped - (aligned + length); tail > 0)
-    munmap(reinterpret_cast<void*>(aligned + length), tail);
+  constexpr int kProtection = PROT_READ | PROT_WRITE, kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
+  // Recent systems place a mapping of whole large pages on a boundary by themselves.
+  void* const whole = mmap(nullptr, length, kProtection, kFlags, -1, 0);
+  if (whole == MAP_FAILED) return nullptr;
+  std::uintptr_t aligned = reinterpret_cast<std::uintptr_t>(whole);
+  if ((aligned & (kLargePage - 1)) != 0) {
+    // Otherwise one large page more than needed, then the parts before the first boundary and
+    // after the block are given back.
+    munmap(whole, length);
+    const std::size_t mapped = length + kLargePage;
+    void* const start = mmap(nullptr, mapped, kProtection, kFlags, -1, 0);
+    if (start == MAP_FAILED) return nullptr;
+    const auto first = reinterpret_cast<std::uintptr_t>(start);
+    aligned = (first + kLargePage - 1) & ~std::uintptr_t{kLargePage - 1};
+    if (aligned > first) munmap(start, aligned - first);
+    if (const std::uintptr_t tail = first + mapped - (aligned + length); tail > 0)
+      munmap(reinterpret_cast<void*>(aligned + length), tail);
+  }
   auto* const block = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
   madvise(block, length, MADV_HUGEPAGE);

@@ -122,7 +122,8 @@ void ForEachArray(PointList& list, F&& f) {
 }
 
 // Sizes the arrays once for `bound` points, so that they are not copied, and their memory touched
-// anew, each time they would outgrow their capacity. Capacity that stays unused is never written.
+// anew, each time they would outgrow their capacity. Capacity that stays unused costs address
+// space only, or, below the large arrays' size, pages made present in one request (pages.hpp).
 // Only a hint: when the memory cannot be had, the arrays grow as the points come.
 void Reserve(PointList& list, std::uint64_t bound) {
   if (bound == 0 || bound > list.x.max_size()) return;
@@ -147,7 +148,7 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
     const PresentBuffer block(kPieceLength + kBlockSize + 1);
     char* const buffer = block.data();
     Reserve(list, PointBound(stream, dimension));
-    std::size_t begin = 0;         // the unread bytes are [begin, end) of the buffer
+    std::size_t begin = 0;  // the unread bytes are [begin, end) of the buffer
     std::size_t end = 0;
     buffer[end] = '\0';
     bool streamEnded = false;

@@ -16,9 +16,10 @@
 // mark, a value out of range) is scanned by the C library itself, so the values are those of the
 // scan, bit for bit. For a regular file the size of the rest of the file bounds the number of
 // points, and the arrays are sized once from it; their capacity can then exceed the point count
-// several times over, but capacity that stays unused is never written, and only the large page
-// holding the last value is ever made present beyond it. Large arrays are mapped on large pages
-// (see pages.hpp).
+// several times over. The arrays come from LargeArrayAllocator (pages.hpp): a large one is mapped
+// on large pages, and its capacity that stays unused is address space only, never made present
+// beyond the large page holding the last value; a smaller one (under 256 KiB) is made present
+// whole at once.
 //
 // Output: the point list, its arrays in input order, owned by the caller. The list may be empty.
 //
