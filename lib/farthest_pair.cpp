@@ -471,16 +471,30 @@ class PairSearch {
   };
 
 #ifdef __SSE2__
-  // The same rule for both coordinates of a point in the plane side by side; max(t, 0) then
-  // min(·, last) is t > 0 ? min(t, last) : 0 for the finite t of a finite w.
-  struct PlaneCellIndex {
-    explicit PlaneCellIndex(const CellIndex& index)
-        : lo(_mm_loadu_pd(index.lo.data())),
+  // The points of a search in the plane about a centre (Frame Offset<2>), both coordinates of a
+  // point side by side through the operations written for one: the same w, |w|² and cell, bit for
+  // bit.
+  struct PlanePoints {
+    PlanePoints(const Axes<kAxes>& points, const Offset<2>& frame, const CellIndex& index)
+        : x(points.axis[0].data()),
+          y(points.axis[1].data()),
+          centre(_mm_loadu_pd(frame.centre.data())),
+          lo(_mm_loadu_pd(index.lo.data())),
           factor(_mm_loadu_pd(index.factor.data())),
           last(_mm_set1_pd(index.last)),
           bits(index.bits) {}
 
-    std::size_t operator()(__m128d w) const {
+    // w = P − c of point i, and |w|² as SquaredNorm computes it.
+    __m128d At(std::size_t i, double& r2) const {
+      const __m128d w = _mm_sub_pd(_mm_set_pd(y[i], x[i]), centre);
+      const __m128d squares = _mm_mul_pd(w, w);
+      r2 = _mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares));
+      return w;
+    }
+
+    // CellIndex's rule: max(t, 0) then min(·, last) is t > 0 ? min(t, last) : 0 for the finite t
+    // of a finite w.
+    std::size_t CellOf(__m128d w) const {
       const __m128d t =
           _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(w, lo), factor), _mm_setzero_pd()), last);
       const __m128i c = _mm_cvttpd_epi32(t);
@@ -489,18 +503,10 @@ class PairSearch {
       return (c1 << bits) | c0;
     }
 
-    __m128d lo, factor, last;
+    const double *x, *y;
+    __m128d centre, lo, factor, last;
     int bits;
   };
-
-  // w = P − c of point i, and |w|² as SquaredNorm computes it.
-  static __m128d PlaneOffset(const double* x, const double* y, std::size_t i, __m128d centre,
-                             double& r2) {
-    const __m128d w = _mm_sub_pd(_mm_set_pd(y[i], x[i]), centre);
-    const __m128d squares = _mm_mul_pd(w, w);
-    r2 = _mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares));
-    return w;
-  }
 #endif
 
   // The coarse grid over the working box: 2^bits cells a side, numbered row by row (axis 0
@@ -547,23 +553,19 @@ class PairSearch {
     std::size_t outermost = 0;
     std::size_t i = 0;
 #ifdef __SSE2__
-    // In the plane about a centre, both coordinates of a point go through the same operations
-    // side by side, each as written for one: the same w, |w|², cell and bounds, bit for bit.
-    // _mm_min_pd(w, lo) is (w < lo ? w : lo), which is std::min(lo, w); _mm_max_pd likewise.
+    // The bounds side by side too: _mm_min_pd(w, lo) is (w < lo ? w : lo), which is
+    // std::min(lo, w); _mm_max_pd likewise.
     if constexpr (std::is_same_v<Frame, Offset<2>>) {
-      const double* const x = points.axis[0].data();
-      const double* const y = points.axis[1].data();
-      const __m128d centre = _mm_loadu_pd(frame_.centre.data());
-      const PlaneCellIndex plane(index);
+      const PlanePoints plane(points, frame_, index);
       for (; i < n; ++i) {
         double r2;
-        const __m128d w = PlaneOffset(x, y, i, centre, r2);
+        const __m128d w = plane.At(i, r2);
         if (!(r2 >= 0)) continue;  // NaN
         if (r2 > r2Max) {
           r2Max = r2;
           outermost = i;
         }
-        const std::size_t cell = plane(w);
+        const std::size_t cell = plane.CellOf(w);
         Cell& box = finest[cell];
         _mm_storeu_pd(box.lo.data(), _mm_min_pd(w, _mm_loadu_pd(box.lo.data())));
         _mm_storeu_pd(box.hi.data(), _mm_max_pd(w, _mm_loadu_pd(box.hi.data())));
@@ -654,14 +656,11 @@ class PairSearch {
     std::size_t i = 0;
 #ifdef __SSE2__
     if constexpr (std::is_same_v<Frame, Offset<2>>) {
-      const double* const x = points.axis[0].data();
-      const double* const y = points.axis[1].data();
-      const __m128d centre = _mm_loadu_pd(frame_.centre.data());
-      const PlaneCellIndex plane(index);
+      const PlanePoints plane(points, frame_, index);
       for (; i < n; ++i) {
         double r2;
-        const __m128d w = PlaneOffset(x, y, i, centre, r2);
-        if (r2 >= threshold && live[plane(w)]) {
+        const __m128d w = plane.At(i, r2);
+        if (r2 >= threshold && live[plane.CellOf(w)]) {
           Vec<K> kept;
           _mm_storeu_pd(kept.data(), w);
           words_.push_back((MortonKey<K>(kept, wLo, scale) << 32) | i);

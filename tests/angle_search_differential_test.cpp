@@ -111,30 +111,24 @@ std::vector<PointSet> PointSets(int dimension) {
         const double s = uniform(random), t = uniform(random);
         return std::array<double, 3>{s, t, s - t};
       }));
-  {
-    std::vector<std::array<double, 3>> torus;
-    for (int i = 0; i < 60; ++i)
-      for (int j = 0; j < 30; ++j) {
-        const double u = kTwoPi * i / 60, v = kTwoPi * j / 30;
+  // A bumpy torus, ring after ring.
+  const auto torus = [](int rings, int segments) {
+    std::vector<std::array<double, 3>> points;
+    for (int i = 0; i < rings; ++i)
+      for (int j = 0; j < segments; ++j) {
+        const double u = kTwoPi * i / rings, v = kTwoPi * j / segments;
         const double r = 0.3 * (1 + 0.1 * std::sin(7 * u) * std::sin(5 * v));
-        torus.push_back({(1 + r * std::cos(v)) * std::cos(u), (1 + r * std::cos(v)) * std::sin(u),
-                         r * std::sin(v)});
+        points.push_back({(1 + r * std::cos(v)) * std::cos(u), (1 + r * std::cos(v)) * std::sin(u),
+                          r * std::sin(v)});
       }
-    add("BumpyTorus", torus);
-  }
+    return points;
+  };
+  add("BumpyTorus", torus(60, 30));
   // Points in an order that follows the shape, as a mesh lists its vertices: the finder splits
   // the coarse cells by blocks of consecutive points. A finely sampled torus, ring after ring, and
   // a grid with ties along the cells' edges and signed zeros, walked along its long side.
   {
-    std::vector<std::array<double, 3>> torus;
-    for (int i = 0; i < 96; ++i)
-      for (int j = 0; j < 160; ++j) {
-        const double u = kTwoPi * i / 96, v = kTwoPi * j / 160;
-        const double r = 0.3 * (1 + 0.1 * std::sin(7 * u) * std::sin(5 * v));
-        torus.push_back({(1 + r * std::cos(v)) * std::cos(u), (1 + r * std::cos(v)) * std::sin(u),
-                         r * std::sin(v)});
-      }
-    add("OrderedTorus", torus);
+    add("OrderedTorus", torus(96, 160));
     std::vector<std::array<double, 3>> grid;
     for (int i = -3; i <= 3; ++i)
       for (int j = -2; j <= 2; ++j)
