@@ -25,7 +25,7 @@ Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFi
 // The points that can hold an extreme u or v in some direction, in input order; nothing when that
 // would be most of the points (every point lies on the hull of an outline; a coordinate is not
 // finite or beyond projection_bounds::kLargestCoordinate), for then the search is cheaper over all
-// points, and nothing when its lists cannot be allocated.
+// points; nothing too when its lists cannot be allocated or the points outnumber 32-bit indices.
 //
 // Let V be points of the set joined into a closed polygon. If a point y is strictly on the inner
 // side of every edge of non-zero length, each such edge turns by a positive angle seen from y and
