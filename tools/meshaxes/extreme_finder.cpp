@@ -57,8 +57,9 @@ constexpr std::size_t kBlockLevels = 4;
 // opposite faces, or two of the quarters of a cell) with each operation. These GCC/Clang vector
 // extensions lower to scalar code on a target without such registers; each lane's operation is the
 // scalar one, bit for bit. Measured against the same code with a lane loop for every operation
-// (meshaxes_lis, whole runs on the bench's 200k-point inputs, medians of 11 interleaved runs):
-// 120 ms instead of 135 ms on the torus, 340 ms instead of 465 ms on the sphere.
+// (meshaxes_lis, whole runs on the bench's 200k-point inputs, medians of three sets of 11 to 21
+// interleaved runs on a busy machine): about 95 ms instead of 140 ms on the torus, 300 ms instead
+// of 465 ms on the sphere.
 using Pair [[gnu::vector_size(16)]] = double;
 using PairMask [[gnu::vector_size(16)]] = std::int64_t;
 
