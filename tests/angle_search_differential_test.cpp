@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "contouraxes/rectangle_search.hpp"
+#include "box_search.hpp"
+#include "extreme_finder.hpp"
 #include "literal_points.hpp"
-#include "meshaxes/box_search.hpp"
+#include "rectangle_search.hpp"
 
 namespace {
 

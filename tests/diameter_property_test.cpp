@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "contouraxes/diameter_rectangle.hpp"
-#include "meshaxes/diameter_box.hpp"
+#include "diameter_box.hpp"
+#include "diameter_rectangle.hpp"
 
 namespace {
 

@@ -80,6 +80,12 @@ std::vector<Case> MeshaxesCases() {
                    "0.888889\t1.77778\t2.77778\n-0.111111\t0.777778\t-0.222222\n1\t0.5\t-0.5\n"
                    "1\t-0.5\t0.5\n-0.111111\t-0.222222\t0.777778\n",
                    "", 0});
+  // The infinite coordinate makes γ NaN (∞·0, which this processor makes -NaN), so d2 and d3 are
+  // -NaN. Along d3 the first point's d·P = dx·x + dy·y + dz·z, direction first, is d3's -NaN, not
+  // the +NaN of its x.
+  cases.push_back({"NaNAxisTakesTheDirectionsNaN", "meshaxes", {"-"},
+                   "NaN -1 -nan\ninfinity 0x1p3 -2\n0x1p3 -3 5\n",
+                   "-nan\t-nan\tinf\n" + Repeat("-nan\t-nan\t-nan\n", 8), "", 0});
   return cases;
 }
 

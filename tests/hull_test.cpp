@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "labelhull/hull.hpp"
+#include "hull.hpp"
 #include "support/test_image.hpp"
 
 void PrintTo(const Vertex& v, std::ostream* os) { *os << '(' << v.x << ", " << v.y << ')'; }

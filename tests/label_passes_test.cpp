@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "labelhull/hull.hpp"
-#include "labelmoments/moments.hpp"
+#include "hull.hpp"
 #include "literal_labels.hpp"
+#include "moments.hpp"
 #include "support/test_image.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "labelmoments/moments.hpp"
+#include "moments.hpp"
 #include "support/test_image.hpp"
 
 namespace {

@@ -1,23 +1,40 @@
-// contouraxes: the oriented rectangle whose long axis joins the farthest pair of points.
-#include <cstdio>
-#include <span>
-
 #include "diameter_rectangle.hpp"
-#include "error.hpp"
-#include "pointtool.hpp"
-#include "rectangle.hpp"
 
-int main(int argc, char** argv) {
-  const PointToolSpec spec{"contouraxes", 2, false, kPi};
-  auto input = ReadPointToolInput(
-      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), spec);
-  if (!input) return ReportFailure(input.failure());
+#include <cmath>
+#include <cstddef>
 
-  if (const auto rectangle = FindDiameterRectangle(input->points))
-    PrintRectangle(*rectangle);
-  else
-    PrintPointRectangle(input->points);
-  input->points = {};  // released after the output
-  if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
-  return 0;
+#include "farthest_pair.hpp"
+
+std::optional<Rectangle> FindDiameterRectangle(const PointList& points) {
+  const double* x = points.x.data();
+  const double* y = points.y.data();
+  const std::size_t n = points.size();
+
+  const FarthestPair pair = FindFarthestPair(points.x, points.y);
+  if (!pair.found) return std::nullopt;
+  const std::size_t I = pair.i, J = pair.j;
+
+  const double D = std::sqrt(pair.q);
+  const double P = (y[I] - y[J]) / D;
+  const double Q = -(x[I] - x[J]) / D;
+
+  Rectangle r{};
+  r.c = P;
+  r.s = Q;
+  const double tI = -x[I] * Q + y[I] * P;
+  const double tJ = -x[J] * Q + y[J] * P;
+  r.vmin = tI > tJ ? tJ : tI;
+  r.vmax = tI > tJ ? tI : tJ;
+  r.width = r.vmax - r.vmin;
+
+  r.umin = x[0] * P + y[0] * Q;
+  r.umax = r.umin;
+  for (std::size_t k = 1; k < n; ++k) {
+    const double w = x[k] * P + y[k] * Q;
+    if (w < r.umin)
+      r.umin = w;
+    else if (w > r.umax)
+      r.umax = w;
+  }
+  return r;
 }

@@ -1,8 +1,8 @@
 // The oriented rectangle of a 2D point list from its farthest pair.
 //
-// The kept pair is the one a visit of all pairs (i, j), i < j, with i in the outer loop and j in the
-// inner loop, would keep when a pair replaces the kept one only if its squared distance is strictly
-// greater: the earliest pair wins a tie and a pair of coincident points is never kept
+// The kept pair is the one a visit of all pairs (i, j), i < j, with i in the outer loop and j in
+// the inner loop, would keep when a pair replaces the kept one only if its squared distance is
+// strictly greater: the earliest pair wins a tie and a pair of coincident points is never kept
 // (FindFarthestPair finds it without visiting every pair). With D the distance of the kept pair
 // (I, J), P = (y_I − y_J) / D and Q = −(x_I − x_J) / D, a point has w = x·P + y·Q across the pair
 // (the short axis) and t = −x·Q + y·P along it (the long axis, from J towards I).
@@ -17,46 +17,11 @@
 // double arithmetic.
 #pragma once
 
-#include <cmath>
-#include <cstddef>
 #include <optional>
 
-#include "farthest_pair.hpp"
 #include "pointlist.hpp"
 #include "rectangle.hpp"
 
 // The rectangle, or nothing when no two points are farther apart than 0 (a single point,
 // coincident points, or coordinates whose distances are all NaN): then no axis can be formed.
-inline std::optional<Rectangle> FindDiameterRectangle(const PointList& points) {
-  const double* x = points.x.data();
-  const double* y = points.y.data();
-  const std::size_t n = points.size();
-
-  const FarthestPair pair = FindFarthestPair(points.x, points.y);
-  if (!pair.found) return std::nullopt;
-  const std::size_t I = pair.i, J = pair.j;
-
-  const double D = std::sqrt(pair.q);
-  const double P = (y[I] - y[J]) / D;
-  const double Q = -(x[I] - x[J]) / D;
-
-  Rectangle r{};
-  r.c = P;
-  r.s = Q;
-  const double tI = -x[I] * Q + y[I] * P;
-  const double tJ = -x[J] * Q + y[J] * P;
-  r.vmin = tI > tJ ? tJ : tI;
-  r.vmax = tI > tJ ? tI : tJ;
-  r.width = r.vmax - r.vmin;
-
-  r.umin = x[0] * P + y[0] * Q;
-  r.umax = r.umin;
-  for (std::size_t k = 1; k < n; ++k) {
-    const double w = x[k] * P + y[k] * Q;
-    if (w < r.umin)
-      r.umin = w;
-    else if (w > r.umax)
-      r.umax = w;
-  }
-  return r;
-}
+std::optional<Rectangle> FindDiameterRectangle(const PointList& points);

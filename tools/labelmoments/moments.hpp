@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 
 struct LabelSums {
   std::uint64_t n;  // 64 bits, so a label of 2^32 pixels or more keeps its true count
@@ -72,8 +73,8 @@ struct LabelMoments {
 };
 
 inline LabelMoments ComputeLabelMoments(const LabelSums& s, double unitX, double unitY) {
-  constexpr double kPi = 3.141592653589793;
-  constexpr double kTwoPi = 6.283185307179586;
+  constexpr double kPi = std::numbers::pi;
+  constexpr double kTwoPi = 2 * std::numbers::pi;
   const double n = static_cast<double>(s.n);
   LabelMoments m{};
   m.mx = s.sx / n;

@@ -1,31 +1,98 @@
-// meshaxes: the oriented box from the farthest pair of points and the pair farthest apart across it.
-#include <array>
-#include <cstdio>
-#include <span>
-
-#include "box.hpp"
 #include "diameter_box.hpp"
-#include "error.hpp"
-#include "pointtool.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "farthest_pair.hpp"
 
 namespace {
 
-// d1 is the diameter (long), d2 the widest pair across it (intermediate), d3 the rest (short).
-constexpr std::array<int, 3> kByRole = {2, 1, 0};
+// The NaN that d·P = dx·x + dy·y + dz·z gives in its written order, where a product or sum of two
+// NaNs is the first of them: the first NaN among dx, x, dy, y, dz, z. The compiler may swap the
+// operands of a product (it does, to multiply a loaded coordinate in place), so this settles which
+// NaN comes out, and so its sign.
+double WrittenOrderNaN(const std::array<double, 6>& operands) {
+  for (const double v : operands)
+    if (std::isnan(v)) return v;
+  return std::nan("");  // not reached: a NaN result has a NaN operand
+}
+
+// Least and greatest d·P over the points, with ProjectPoints' strict comparisons (the first point
+// in input order holds an extreme among equal values; one that lowers the least is not compared
+// with the greatest). A NaN never wins a comparison, so the first point's projection is the only
+// NaN that can be kept, and the only one whose NaN is settled. The list is not empty.
+Extremes ProjectAlong(const std::array<double, 3>& d, const PointList& points) {
+  const double* x = points.x.data();
+  const double* y = points.y.data();
+  const double* z = points.z.data();
+  const std::size_t n = points.size();
+  const double dx = d[0], dy = d[1], dz = d[2];
+  double least = dx * x[0] + dy * y[0] + dz * z[0];
+  if (std::isnan(least)) least = WrittenOrderNaN({dx, x[0], dy, y[0], dz, z[0]});
+  double greatest = least;
+  for (std::size_t k = 1; k < n; ++k) {
+    const double p = dx * x[k] + dy * y[k] + dz * z[k];
+    if (p < least)
+      least = p;
+    else if (p > greatest)
+      greatest = p;
+  }
+  return {least, greatest};
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const PointToolSpec spec{"meshaxes", 3, false, kTwoPi};
-  auto input = ReadPointToolInput(
-      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), spec);
-  if (!input) return ReportFailure(input.failure());
+std::optional<Box> FindDiameterBox(const PointList& points) {
+  const double* x = points.x.data();
+  const double* y = points.y.data();
+  const double* z = points.z.data();
 
-  if (const auto box = FindDiameterBox(input->points))
-    PrintBox(*box, kByRole);
-  else
-    PrintPointBox(input->points);
-  input->points = {};  // released after the output
-  if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
-  return 0;
+  const FarthestPair first = FindFarthestPair(points.x, points.y, points.z);
+  if (!first.found) return std::nullopt;
+  const std::size_t I = first.i, J = first.j;
+
+  Box box{};
+  const auto projectPair = [&](std::size_t axis, std::size_t i, std::size_t j) {
+    const auto& d = box.axis[axis];
+    const double pI = d[0] * x[i] + d[1] * y[i] + d[2] * z[i];
+    const double pJ = d[0] * x[j] + d[1] * y[j] + d[2] * z[j];
+    box.min[axis] = pI > pJ ? pJ : pI;
+    box.max[axis] = pI > pJ ? pI : pJ;
+  };
+  const double dx1 = x[I] - x[J];
+  const double dy1 = y[I] - y[J];
+  const double dz1 = z[I] - z[J];
+  const double alpha = std::atan2(dy1, dx1);
+  const double h = std::sqrt(dx1 * dx1 + dy1 * dy1);
+  const double beta = std::atan2(dz1, h);
+  const double ca = std::cos(alpha);
+  const double sa = std::sin(alpha);
+  const double cb = std::cos(beta);
+  const double sb = std::sin(beta);
+  box.axis[0] = {ca * cb, sa * cb, sb};
+  projectPair(0, I, J);
+
+  // t = ca·cb·Δx + sa·cb·Δy + sb·Δz multiplies (ca·cb) by Δx: the same coefficients, rounded once.
+  const FarthestPair second =
+      FindFarthestPairAcross(points.x, points.y, points.z, {ca * cb, sa * cb, sb});
+  const std::size_t I2 = second.found ? second.i : I;
+  const std::size_t J2 = second.found ? second.j : J;
+
+  const double dx2 = x[I2] - x[J2];
+  const double dy2 = y[I2] - y[J2];
+  const double dz2 = z[I2] - z[J2];
+  const double gamma = std::atan2(dx2 * sa - dy2 * ca, dz2 * cb - (ca * dx2 + sa * dy2) * sb);
+  const double cg = std::cos(gamma);
+  const double sg = std::sin(gamma);
+  box.axis[1] = {ca * sb * cg - sa * sg, ca * sg + sa * sb * cg, -cb * cg};
+  projectPair(1, I2, J2);
+
+  box.axis[2] = {ca * sb * sg + sa * cg, sa * sb * sg - ca * cg, -cb * sg};
+  const Extremes e = ProjectAlong(box.axis[2], points);
+  box.min[2] = e.min;
+  box.max[2] = e.max;
+
+  for (std::size_t k = 0; k < 3; ++k) box.extent[k] = box.max[k] - box.min[k];
+  return box;
 }

@@ -1,21 +1,13 @@
 // meshtext: lists a MESH file as text, a count line, one line per vertex and one per face.
 #include <cstdio>
-#include <memory>
 
+#include "c_file.hpp"
 #include "error.hpp"
 #include "mesh_listing.hpp"
 
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 2) return ReportFailure(Error("usage : meshtext MESH"));
-  std::unique_ptr<std::FILE, FileCloser> file;
+  UniqueFile file;
   std::FILE* input = stdin;  // read as raw bytes: no line-end translation on this platform
   if (argv[1][0] != '-') {
     file.reset(std::fopen(argv[1], "rb"));

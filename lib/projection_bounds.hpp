@@ -1,0 +1,23 @@
+// projection_bounds — the limits within which the point tools' pruning filters (the 3D tools'
+// extreme finder, the 2D tools' candidate filter) prove, despite rounding, that a point never
+// holds an extreme projection. Constants only; nothing to own and nothing that fails.
+//
+// Beyond kLargestCoordinate a filter answers nothing and its tool keeps the one-pass loop over all
+// points, so a coordinate that is not finite or too large costs time, never a wrong answer.
+#pragma once
+
+namespace projection_bounds {
+
+// The rounding unit of double: every operation's relative error is at most kUnit.
+inline constexpr double kUnit = 0x1p-53;
+// Products and squares of coordinate differences stay finite within this magnitude.
+inline constexpr double kLargestCoordinate = 1e150;
+// The 3D finder's absolute part of its slack, so that no test compares quantities small enough to
+// underflow (its square is far above the smallest normal double). Sets this small are simply not
+// pruned.
+inline constexpr double kFinderAbsoluteSlack = 1e-140;
+// The 2D filter's absolute part: it covers the error that underflow adds to an edge test (a few
+// times 2^-1075) with room to spare.
+inline constexpr double kFilterAbsoluteSlack = 1e-300;
+
+}  // namespace projection_bounds

@@ -1,0 +1,182 @@
+// The point tools' pruning searches are savings only: when an allocation they make fails, each
+// falls back to the plain loop over all points and the result is the one it gives otherwise, bit
+// for bit. This executable replaces the global allocation functions so that a chosen allocation
+// throws std::bad_alloc, and makes each computation with its first, second, ... allocation failing
+// in turn; an exception that escaped would end the test through std::terminate.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "box_search.hpp"
+#include "diameter_box.hpp"
+#include "diameter_rectangle.hpp"
+#include "extreme_finder.hpp"
+#include "literal_points.hpp"
+#include "rectangle_search.hpp"
+
+namespace {
+
+// Allocations counted since the counter was last cleared, and the one (counted from 1) that fails;
+// 0 fails none.
+std::size_t allocations = 0;
+std::size_t failing = 0;
+
+void* Allocate(std::size_t size) {
+  ++allocations;
+  if (allocations == failing) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+void* AllocateOrNull(std::size_t size) noexcept {
+  try {
+    return Allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+// Every form that pairs with another is replaced, so that memory is always taken with malloc and
+// given back with free (the sanitizers check that the two match).
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+using Bits = std::vector<std::uint64_t>;
+
+Bits BitsOf(const Rectangle& r) {
+  return {std::bit_cast<std::uint64_t>(r.width), std::bit_cast<std::uint64_t>(r.umin),
+          std::bit_cast<std::uint64_t>(r.umax),  std::bit_cast<std::uint64_t>(r.vmin),
+          std::bit_cast<std::uint64_t>(r.vmax),  std::bit_cast<std::uint64_t>(r.s),
+          std::bit_cast<std::uint64_t>(r.c)};
+}
+
+Bits BitsOf(const Box& b) {
+  Bits out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (double v : {b.extent[i], b.min[i], b.max[i], b.axis[i][0], b.axis[i][1], b.axis[i][2]})
+      out.push_back(std::bit_cast<std::uint64_t>(v));
+  }
+  return out;
+}
+
+constexpr double kStep = 6 * kRadiansPerDegree;
+constexpr BoxAxisOrder kOrder = ParseBoxAxisOrder("lis");
+
+// Points filling a ball (a disc in 2D), in random order: the pruning keeps few of them.
+PointList FilledBall(int dimension, std::size_t n) {
+  std::mt19937_64 random(2024);
+  std::uniform_real_distribution<double> uniform(-1, 1);
+  PointList points;
+  points.dimension = dimension;
+  while (points.size() < n) {
+    const double x = uniform(random), y = uniform(random), z = dimension == 3 ? uniform(random) : 0;
+    if (x * x + y * y + z * z > 1) continue;
+    points.x.push_back(x);
+    points.y.push_back(y);
+    if (dimension == 3) points.z.push_back(z);
+  }
+  return points;
+}
+
+// Runs compute with allocation `failAt` (0: none) failing, counting the allocations it makes.
+std::size_t failAt = 0;
+std::size_t made = 0;
+template <class Compute>
+auto Run(const Compute& compute) {
+  allocations = 0;
+  failing = failAt;
+  const auto result = compute();
+  failing = 0;
+  made = allocations;
+  return result;
+}
+
+struct Computation {
+  std::string name;
+  std::function<Bits()> run;
+  Bits expected;  // the plain loop's result
+};
+
+std::vector<Computation> Computations() {
+  static const PointList plane = FilledBall(2, 3000);
+  static const PointList space = FilledBall(3, 3000);
+  return {
+      {"contouraxes_sl",
+       [] { return BitsOf(Run([] { return SearchRectangle(plane, kStep, true); })); },
+       BitsOf(literal::SearchRectangle(plane, kStep, true))},
+      {"contouraxes_ls",
+       [] { return BitsOf(Run([] { return SearchRectangle(plane, kStep, false); })); },
+       BitsOf(literal::SearchRectangle(plane, kStep, false))},
+      {"meshaxes_lis",
+       [] {
+         return BitsOf(Run([] { return SearchBox(space, kStep, kOrder, FinderUse::kAlways); }));
+       },
+       BitsOf(literal::SearchBox(space, kStep, kOrder))},
+      {"contouraxes", [] { return BitsOf(*Run([] { return FindDiameterRectangle(plane); })); },
+       BitsOf(*literal::FindDiameterRectangle(plane))},
+      {"meshaxes", [] { return BitsOf(*Run([] { return FindDiameterBox(space); })); },
+       BitsOf(*literal::FindDiameterBox(space))},
+  };
+}
+
+TEST(AllocationFailure, EveryPruningSearchFallsBackToThePlainLoop) {
+  for (const Computation& c : Computations()) {
+    failAt = 0;
+    ASSERT_EQ(c.run(), c.expected) << c.name;
+    const std::size_t count = made;
+    EXPECT_GT(count, 0u) << c.name << ": the pruning search did not run";
+    for (failAt = 1; failAt <= count; ++failAt)
+      EXPECT_EQ(c.run(), c.expected)
+          << c.name << " with allocation " << failAt << " of " << count << " failing";
+    failAt = 0;
+  }
+}
+
+// The filters themselves answer nothing when their memory fails, and something when it does not,
+// so the fallback above is the one taken.
+TEST(AllocationFailure, FiltersAnswerNothingWhenTheirMemoryFails) {
+  const PointList plane = FilledBall(2, 3000);
+  const PointList space = FilledBall(3, 3000);
+  const auto makeFinder = [&] {
+    return projection::ExtremeFinder::Make({std::span<const double>(space.x),
+                                            std::span<const double>(space.y),
+                                            std::span<const double>(space.z)});
+  };
+  ASSERT_TRUE(RectangleCandidates(plane).has_value());
+  ASSERT_TRUE(makeFinder().has_value());
+  for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    allocations = 0;
+    failing = n;
+    const bool candidates = RectangleCandidates(plane).has_value();
+    allocations = 0;
+    const bool finder = makeFinder().has_value();
+    failing = 0;
+    EXPECT_FALSE(candidates) << "allocation " << n;
+    EXPECT_FALSE(finder) << "allocation " << n;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// contouraxes: the oriented rectangle whose long axis joins the farthest pair of points.
+#include "diameter_rectangle.hpp"
+#include "pointtool.hpp"
+#include "rectangle.hpp"
+
+int main(int argc, char** argv) {
+  return RunPointTool(argc, argv, {"contouraxes", 2, false, kPi}, [&](const PointToolInput& input) {
+    if (const auto rectangle = FindDiameterRectangle(input.points))
+      PrintRectangle(*rectangle);
+    else
+      PrintPointRectangle(input.points);
+  });
+}

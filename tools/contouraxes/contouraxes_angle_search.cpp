@@ -1,0 +1,21 @@
+// contouraxes_sl, contouraxes_ls: one source, built once per axis order; AXIS_ORDER names the
+// order ("sl" or "ls") at compile time.
+#include <string>
+#include <string_view>
+
+#include "pointtool.hpp"
+#include "rectangle.hpp"
+#include "rectangle_search.hpp"
+
+#ifndef AXIS_ORDER
+#error "AXIS_ORDER must name the axis order, \"sl\" or \"ls\""
+#endif
+
+int main(int argc, char** argv) {
+  constexpr std::string_view kOrderLetters = AXIS_ORDER;
+  static_assert(kOrderLetters == "sl" || kOrderLetters == "ls");
+  const std::string name = "contouraxes_" + std::string(kOrderLetters);
+  return RunPointTool(argc, argv, {name, 2, true, kPi}, [&](const PointToolInput& input) {
+    PrintRectangle(SearchRectangle(input.points, input.step, kOrderLetters == "sl"));
+  });
+}

@@ -1,0 +1,657 @@
+// The engine of ExtremeFinder (extreme_finder.hpp).
+//
+// The sub-lists. Directions are sorted into the cells of a cube around the origin: the face is the
+// axis and sign of the direction's largest component, the cell the square that the other two
+// components, divided by that one, fall in. Level l has 2^l × 2^l cells on each face, each the
+// union of four cells of level l + 1; level kLevels − 1 is the finest. A direction d of a cell is
+// |d_a|·(σ, u, v) in the face's axes, (u, v) in the cell's square. Take Q, any point of the set
+// (the farthest along the square's centre makes the lists shortest; the splits by blocks below
+// take a rough one). Another point P can beat Q along some d of the cell only if (P − Q)·(σ, u, v)
+// is at least 0 somewhere on the square, and that is linear in (u, v), so its greatest is at a
+// corner (Reach). A point that fails, with a slack above the rounding error of two projections
+// and of the test itself, has its computed projection strictly below Q's, and so below the
+// greatest, for every direction of the cell. Each cell keeps the points that pass, found among
+// those its parent cell kept (a point that cannot be greatest anywhere in the larger cell cannot in
+// the smaller one). The least along d is the greatest along −d, so the cell of −d gives the points
+// for the least.
+//
+// The lists below the two faces of an axis are made all at once, the first time a direction falls
+// on either, and only the finest are kept. The tests run on two cells at a time, a lane of a pair
+// of doubles each. On a smooth convex set of n points a finest list holds about n/4000 points
+// and each point is in about 7 of them; on flat stretches of a set a list can be long.
+//
+// Blocks. Where the input order follows the shape (the vertices of a mesh), the coarse cells are
+// split by blocks of consecutive points instead: a cell keeps the blocks whose box holds a point
+// that could pass its test, and the first cells split by points read every point of the blocks
+// kept. Every rounded operation of the test is monotone in each operand, so evaluated at the ends
+// of a box's sides it bounds the test of every point in the box, rounding included: a block left
+// out holds no point that would have passed. The lists keep input order, blocks being in it.
+#include "extreme_finder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include "projection_bounds.hpp"
+
+namespace projection {
+
+namespace {
+
+using projection_bounds::kFinderAbsoluteSlack;
+using projection_bounds::kLargestCoordinate;
+using projection_bounds::kUnit;
+using Vector = ExtremeFinder::Vector;
+
+constexpr std::size_t kLevels = 7;  // the finest has 64 × 64 cells per face
+constexpr std::size_t kFinestSide = std::size_t{1} << (kLevels - 1);
+constexpr std::size_t kBlock = 16;
+// Cells of lower levels hold blocks, where blocks are used; from this level on, points.
+constexpr std::size_t kBlockLevels = 4;
+
+// Two doubles handled as one, a lane per cell: the filters test each point against two cells (two
+// opposite faces, or two of the quarters of a cell) with each operation. These GCC/Clang vector
+// extensions lower to scalar code on a target without such registers; each lane's operation is the
+// scalar one, bit for bit. Measured against the same code with a lane loop for every operation
+// (meshaxes_lis, whole runs on the bench's 200k-point inputs, medians of three sets of 11 to 21
+// interleaved runs on a busy machine): about 95 ms instead of 140 ms on the torus, 300 ms instead
+// of 465 ms on the sphere.
+using Pair [[gnu::vector_size(16)]] = double;
+using PairMask [[gnu::vector_size(16)]] = std::int64_t;
+
+Pair Max(Pair p, Pair q) { return p < q ? q : p; }
+
+struct Cell {
+  std::size_t level, face, i, j;
+};
+
+// Points (or blocks) by index, ascending, with room for `room` of them. Indices rather than
+// copies of coordinates: the memory a run touches costs more than the gathers.
+struct List {
+  std::unique_ptr<std::uint32_t[]> index;
+  std::size_t count = 0;
+  std::size_t size() const { return count; }
+  void Make(std::size_t room) {
+    index.reset(new std::uint32_t[room]);
+    count = 0;
+  }
+};
+
+// A finest cell's points: a stretch of finest_, or, when empty, all points (no cell's list is
+// empty: it holds its Q).
+struct Stretch {
+  std::uint32_t begin = 0, end = 0;
+  bool all() const { return begin == end; }
+};
+
+// The terms of a cell's test. On face (axis a, sign σ) with the other axes b and c, a direction d
+// of the cell is |d_a|·(σ, u, v) in the axes (a, b, c), with u = d_b/|d_a| and v = d_c/|d_a| in the
+// cell's square [u0, u1] × [v0, v1]; the square is widened by 1e-9, far more than the rounding with
+// which CellOf places a direction. `center` is the unit direction of the square's centre, along
+// which Q is chosen.
+struct CellTerms {
+  Vector center;
+  std::size_t a, b, c;
+  double sign, u0, u1, v0, v1;
+};
+
+// Whether P, at w = P − Q, can reach Q's projection along some direction of the cell, give or take
+// the slack, for two cells of one face at once. For d = |d_a|·(σ, u, v), w·d =
+// |d_a|·(σ·w_a + u·w_b + v·w_c), and the bracket is linear in (u, v), so its greatest over the
+// square is at a corner: the test is exact for the cell, not for a cone around it. It keeps P when
+// that greatest is at least −2·slack. A P that fails has w·d < −2·slack·|d_a| + (rounding of the
+// test, a few units of the size of the set) for every d of the cell, and |d_a| ≥ |d|/√3 because a
+// is d's largest component, so w·d < −1.1·slack·|d|: beyond the rounding of two projections, P's
+// computed projection is strictly below Q's.
+struct Reach {
+  Pair qa, qb, qc, sign, u0, u1, v0, v1;
+  Pair limit;  // −2·slack
+
+  // Each lane all ones where P (its coordinates along the face's axes) passes, zero where not.
+  PairMask Passes(double a, double b, double c) const {
+    const Pair wa = a - qa, wb = b - qb, wc = c - qc;
+    return sign * wa + Max(u0 * wb, u1 * wb) + Max(v0 * wc, v1 * wc) >= limit;
+  }
+
+  // Whether some point of a box [a0, a1] × [b0, b1] × [c0, c1] can pass: each rounded operation of
+  // Passes is monotone in each operand, so no point of the box computes more than the box's ends
+  // give here, in the same order.
+  PairMask BoxPasses(double a0, double a1, double b0, double b1, double c0, double c1) const {
+    const Pair wb0 = b0 - qb, wb1 = b1 - qb, wc0 = c0 - qc, wc1 = c1 - qc;
+    const Pair along = Max(sign * (a0 - qa), sign * (a1 - qa));
+    const Pair across = Max(Max(u0 * wb0, u1 * wb0), Max(u0 * wb1, u1 * wb1));
+    const Pair down = Max(Max(v0 * wc0, v1 * wc0), Max(v0 * wc1, v1 * wc1));
+    return along + across + down >= limit;
+  }
+};
+
+// The four cells that split a cell, with their centres along the face's axes in two pairs of lanes:
+// quarters 0 and 1, then 2 and 3. The four share their face, so one point's coordinates along the
+// face's axes serve all four.
+struct Quarters {
+  std::array<CellTerms, 4> terms;
+  std::size_t a, b, c;
+  std::array<Pair, 2> ea, eb, ec;
+};
+
+// The points a split reads, in input order: those of a list, or all those of a list of blocks.
+struct ListPoints {
+  const List& list;
+  std::uint32_t First() const { return list.index[0]; }
+  std::size_t size() const { return list.size(); }
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    for (std::size_t i = 0; i < list.size(); ++i) visit(list.index[i]);
+  }
+};
+struct BlockPoints {
+  const List& blocks;
+  std::size_t n;
+  std::uint32_t First() const { return static_cast<std::uint32_t>(blocks.index[0] * kBlock); }
+  std::size_t size() const { return blocks.size() * kBlock; }  // at most
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const std::size_t begin = blocks.index[i] * kBlock;
+      const std::size_t end = std::min(begin + kBlock, n);
+      for (std::size_t k = begin; k < end; ++k) visit(static_cast<std::uint32_t>(k));
+    }
+  }
+};
+
+}  // namespace
+
+class ExtremeFinder::Engine {
+ public:
+  Engine(const std::array<std::span<const double>, 3>& coords, double largest);
+  std::pair<double, double> Along(const Vector& d);
+  bool UsesBlocks() const { return boxes_ != nullptr; }
+  std::size_t Considered(const Vector& d);
+
+ private:
+  // Making the lists, in the constructor.
+  double MakeBoxes();
+  void KeepBlocksIfSmall(double size);
+
+  // Answering a direction: the finest cells of d and −d, their lists made on first use.
+  static Cell CellOf(const Vector& d);
+  Stretch Finest(const Cell& cell);
+  void SplitAxis(std::size_t axis);
+  static CellTerms TermsOf(const Cell& cell);
+  Reach ReachOf(const std::array<CellTerms, 2>& t, const std::array<std::uint32_t, 2>& q) const;
+  static void Append(std::uint32_t k, PairMask passed, std::uint32_t* out0, std::uint32_t* out1,
+                     std::size_t& count0, std::size_t& count1);
+  void DescendBlocks(const Cell& cell, const List& blocks);
+  void KeepQuarterBlocks(const Cell& cell, const List& from, std::array<List, 4>& to) const;
+  static Quarters QuartersOf(const Cell& cell);
+  static Cell Quarter(const Cell& cell, std::size_t c);
+  std::array<std::uint32_t, 4> RoughTops(const Quarters& quarters, const List& blocks) const;
+  template <class Points>
+  void Descend(const Cell& cell, const Points& list);
+  template <class Points>
+  void KeepQuarters(const Cell& cell, const Points& from, std::array<List, 4>& to) const;
+  std::array<std::uint32_t, 4> Tops(const Quarters& quarters, const ListPoints& from) const;
+  template <bool Greatest>
+  double Scan(const Vector& d, Stretch stretch) const;
+
+  // Accessors, and the arithmetic of a cell's centre.
+  const double* Axis(std::size_t a) const { return (a == 0 ? x_ : a == 1 ? y_ : z_).data(); }
+  // The least and the greatest coordinate along an axis of each block.
+  const double* Low(std::size_t axis) const { return boxes_.get() + 2 * axis * blocks_; }
+  const double* High(std::size_t axis) const { return boxes_.get() + (2 * axis + 1) * blocks_; }
+  static double Dot(const Vector& p, const Vector& q) {
+    return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
+  }
+  // The other two axes of a face, in a fixed order.
+  static std::array<std::size_t, 2> Others(std::size_t axis) {
+    return {axis == 0 ? std::size_t{1} : std::size_t{0},
+            axis == 2 ? std::size_t{1} : std::size_t{2}};
+  }
+
+  std::span<const double> x_, y_, z_;
+  double slack_ = 0;
+  List finest_;  // the finest cells' points, cell after cell
+  std::vector<Stretch> stretch_;
+  std::size_t budget_ = 0;  // the most points that finest_ may hold
+  std::array<bool, 3> axisBuilt_{};
+  std::size_t blocks_ = 0;
+  std::unique_ptr<double[]> boxes_;  // none when blocks are not used
+  std::array<List, 2> faceBlocks_;   // the two faces of the axis being split, by blocks
+  std::array<std::array<List, 4>, kBlockLevels> blockScratch_;  // the quarters by blocks, by level
+  std::array<List, 2> faceLists_;                     // the two faces of the axis being split
+  std::array<std::array<List, 4>, kLevels> scratch_;  // the quarters being split, by level
+};
+
+std::optional<ExtremeFinder> ExtremeFinder::Make(
+    const std::array<std::span<const double>, 3>& coords) {
+  const std::size_t n = coords[0].size();
+  if (n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  double largest = 0;
+  for (const auto& axis : coords)
+    for (double v : axis) {
+      if (!(std::fabs(v) <= kLargestCoordinate)) return std::nullopt;  // NaN fails too
+      largest = std::max(largest, std::fabs(v));
+    }
+  // The lists reserve about 170 bytes a point, most of it never touched; without them the one-pass
+  // loop still works.
+  try {
+    return ExtremeFinder(std::make_unique<Engine>(coords, largest));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+std::pair<double, double> ExtremeFinder::Along(const Vector& d) { return engine_->Along(d); }
+bool ExtremeFinder::UsesBlocks() const { return engine_->UsesBlocks(); }
+std::size_t ExtremeFinder::Considered(const Vector& d) { return engine_->Considered(d); }
+ExtremeFinder::ExtremeFinder(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
+ExtremeFinder::ExtremeFinder(ExtremeFinder&&) noexcept = default;
+ExtremeFinder& ExtremeFinder::operator=(ExtremeFinder&&) noexcept = default;
+ExtremeFinder::~ExtremeFinder() = default;
+
+ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coords, double largest)
+    : x_(coords[0]), y_(coords[1]), z_(coords[2]) {
+  const std::size_t n = x_.size();
+  const double size = MakeBoxes();
+  // Rounding in the cell tests (differences of coordinates, at most the size of the set, times
+  // square bounds near 1, summed) stays far below 1e-9 of the size of the set; the rounding of two
+  // projections stays below 32 units of the largest coordinate (3 units of
+  // Σ|coordinate·component| each, for a direction of length near 1).
+  slack_ = 1e-9 * size + 32 * kUnit * largest + kFinderAbsoluteSlack;
+  // Each level's list is part of the one above; the finest lists share a budget: on a smooth set
+  // each point lies in the lists of about 7 finest cells.
+  for (List& face : faceLists_) face.Make(n);
+  KeepBlocksIfSmall(size);
+  for (auto& quarters : scratch_)
+    for (List& quarter : quarters) quarter.Make(n);
+  // Stretches index finest_ with 32 bits.
+  budget_ = std::min<std::size_t>(12 * n + 65536, std::numeric_limits<std::uint32_t>::max());
+  finest_.Make(budget_);
+  stretch_.resize(6 * kFinestSide * kFinestSide);
+}
+
+// Blocks of kBlock points consecutive in input order (the last may hold fewer) and their boxes,
+// computed before anything else as they give the extent of the whole set too: answers the size of
+// the set, its greatest extent along an axis.
+double ExtremeFinder::Engine::MakeBoxes() {
+  const std::size_t n = x_.size();
+  blocks_ = (n + kBlock - 1) / kBlock;
+  boxes_.reset(new double[6 * blocks_]);
+  double size = 0;
+  for (std::size_t a = 0; a < 3; ++a) {
+    const double* p = Axis(a);
+    double* low = boxes_.get() + 2 * a * blocks_;
+    double* high = low + blocks_;
+    for (std::size_t r = 0; r < blocks_; ++r) {
+      const std::size_t begin = r * kBlock, end = std::min(begin + kBlock, n);
+      double lo = p[begin], hi = lo;
+      for (std::size_t k = begin + 1; k < end; ++k)
+        lo = std::min(lo, p[k]), hi = std::max(hi, p[k]);
+      low[r] = lo, high[r] = hi;
+    }
+    size = std::max(
+        size, *std::max_element(high, high + blocks_) - *std::min_element(low, low + blocks_));
+  }
+  return size;
+}
+
+// Where the input order follows the shape, as the vertices of a mesh do, the boxes are small and
+// the coarse cells are split by blocks, a box tested for kBlock points. Where the boxes are large
+// on average (points in random order), blocks would keep almost everything: they are dropped.
+void ExtremeFinder::Engine::KeepBlocksIfSmall(double size) {
+  double extents = 0;
+  for (std::size_t r = 0; r < blocks_; ++r) {
+    double widest = 0;
+    for (std::size_t a = 0; a < 3; ++a) widest = std::max(widest, High(a)[r] - Low(a)[r]);
+    extents += widest;
+  }
+  if (!(extents <= double(blocks_) * size / 8)) {
+    boxes_.reset();
+    return;
+  }
+  for (List& face : faceBlocks_) face.Make(blocks_);
+  for (auto& quarters : blockScratch_)
+    for (List& quarter : quarters) quarter.Make(blocks_);
+}
+
+std::pair<double, double> ExtremeFinder::Engine::Along(const Vector& d) {
+  if (d[0] == 0 && d[1] == 0 && d[2] == 0) {  // in no cell; the searches never ask for it
+    const Stretch all{};
+    return {Scan<false>(d, all), Scan<true>(d, all)};
+  }
+  const Stretch low = Finest(CellOf({-d[0], -d[1], -d[2]}));
+  const Stretch high = Finest(CellOf(d));
+  return {Scan<false>(d, low), Scan<true>(d, high)};
+}
+
+std::size_t ExtremeFinder::Engine::Considered(const Vector& d) {
+  const Stretch low = Finest(CellOf({-d[0], -d[1], -d[2]}));
+  const Stretch high = Finest(CellOf(d));
+  return (low.all() ? x_.size() : low.end - low.begin) +
+         (high.all() ? x_.size() : high.end - high.begin);
+}
+
+Cell ExtremeFinder::Engine::CellOf(const Vector& d) {
+  std::size_t axis = 0;
+  for (std::size_t a = 1; a < 3; ++a)
+    if (std::fabs(d[a]) > std::fabs(d[axis])) axis = a;
+  const double along = std::fabs(d[axis]);
+  constexpr double side = double(kFinestSide);
+  const auto index = [&](double component) {
+    const double at = (component / along + 1) * 0.5 * side;
+    return static_cast<std::size_t>(std::clamp(at, 0.0, side - 1));
+  };
+  const auto [b, c] = Others(axis);
+  return {kLevels - 1, 2 * axis + (d[axis] < 0 ? 1 : 0), index(d[b]), index(d[c])};
+}
+
+Stretch ExtremeFinder::Engine::Finest(const Cell& cell) {
+  if (const std::size_t axis = cell.face / 2; !axisBuilt_[axis]) {
+    SplitAxis(axis);
+    axisBuilt_[axis] = true;
+  }
+  return stretch_[(cell.face * kFinestSide + cell.i) * kFinestSide + cell.j];
+}
+
+// Makes the lists below the two faces of an axis, which are filtered together in one pass over all
+// points or blocks. Along a face's centre, the axis itself, Q is the first point of greatest
+// (least) coordinate.
+void ExtremeFinder::Engine::SplitAxis(std::size_t axis) {
+  const Cell faces[2] = {{0, 2 * axis, 0, 0}, {0, 2 * axis + 1, 0, 0}};
+  const std::array<CellTerms, 2> terms{TermsOf(faces[0]), TermsOf(faces[1])};
+  const double* pa = Axis(axis);
+  std::array<std::uint32_t, 2> q{0, 0};
+  for (std::uint32_t k = 1; k < x_.size(); ++k) {
+    if (pa[k] > pa[q[0]]) q[0] = k;
+    if (pa[k] < pa[q[1]]) q[1] = k;
+  }
+  const Reach reach = ReachOf(terms, q);
+  const std::size_t b = terms[0].b, c = terms[0].c;
+  if (UsesBlocks()) {
+    std::array<List, 2>& kept = faceBlocks_;
+    for (std::uint32_t r = 0; r < blocks_; ++r)
+      Append(r,
+             reach.BoxPasses(Low(axis)[r], High(axis)[r], Low(b)[r], High(b)[r], Low(c)[r],
+                             High(c)[r]),
+             kept[0].index.get(), kept[1].index.get(), kept[0].count, kept[1].count);
+    for (std::size_t f = 0; f < 2; ++f) DescendBlocks(faces[f], kept[f]);
+    kept[0].count = kept[1].count = 0;
+    return;
+  }
+  const double* pb = Axis(b);
+  const double* pc = Axis(c);
+  std::array<List, 2>& kept = faceLists_;
+  for (std::uint32_t k = 0; k < x_.size(); ++k)
+    Append(k, reach.Passes(pa[k], pb[k], pc[k]), kept[0].index.get(), kept[1].index.get(),
+           kept[0].count, kept[1].count);
+  for (std::size_t f = 0; f < 2; ++f) Descend(faces[f], ListPoints{kept[f]});
+  kept[0].count = kept[1].count = 0;
+}
+
+CellTerms ExtremeFinder::Engine::TermsOf(const Cell& cell) {
+  const double side = double(std::size_t{1} << cell.level);
+  const std::size_t a = cell.face / 2;
+  const auto [b, c] = Others(a);
+  const double sign = cell.face % 2 ? -1.0 : 1.0;
+  const double i = double(cell.i), j = double(cell.j);
+  Vector center{};
+  center[a] = sign;
+  center[b] = -1 + 2 * (i + 0.5) / side;
+  center[c] = -1 + 2 * (j + 0.5) / side;
+  const double length = std::sqrt(Dot(center, center));
+  for (double& v : center) v = v / length;
+  constexpr double widen = 1e-9;
+  return {center,
+          a,
+          b,
+          c,
+          sign,
+          -1 + 2 * i / side - widen,
+          -1 + 2 * (i + 1) / side + widen,
+          -1 + 2 * j / side - widen,
+          -1 + 2 * (j + 1) / side + widen};
+}
+
+// The test of two cells of one face, with their Qs given by index.
+Reach ExtremeFinder::Engine::ReachOf(const std::array<CellTerms, 2>& t,
+                                     const std::array<std::uint32_t, 2>& q) const {
+  const double* pa = Axis(t[0].a);
+  const double* pb = Axis(t[0].b);
+  const double* pc = Axis(t[0].c);
+  const double limit = -2 * slack_;
+  Reach r;
+  r.qa = Pair{pa[q[0]], pa[q[1]]}, r.qb = Pair{pb[q[0]], pb[q[1]]};
+  r.qc = Pair{pc[q[0]], pc[q[1]]}, r.sign = Pair{t[0].sign, t[1].sign};
+  r.u0 = Pair{t[0].u0, t[1].u0}, r.u1 = Pair{t[0].u1, t[1].u1};
+  r.v0 = Pair{t[0].v0, t[1].v0}, r.v1 = Pair{t[0].v1, t[1].v1};
+  r.limit = Pair{limit, limit};
+  return r;
+}
+
+// Appends k to both lists and counts it where its lane passed: no branch to mispredict.
+inline void ExtremeFinder::Engine::Append(std::uint32_t k, PairMask passed, std::uint32_t* out0,
+                                          std::uint32_t* out1, std::size_t& count0,
+                                          std::size_t& count1) {
+  out0[count0] = k;
+  out1[count1] = k;
+  count0 += static_cast<std::size_t>(passed[0] & 1);
+  count1 += static_cast<std::size_t>(passed[1] & 1);
+}
+
+// Splits `cell` by blocks down to level kBlockLevels, then by points.
+void ExtremeFinder::Engine::DescendBlocks(const Cell& cell, const List& blocks) {
+  if (cell.level + 1 >= kBlockLevels) {
+    Descend(cell, BlockPoints{blocks, x_.size()});
+    return;
+  }
+  std::array<List, 4>& quarters = blockScratch_[cell.level + 1];
+  KeepQuarterBlocks(cell, blocks, quarters);
+  for (std::size_t q = 0; q < 4; ++q) DescendBlocks(Quarter(cell, q), quarters[q]);
+}
+
+// The blocks of `from` with a point that can pass the test of each of the four cells that split
+// `cell`: the same split as KeepQuarters, a box for a point.
+void ExtremeFinder::Engine::KeepQuarterBlocks(const Cell& cell, const List& from,
+                                              std::array<List, 4>& to) const {
+  const Quarters quarters = QuartersOf(cell);
+  const std::array<std::uint32_t, 4> q = RoughTops(quarters, from);
+  const std::array<CellTerms, 4>& terms = quarters.terms;
+  const std::array<Reach, 2> reach{ReachOf({terms[0], terms[1]}, {q[0], q[1]}),
+                                   ReachOf({terms[2], terms[3]}, {q[2], q[3]})};
+  const double *a0 = Low(quarters.a), *a1 = High(quarters.a), *b0 = Low(quarters.b),
+               *b1 = High(quarters.b), *c0 = Low(quarters.c), *c1 = High(quarters.c);
+  std::array<std::uint32_t*, 4> out;
+  std::array<std::size_t, 4> count{};
+  for (std::size_t k = 0; k < 4; ++k) out[k] = to[k].index.get();
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    const std::uint32_t r = from.index[i];
+    const double la = a0[r], ha = a1[r], lb = b0[r], hb = b1[r], lc = c0[r], hc = c1[r];
+    Append(r, reach[0].BoxPasses(la, ha, lb, hb, lc, hc), out[0], out[1], count[0], count[1]);
+    Append(r, reach[1].BoxPasses(la, ha, lb, hb, lc, hc), out[2], out[3], count[2], count[3]);
+  }
+  for (std::size_t k = 0; k < 4; ++k) to[k].count = count[k];
+}
+
+Quarters ExtremeFinder::Engine::QuartersOf(const Cell& cell) {
+  Quarters q;
+  for (std::size_t k = 0; k < 4; ++k) q.terms[k] = TermsOf(Quarter(cell, k));
+  q.a = q.terms[0].a, q.b = q.terms[0].b, q.c = q.terms[0].c;
+  for (std::size_t h = 0; h < 2; ++h) {
+    const Vector& e0 = q.terms[2 * h].center;
+    const Vector& e1 = q.terms[2 * h + 1].center;
+    q.ea[h] = Pair{e0[q.a], e1[q.a]};
+    q.eb[h] = Pair{e0[q.b], e1[q.b]};
+    q.ec[h] = Pair{e0[q.c], e1[q.c]};
+  }
+  return q;
+}
+
+Cell ExtremeFinder::Engine::Quarter(const Cell& cell, std::size_t c) {
+  return {cell.level + 1, cell.face, 2 * cell.i + c / 2, 2 * cell.j + c % 2};
+}
+
+// Each quarter's Q for a split of blocks, or of the points of blocks, where a rough Q costs less
+// than a look at every point (any point serves; the next split, by points, picks the farthest
+// again): the farthest along the centre in the block whose box's centre lies farthest (the
+// farthest corner would favour large boxes over those near the farthest point).
+std::array<std::uint32_t, 4> ExtremeFinder::Engine::RoughTops(const Quarters& quarters,
+                                                              const List& blocks) const {
+  const double *a0 = Low(quarters.a), *a1 = High(quarters.a), *b0 = Low(quarters.b),
+               *b1 = High(quarters.b), *c0 = Low(quarters.c), *c1 = High(quarters.c);
+  const std::array<Pair, 2>& ea = quarters.ea;
+  const std::array<Pair, 2>& eb = quarters.eb;
+  const std::array<Pair, 2>& ec = quarters.ec;
+  std::array<Pair, 2> farthest, block;
+  for (std::size_t h = 0; h < 2; ++h) {
+    farthest[h] =
+        Pair{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    block[h] = Pair{0, 0};
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const std::uint32_t r = blocks.index[i];
+    const Pair here{double(r), double(r)};
+    for (std::size_t h = 0; h < 2; ++h) {
+      // Twice the projection of the box's centre.
+      const Pair along =
+          (a0[r] + a1[r]) * ea[h] + (b0[r] + b1[r]) * eb[h] + (c0[r] + c1[r]) * ec[h];
+      const PairMask farther = along > farthest[h];
+      farthest[h] = farther ? along : farthest[h];
+      block[h] = farther ? here : block[h];
+    }
+  }
+  const double* pa = Axis(quarters.a);
+  const double* pb = Axis(quarters.b);
+  const double* pc = Axis(quarters.c);
+  std::array<std::uint32_t, 4> tops;
+  for (std::size_t q = 0; q < 4; ++q) {
+    const double e0 = ea[q / 2][q % 2], e1 = eb[q / 2][q % 2], e2 = ec[q / 2][q % 2];
+    const auto begin = static_cast<std::size_t>(block[q / 2][q % 2]) * kBlock;
+    const std::size_t end = std::min(begin + kBlock, x_.size());
+    std::size_t top = begin;
+    double best = pa[top] * e0 + pb[top] * e1 + pc[top] * e2;
+    for (std::size_t k = begin + 1; k < end; ++k)
+      if (const double along = pa[k] * e0 + pb[k] * e1 + pc[k] * e2; along > best)
+        best = along, top = k;
+    tops[q] = static_cast<std::uint32_t>(top);
+  }
+  return tops;
+}
+
+// Fills the finest lists below `cell` from its list. Where a list stops shrinking (flat stretches
+// of the set: a face of a box is greatest along all directions near its normal), it is not split
+// further: the finest cells below share it. Where the memory set aside for the lists runs out, the
+// finest cells scan all points, which costs no more than the one-pass loop.
+template <class Points>
+void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list) {
+  std::array<List, 4>& quarters = scratch_[cell.level + 1];
+  KeepQuarters(cell, list, quarters);
+  for (std::size_t c = 0; c < 4; ++c) {
+    const Cell below = Quarter(cell, c);
+    const List& kept = quarters[c];
+    const bool flat = below.level >= 2 && kept.size() * 10 > list.size() * 9;
+    if (below.level < kLevels - 1 && !flat) {
+      Descend(below, ListPoints{kept});
+      continue;
+    }
+    Stretch stretch{};
+    if (finest_.size() + kept.size() <= budget_) {
+      stretch = {static_cast<std::uint32_t>(finest_.size()),
+                 static_cast<std::uint32_t>(finest_.size() + kept.size())};
+      std::copy(kept.index.get(), kept.index.get() + kept.size(),
+                finest_.index.get() + finest_.size());
+      finest_.count += kept.size();
+    }
+    const std::size_t shift = kLevels - 1 - below.level;
+    for (std::size_t i = below.i << shift; i < (below.i + 1) << shift; ++i)
+      for (std::size_t j = below.j << shift; j < (below.j + 1) << shift; ++j)
+        stretch_[(below.face * kFinestSide + i) * kFinestSide + j] = stretch;
+  }
+}
+
+// The points of `from` that can be greatest along some direction of each of the four cells that
+// split `cell`, in the same order: one pass over `from` for all four.
+template <class Points>
+void ExtremeFinder::Engine::KeepQuarters(const Cell& cell, const Points& from,
+                                         std::array<List, 4>& to) const {
+  const Quarters quarters = QuartersOf(cell);
+  std::array<std::uint32_t, 4> q;
+  if constexpr (std::is_same_v<Points, BlockPoints>)
+    q = RoughTops(quarters, from.blocks);
+  else
+    q = Tops(quarters, from);
+  const std::array<CellTerms, 4>& terms = quarters.terms;
+  const std::array<Reach, 2> reach{ReachOf({terms[0], terms[1]}, {q[0], q[1]}),
+                                   ReachOf({terms[2], terms[3]}, {q[2], q[3]})};
+  const double* pa = Axis(quarters.a);
+  const double* pb = Axis(quarters.b);
+  const double* pc = Axis(quarters.c);
+  std::array<std::uint32_t*, 4> out;
+  std::array<std::size_t, 4> count{};
+  for (std::size_t k = 0; k < 4; ++k) out[k] = to[k].index.get();
+  from.ForEach([&](std::uint32_t k) {
+    const double a = pa[k], b = pb[k], c = pc[k];
+    Append(k, reach[0].Passes(a, b, c), out[0], out[1], count[0], count[1]);
+    Append(k, reach[1].Passes(a, b, c), out[2], out[3], count[2], count[3]);
+  });
+  for (std::size_t k = 0; k < 4; ++k) to[k].count = count[k];
+}
+
+// Each quarter's Q: the first point of `from` farthest along its centre.
+std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& quarters,
+                                                         const ListPoints& from) const {
+  const double* pa = Axis(quarters.a);
+  const double* pb = Axis(quarters.b);
+  const double* pc = Axis(quarters.c);
+  const std::array<Pair, 2>& ea = quarters.ea;
+  const std::array<Pair, 2>& eb = quarters.eb;
+  const std::array<Pair, 2>& ec = quarters.ec;
+  const std::uint32_t first = from.First();
+  std::array<Pair, 2> best, top;
+  for (std::size_t h = 0; h < 2; ++h) {
+    best[h] = pa[first] * ea[h] + pb[first] * eb[h] + pc[first] * ec[h];
+    top[h] = Pair{double(first), double(first)};  // indices are exact in doubles
+  }
+  from.ForEach([&](std::uint32_t k) {
+    const double a = pa[k], b = pb[k], c = pc[k];
+    const Pair here{double(k), double(k)};
+    for (std::size_t h = 0; h < 2; ++h) {
+      const Pair along = a * ea[h] + b * eb[h] + c * ec[h];
+      const PairMask higher = along > best[h];
+      best[h] = higher ? along : best[h];
+      top[h] = higher ? here : top[h];
+    }
+  });
+  std::array<std::uint32_t, 4> tops;
+  for (std::size_t q = 0; q < 4; ++q) tops[q] = static_cast<std::uint32_t>(top[q / 2][q % 2]);
+  return tops;
+}
+
+// The one-pass loop over a list, which holds every point that can hold the extreme (Q at least), in
+// input order.
+template <bool Greatest>
+double ExtremeFinder::Engine::Scan(const Vector& d, Stretch stretch) const {
+  const double dx = d[0], dy = d[1], dz = d[2];
+  if (stretch.all()) {
+    double best = x_[0] * dx + y_[0] * dy + z_[0] * dz;
+    for (std::size_t k = 1; k < x_.size(); ++k) {
+      const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+      if (Greatest ? p > best : p < best) best = p;
+    }
+    return best;
+  }
+  const std::uint32_t* index = finest_.index.get();
+  std::uint32_t k = index[stretch.begin];
+  double best = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+  for (std::size_t i = stretch.begin + 1; i < stretch.end; ++i) {
+    k = index[i];
+    const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+    if (Greatest ? p > best : p < best) best = p;
+  }
+  return best;
+}
+
+}  // namespace projection

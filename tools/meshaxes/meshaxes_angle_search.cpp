@@ -1,0 +1,21 @@
+// meshaxes_lis, meshaxes_sil, meshaxes_lsi, meshaxes_sli: one source, built once per axis order;
+// AXIS_ORDER names the order ("lis", ...) at compile time.
+#include <string>
+#include <string_view>
+
+#include "box.hpp"
+#include "box_search.hpp"
+#include "pointtool.hpp"
+
+#ifndef AXIS_ORDER
+#error "AXIS_ORDER must name the axis order, such as \"lis\""
+#endif
+
+int main(int argc, char** argv) {
+  constexpr std::string_view kOrderLetters = AXIS_ORDER;
+  constexpr BoxAxisOrder kOrder = ParseBoxAxisOrder(kOrderLetters);
+  const std::string name = "meshaxes_" + std::string(kOrderLetters);
+  return RunPointTool(argc, argv, {name, 3, true, kTwoPi}, [&](const PointToolInput& input) {
+    PrintBox(SearchBox(input.points, input.step, kOrder), kOrder.byRole);
+  });
+}
