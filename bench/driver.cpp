@@ -7,9 +7,9 @@
 // whole process, as a user runs it: its input is the file named on the command line, standard
 // input is /dev/null, standard output goes to /dev/null.
 //
-// Per row, the tool and the literal program run alternately in the same session. The first run of
-// each writes its standard output and standard error to files; the two are compared byte for byte
-// with the exit statuses, and any difference is flagged in the table (and makes the exit status 1).
+// Per row, the tool and the literal program run alternately. The first run of each writes its
+// standard output and standard error to files; the two are compared byte for byte with the exit
+// statuses, and any difference is flagged in the table (and makes the exit status 1).
 // That first run also warms the page cache, and is not timed unless the program is so slow that
 // one run is all it gets. The number of timed runs then follows from the first run's time: --runs
 // (default 5) below 1 s, 3 below 5 s, otherwise that first run alone. The table shows the median
@@ -227,11 +227,13 @@ struct Row {
   std::string noLiteral = "—";  // the literal cell when there is no literal run
 };
 
-class Session {
+// One run of the benchmark: measures the rows, prints them and keeps the totals the closing
+// paragraph reports.
+class BenchRun {
  public:
-  // Captures of an earlier session are dropped, so what bench-outputs holds afterwards is this
-  // session's differences.
-  explicit Session(Options options) : options_(std::move(options)) {
+  // Captures of an earlier run are dropped, so what bench-outputs holds afterwards is this run's
+  // differences.
+  explicit BenchRun(Options options) : options_(std::move(options)) {
     std::error_code error;
     fs::remove_all(options_.build / "bench-outputs", error);
   }
@@ -269,13 +271,12 @@ class Session {
       }
     }
 
+    // No verdict for a tool cut off by the time limit, nor for one without a finished literal run.
     std::string verdict = "—";
-    if (tool.timedOut) {
-      verdict = "—";
-    } else if (tool.exitStatus != 0) {
+    if (!tool.timedOut && tool.exitStatus != 0) {
       verdict = "**TOOL FAILED (exit " + std::to_string(tool.exitStatus) + ")**";
       differences_ = true;
-    } else if (row.literal && !literal.timedOut) {
+    } else if (!tool.timedOut && row.literal && !literal.timedOut) {
       auto sameOut = SameBytes(toolOut, litOut);
       auto sameErr = SameBytes(toolErr, litErr);
       if (!sameOut) return sameOut.failure();
@@ -501,7 +502,7 @@ std::vector<Row> PlanRows(const Options& options, const Inputs& in) {
 }
 
 // The reader alone, in process: ReadPointList against literal::ReadPointList on the large files.
-Status MeasureReaders(const Options& options, const Inputs& in, Session& session) {
+Status MeasureReaders(const Options& options, const Inputs& in, BenchRun& bench) {
   const std::string torus = TorusLabel(bench::kTorusLarge, in.plan.torusLarge);
   const std::string outline =
       std::string(bench::kOutlineLarge) + " (" + FormatCount(in.plan.outlineLarge) + " pts)";
@@ -539,8 +540,8 @@ Status MeasureReaders(const Options& options, const Inputs& in, Session& session
                    ".");
     std::string verdict = "same point count";
     if (tool->points != literal->points) verdict = "**DIFFERENT POINT COUNT**";
-    session.PrintInProcess("ReadPointList (in process)", label, tool->milliseconds / 1000,
-                           literal->milliseconds / 1000, repetitions, verdict);
+    bench.PrintInProcess("ReadPointList (in process)", label, tool->milliseconds / 1000,
+                         literal->milliseconds / 1000, repetitions, verdict);
   }
   return {};
 }
@@ -604,7 +605,7 @@ int main(int argc, char** argv) {
   const Inputs inputs{options.quick ? bench::kQuickPlan : bench::kFullPlan, options.inputs};
   const auto start = Clock::now();
 
-  Session session(options);
+  BenchRun bench(options);
   std::printf("Plan: %s inputs. %s, %ld cores.\n\n", std::string(inputs.plan.name).c_str(),
               CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
   std::printf(
@@ -617,13 +618,13 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   for (const Row& row : PlanRows(options, inputs)) {
-    if (Status s = session.Measure(row); !s) return ReportFailure(s.failure());
+    if (Status s = bench.Measure(row); !s) return ReportFailure(s.failure());
   }
-  if (Status s = MeasureReaders(options, inputs, session); !s) return ReportFailure(s.failure());
+  if (Status s = MeasureReaders(options, inputs, bench); !s) return ReportFailure(s.failure());
 
   // The floor under every peak-memory figure: a child counts the driver's pages until exec.
-  const double cpuShare = session.CpuShare();
-  auto floor = session.Plain(Command{"/bin/true", {}});
+  const double cpuShare = bench.CpuShare();
+  auto floor = bench.Plain(Command{"/bin/true", {}});
   if (!floor) return ReportFailure(floor.failure());
   const double minutes = std::chrono::duration<double>(Clock::now() - start).count() / 60;
   std::printf(
@@ -632,7 +633,7 @@ int main(int argc, char** argv) {
       "runs; well below 100%% means a busy machine and stretched wall times). The benchmark took "
       "%.1f minutes.\n",
       FormatMemory(floor->maxRssKib).c_str(), 100 * cpuShare, minutes);
-  if (session.differences()) {
+  if (bench.differences()) {
     std::printf("\n**Some outputs differ between the tool and its literal program: see above.**\n");
     std::fprintf(stderr, "bench: some outputs differ between a tool and its literal program.\n");
     return 1;

@@ -5,24 +5,21 @@
 // The full plan holds the sizes the timings are quoted for; the quick plan holds small versions of
 // the same shapes for a smoke run.
 //
-//   torus_mid.txt, torus_small.txt,   a bumpy, tilted torus (not convex): a count line "V<TAB>F",
-//   torus_large.txt
-//                                     then one "%f<TAB>%f<TAB>%f" line per vertex, as meshtext
-//                                     lists the vertices of a mesh
-//   sphere.txt                        points spread evenly over a sphere, so every point is on the
-//                                     convex hull
-//   outline_small.txt, _large.txt     "x<TAB>y" lines along a noisy, lobed closed outline, in order
-//                                     round it, in pixel-like units
-//   mesh_large.mesh, mesh_small.mesh  MESH files (binary little-endian PLY) of a bumpy torus: a
-//   grid
-//                                     of rings × sides vertices and twice as many faces
-//   labels16.tif                      16-bit labels, LZW with the horizontal predictor: wavy
-//   Voronoi
-//                                     cells with random labels, some left as background 0, split by
-//                                     background borders
-//   labels8.tif                       8-bit labels, PackBits: overlapping wobbly blobs of 255
-//   labels
-//                                     on background 0
+//   torus_small.txt, torus_mid.txt, torus_large.txt
+//       a bumpy, tilted torus (not convex): a count line "V<TAB>F", then one
+//       "%f<TAB>%f<TAB>%f" line per vertex, as meshtext lists the vertices of a mesh
+//   sphere.txt
+//       points spread evenly over a sphere, so every point is on the convex hull
+//   outline_small.txt, outline_large.txt
+//       "x<TAB>y" lines along a noisy, lobed closed outline, in order round it, in pixel-like units
+//   mesh_small.mesh, mesh_large.mesh
+//       MESH files (binary little-endian PLY) of a bumpy torus: a grid of rings × sides vertices
+//       and twice as many faces
+//   labels16.tif
+//       16-bit labels, LZW with the horizontal predictor: wavy Voronoi cells with random labels,
+//       some left as background 0, split by background borders
+//   labels8.tif
+//       8-bit labels, PackBits: overlapping wobbly blobs of 255 labels on background 0
 #pragma once
 
 #include <cstdint>
@@ -48,21 +45,36 @@ struct InputPlan {
   std::uint32_t blobs;       // blobs of the 8-bit image
 };
 
-inline constexpr InputPlan kFullPlan{"full",   {400, 250}, {800, 250}, {2000, 500},
-                                     200'000,  100'000,    1'000'000,  {2000, 500},
-                                     {40, 25}, 8192,       160,        6000};
+// The two plans in one table, each input's full size beside its quick one.
+inline constexpr InputPlan Plan(bool quick) {
+  const auto size = [quick](auto full, auto small) { return quick ? small : full; };
+  using Grid = TorusGrid;
+  return {
+      .name = size("full", "quick"),
+      .torusMid = size(Grid{400, 250}, Grid{40, 25}),
+      .torusSmall = size(Grid{800, 250}, Grid{80, 25}),
+      .torusLarge = size(Grid{2000, 500}, Grid{200, 50}),
+      .spherePoints = size(200'000u, 2000u),
+      .outlineSmall = size(100'000u, 1000u),
+      .outlineLarge = size(1'000'000u, 10'000u),
+      .meshLarge = size(Grid{2000, 500}, Grid{200, 50}),
+      .meshSmall = size(Grid{40, 25}, Grid{40, 25}),
+      .imageSide = size(8192u, 512u),
+      .labelCells = size(160u, 10u),
+      .blobs = size(6000u, 25u),
+  };
+}
 
-inline constexpr InputPlan kQuickPlan{"quick", {40, 25},  {80, 25}, {200, 50}, 2000, 1000,
-                                      10'000,  {200, 50}, {40, 25}, 512,       10,   25};
+inline constexpr InputPlan kFullPlan = Plan(false);
+inline constexpr InputPlan kQuickPlan = Plan(true);
 
-inline constexpr std::string_view kTorusMid = "torus_mid.txt";
-inline constexpr std::string_view kTorusSmall = "torus_small.txt";
-inline constexpr std::string_view kTorusLarge = "torus_large.txt";
+// The files' names, one declaration per kind of input in the list above.
+inline constexpr std::string_view kTorusSmall = "torus_small.txt", kTorusMid = "torus_mid.txt",
+                                  kTorusLarge = "torus_large.txt";
 inline constexpr std::string_view kSphere = "sphere.txt";
-inline constexpr std::string_view kOutlineSmall = "outline_small.txt";
-inline constexpr std::string_view kOutlineLarge = "outline_large.txt";
-inline constexpr std::string_view kMeshLarge = "mesh_large.mesh";
-inline constexpr std::string_view kMeshSmall = "mesh_small.mesh";
+inline constexpr std::string_view kOutlineSmall = "outline_small.txt",
+                                  kOutlineLarge = "outline_large.txt";
+inline constexpr std::string_view kMeshSmall = "mesh_small.mesh", kMeshLarge = "mesh_large.mesh";
 inline constexpr std::string_view kLabels16 = "labels16.tif";
 inline constexpr std::string_view kLabels8 = "labels8.tif";
 

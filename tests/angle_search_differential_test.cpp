@@ -194,7 +194,8 @@ TEST_P(BoxSearchMatchesLiteral, OnEveryPointSetAndStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AxisOrders, BoxSearchMatchesLiteral,
-                         testing::Values("lis", "sil", "lsi", "sli"));
+                         testing::Values("lis", "sil", "lsi", "sli"),
+                         [](const testing::TestParamInfo<std::string>& row) { return row.param; });
 
 TEST(RectangleSearchMatchesLiteral, OnEveryPointSetAndStep) {
   for (const PointSet& set : PointSets(2))

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run_tool.hpp"
+#include "tool_table.hpp"
 
 namespace {
 
@@ -21,34 +21,21 @@ using Case = ToolCase;
 
 class AngleSearchTools : public testing::TestWithParam<Case> {};
 
-TEST_P(AngleSearchTools, PrintExactlyTheExpectedBytes) {
-  const Case& c = GetParam();
-  const ToolRun run = RunToolCase(c);
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, c.err);
-  EXPECT_EQ(run.status, c.status);
-}
+TEST_P(AngleSearchTools, PrintExactlyTheExpectedBytes) { ExpectExactRun(GetParam()); }
 
 std::vector<Case> CommandLineCases() {
   std::vector<Case> cases;
   const std::string bad = "bad step of angle in degree.\n";
-  for (const auto& tool : kMeshTools) {
+  const auto addCommandLineCases = [&](const std::string& tool, const std::string& point) {
     const std::string usage = "usage : " + tool + " file {step}\n";
-    const std::string point = "1 2 3\n";
     cases.push_back({"NoArguments", tool, {}, point, "", usage, 1});
     cases.push_back({"ThreeArguments", tool, {"-", "1", "x"}, point, "", usage, 1});
     // The step is checked before the file is opened.
     cases.push_back({"ZeroStepBeforeMissingFile", tool, {"@missing", "0"}, point, "", bad, 1});
     cases.push_back({"MissingFile", tool, {"@missing"}, point, "", "file not found.\n", 1});
-  }
-  for (const auto& tool : kContourTools) {
-    const std::string usage = "usage : " + tool + " file {step}\n";
-    const std::string point = "1 2\n";
-    cases.push_back({"NoArguments", tool, {}, point, "", usage, 1});
-    cases.push_back({"ThreeArguments", tool, {"-", "1", "x"}, point, "", usage, 1});
-    cases.push_back({"ZeroStepBeforeMissingFile", tool, {"@missing", "0"}, point, "", bad, 1});
-    cases.push_back({"MissingFile", tool, {"@missing"}, point, "", "file not found.\n", 1});
-  }
+  };
+  for (const auto& tool : kMeshTools) addCommandLineCases(tool, "1 2 3\n");
+  for (const auto& tool : kContourTools) addCommandLineCases(tool, "1 2\n");
   for (const char* step : {"-1", "abc", "nan", "1e-300", "-0"})
     cases.push_back({"BadStep", "meshaxes_lis", {"-", step}, "1 2 3\n", "", bad, 1});
   for (const char* step : {"-5", "word", "1e-300"})
@@ -63,11 +50,7 @@ std::vector<Case> CommandLineCases() {
 
 std::vector<Case> ResultCases() {
   std::vector<Case> cases;
-  const std::string singleMesh = "0\t0\t0\n" + [] {
-    std::string corners;
-    for (int k = 0; k < 8; ++k) corners += "1.5\t-2\t3\n";
-    return corners;
-  }();
+  const std::string singleMesh = CollapsedOutput(3, "1.5\t-2\t3\n");
   for (const auto& tool : kMeshTools)
     cases.push_back({"SinglePoint", tool, {"-"}, "1.5 -2 3\n", singleMesh, "", 0});
   // With one step of a full turn or more, each search keeps its first direction: the bounding
@@ -131,13 +114,9 @@ std::vector<Case> ResultCases() {
   return cases;
 }
 
-std::string CaseName(const testing::TestParamInfo<Case>& row) {
-  std::string name = std::to_string(row.index) + "_" + row.param.name + "_" + row.param.tool;
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(CommandLine, AngleSearchTools, testing::ValuesIn(CommandLineCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Results, AngleSearchTools, testing::ValuesIn(ResultCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(CommandLine, AngleSearchTools, testing::ValuesIn(CommandLineCases()),
+                         ToolCaseName);
+INSTANTIATE_TEST_SUITE_P(Results, AngleSearchTools, testing::ValuesIn(ResultCases()), ToolCaseName);
 
 TEST(AngleSearchTools, LostOutputIsAWriteError) {
   for (const std::string tool : {"meshaxes_lis", "meshaxes_sli", "contouraxes_sl", "contouraxes_ls"}) {

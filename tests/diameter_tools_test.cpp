@@ -6,27 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "run_tool.hpp"
+#include "tool_table.hpp"
 
 namespace {
-
-std::string Repeat(const std::string& line, int times) {
-  std::string text;
-  for (int k = 0; k < times; ++k) text += line;
-  return text;
-}
 
 using Case = ToolCase;
 
 class DiameterTools : public testing::TestWithParam<Case> {};
 
-TEST_P(DiameterTools, PrintExactlyTheExpectedBytes) {
-  const Case& c = GetParam();
-  const ToolRun run = RunToolCase(c);
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, c.err);
-  EXPECT_EQ(run.status, c.status);
-}
+TEST_P(DiameterTools, PrintExactlyTheExpectedBytes) { ExpectExactRun(GetParam()); }
 
 std::vector<Case> CommandLineCases() {
   std::vector<Case> cases;
@@ -42,15 +30,25 @@ std::vector<Case> CommandLineCases() {
   return cases;
 }
 
+// No two points farther apart than 0: no axes, a box or rectangle shrunk to the first point as it
+// was read.
+std::vector<Case> CollapsedCases() {
+  std::vector<Case> cases;
+  const auto add = [&](const char* name, const std::string& tool, std::vector<std::string> args,
+                       const std::string& input, const std::string& corner) {
+    const int dimension = tool == "meshaxes" ? 3 : 2;
+    cases.push_back({name, tool, args, input, CollapsedOutput(dimension, corner), "", 0});
+  };
+  add("SinglePoint", "meshaxes", {"-"}, "1.5 -2 3\n", "1.5\t-2\t3\n");
+  add("CoincidentPoints", "meshaxes", {"@input"}, "-0 1 2\n0 1 2\n0 1 2\n", "-0\t1\t2\n");
+  add("NoComparableDistance", "meshaxes", {"-"}, "nan 1 2\n3 4 5\n", "nan\t1\t2\n");
+  add("SinglePoint", "contouraxes", {"-"}, "1.5 -2\n", "1.5\t-2\n");
+  add("CoincidentPoints", "contouraxes", {"-x"}, "-0 5\r\n0 5\r\n", "-0\t5\n");
+  return cases;
+}
+
 std::vector<Case> MeshaxesCases() {
   std::vector<Case> cases;
-  // No two points farther apart than 0: no axes, a box shrunk to the first point as it was read.
-  cases.push_back({"SinglePoint", "meshaxes", {"-"}, "1.5 -2 3\n",
-                   "0\t0\t0\n" + Repeat("1.5\t-2\t3\n", 8), "", 0});
-  cases.push_back({"CoincidentPoints", "meshaxes", {"@input"}, "-0 1 2\n0 1 2\n0 1 2\n",
-                   "0\t0\t0\n" + Repeat("-0\t1\t2\n", 8), "", 0});
-  cases.push_back({"NoComparableDistance", "meshaxes", {"-"}, "nan 1 2\n3 4 5\n",
-                   "0\t0\t0\n" + Repeat("nan\t1\t2\n", 8), "", 0});
   // Lines 2 to 5 at the second point, lines 6 to 9 at the first.
   cases.push_back({"TwoPoints", "meshaxes", {"-"}, "1 2 3\n4 6 3\n",
                    "0\t9.99201e-16\t5\n" + Repeat("4\t6\t3\n", 4) + Repeat("1\t2\t3\n", 4), "", 0});
@@ -91,10 +89,6 @@ std::vector<Case> MeshaxesCases() {
 
 std::vector<Case> ContouraxesCases() {
   std::vector<Case> cases;
-  cases.push_back({"SinglePoint", "contouraxes", {"-"}, "1.5 -2\n",
-                   "0\t0\n" + Repeat("1.5\t-2\n", 4), "", 0});
-  cases.push_back({"CoincidentPoints", "contouraxes", {"-x"}, "-0 5\r\n0 5\r\n",
-                   "0\t0\n" + Repeat("-0\t5\n", 4), "", 0});
   // A rectangle of width 0 whose corners coincide in pairs.
   cases.push_back({"TwoPoints", "contouraxes", {"-"}, "0 0\n4 0\n",
                    "0\t4\n4\t0\n4\t0\n0\t0\n0\t0\n", "", 0});
@@ -118,13 +112,13 @@ std::vector<Case> ContouraxesCases() {
   return cases;
 }
 
-std::string CaseName(const testing::TestParamInfo<Case>& row) {
-  return std::to_string(row.index) + "_" + row.param.name + "_" + row.param.tool;
-}
-
-INSTANTIATE_TEST_SUITE_P(CommandLine, DiameterTools, testing::ValuesIn(CommandLineCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Meshaxes, DiameterTools, testing::ValuesIn(MeshaxesCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Contouraxes, DiameterTools, testing::ValuesIn(ContouraxesCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(CommandLine, DiameterTools, testing::ValuesIn(CommandLineCases()),
+                         ToolCaseName);
+INSTANTIATE_TEST_SUITE_P(Collapsed, DiameterTools, testing::ValuesIn(CollapsedCases()),
+                         ToolCaseName);
+INSTANTIATE_TEST_SUITE_P(Meshaxes, DiameterTools, testing::ValuesIn(MeshaxesCases()), ToolCaseName);
+INSTANTIATE_TEST_SUITE_P(Contouraxes, DiameterTools, testing::ValuesIn(ContouraxesCases()),
+                         ToolCaseName);
 
 TEST(DiameterTools, LostOutputIsAWriteError) {
   for (const std::string tool : {"meshaxes", "contouraxes"}) {

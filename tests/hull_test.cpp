@@ -37,6 +37,8 @@ struct HullCase {
   std::vector<Vertex> vertices;
 };
 
+void PrintTo(const HullCase& c, std::ostream* os) { *os << c.name; }
+
 class HullExamples : public testing::TestWithParam<HullCase> {};
 
 TEST_P(HullExamples, GiveTheCornersOfTheHull) {

@@ -43,6 +43,8 @@ struct Case {
   int status;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class LabelTools : public testing::TestWithParam<Case> {};
 
 std::string Substitute(std::string text, const std::string& from, const std::string& to) {

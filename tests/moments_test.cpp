@@ -40,6 +40,8 @@ struct MomentCase {
   std::string line;
 };
 
+void PrintTo(const MomentCase& c, std::ostream* os) { *os << c.name; }
+
 class MomentExamples : public testing::TestWithParam<MomentCase> {};
 
 TEST_P(MomentExamples, PrintTheExpectedFields) {

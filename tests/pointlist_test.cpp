@@ -42,6 +42,8 @@ struct LineCase {
   std::vector<std::vector<double>> points;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineRules : public testing::TestWithParam<LineCase> {};
 
 TEST_P(LineRules, AcceptsExactlyTheLinesWithTheDimensionsCount) {
@@ -100,11 +102,14 @@ TEST(ReadPointList, MissingFileFails) {
 }
 
 struct StepCase {
+  const char* name;
   const char* text;
   double bound;
   bool accepted;
   double radians;
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class AngleStep : public testing::TestWithParam<StepCase> {};
 
@@ -122,20 +127,22 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AngleStep,
-    testing::Values(StepCase{"1", kTwoPi, true, kRadiansPerDegree},
-                    StepCase{"2.5deg", kTwoPi, true, 2.5 * kRadiansPerDegree},
-                    StepCase{"  90", kPi, true, 90 * kRadiansPerDegree},
-                    StepCase{"0x10", kPi, true, 16 * kRadiansPerDegree},
-                    StepCase{"inf", kTwoPi, true, kInf},
-                    StepCase{"0", kTwoPi, false, 0}, StepCase{"-1", kTwoPi, false, 0},
-                    StepCase{"abc", kTwoPi, false, 0}, StepCase{"", kTwoPi, false, 0},
-                    StepCase{"nan", kTwoPi, false, 0}, StepCase{"1e-300", kTwoPi, false, 0},
-                    // 2e-14 degrees is about 3.5e-16 radians: less than half the spacing of
-                    // doubles just below 2π (so the sweep would stall), more than half of it
-                    // just below π.
-                    StepCase{"2e-14", kTwoPi, false, 0},
-                    StepCase{"2e-14", kPi, true, 2e-14 * kRadiansPerDegree},
-                    StepCase{"1e-13", kTwoPi, true, 1e-13 * kRadiansPerDegree}));
+    testing::Values(
+        StepCase{"OneDegree", "1", kTwoPi, true, kRadiansPerDegree},
+        StepCase{"TrailingLetters", "2.5deg", kTwoPi, true, 2.5 * kRadiansPerDegree},
+        StepCase{"LeadingBlanks", "  90", kPi, true, 90 * kRadiansPerDegree},
+        StepCase{"Hexadecimal", "0x10", kPi, true, 16 * kRadiansPerDegree},
+        StepCase{"Infinity", "inf", kTwoPi, true, kInf}, StepCase{"Zero", "0", kTwoPi, false, 0},
+        StepCase{"Negative", "-1", kTwoPi, false, 0}, StepCase{"Word", "abc", kTwoPi, false, 0},
+        StepCase{"Empty", "", kTwoPi, false, 0}, StepCase{"NotANumber", "nan", kTwoPi, false, 0},
+        StepCase{"FarTooSmall", "1e-300", kTwoPi, false, 0},
+        // 2e-14 degrees is about 3.5e-16 radians: less than half the spacing of
+        // doubles just below 2π (so the sweep would stall), more than half of it
+        // just below π.
+        StepCase{"StallsBelowTwoPi", "2e-14", kTwoPi, false, 0},
+        StepCase{"AdvancesBelowPi", "2e-14", kPi, true, 2e-14 * kRadiansPerDegree},
+        StepCase{"AdvancesBelowTwoPi", "1e-13", kTwoPi, true, 1e-13 * kRadiansPerDegree}),
+    [](const testing::TestParamInfo<StepCase>& row) { return std::string(row.param.name); });
 
 std::vector<double> Sweep(double step, double bound) {
   std::vector<double> angles;

@@ -1,11 +1,11 @@
 // The range list: the grammar, the limit, and what each item selects.
+#include "rl.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "rl.hpp"
 
 namespace {
 
@@ -32,9 +32,12 @@ std::vector<int> Span(int from, int to) {
 }
 
 struct ListCase {
+  const char* name;
   std::string text;
   std::vector<int> selected;  // {-1}: refused
 };
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 class RangeListAtTen : public testing::TestWithParam<ListCase> {};
 
@@ -46,21 +49,25 @@ const std::vector<int> kRefused{-1};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RangeListAtTen,
-    testing::Values(ListCase{"", {}}, ListCase{",", {}}, ListCase{",,3,,", {3}},
-                    ListCase{"3,5-7", {3, 5, 6, 7}}, ListCase{"-3", Span(0, 3)},
-                    ListCase{"7-", Span(7, 10)}, ListCase{"3-,", Span(3, 10)},
-                    ListCase{"-", Span(0, 10)}, ListCase{"1,-,2", Span(0, 10)},
-                    ListCase{"5-5", {5}}, ListCase{"007", {7}}, ListCase{"10", {10}},
-                    ListCase{"9,2-3,2", {2, 3, 9}}, ListCase{"-0", {0}},
-                    ListCase{"11", kRefused}, ListCase{"1-11", kRefused},
-                    ListCase{"7-5", kRefused}, ListCase{"1-2-3", kRefused},
-                    ListCase{"--1", kRefused}, ListCase{"-3-5", kRefused},
-                    ListCase{"1 ,2", kRefused}, ListCase{" 1", kRefused},
-                    ListCase{"+1", kRefused}, ListCase{"1-x", kRefused},
-                    ListCase{"3a", kRefused}, ListCase{"\xc3\xa9", kRefused},
-                    // Compared after every digit: a long run can never wrap round to a small value.
-                    ListCase{"18446744073709551623", kRefused},
-                    ListCase{"0000000000000000000000000000000000000000005", {5}}));
+    testing::Values(
+        ListCase{"Empty", "", {}}, ListCase{"LoneComma", ",", {}},
+        ListCase{"EmptyItems", ",,3,,", {3}}, ListCase{"ValueAndRange", "3,5-7", {3, 5, 6, 7}},
+        ListCase{"OpenStart", "-3", Span(0, 3)}, ListCase{"OpenEnd", "7-", Span(7, 10)},
+        ListCase{"OpenEndBeforeComma", "3-,", Span(3, 10)}, ListCase{"LoneDash", "-", Span(0, 10)},
+        ListCase{"LoneDashAmongValues", "1,-,2", Span(0, 10)}, ListCase{"RangeOfOne", "5-5", {5}},
+        ListCase{"LeadingZeros", "007", {7}}, ListCase{"Limit", "10", {10}},
+        ListCase{"RepeatsAndAnyOrder", "9,2-3,2", {2, 3, 9}},
+        ListCase{"OpenStartAtZero", "-0", {0}}, ListCase{"AboveLimit", "11", kRefused},
+        ListCase{"RangeAboveLimit", "1-11", kRefused}, ListCase{"Reversed", "7-5", kRefused},
+        ListCase{"TwoDashes", "1-2-3", kRefused}, ListCase{"DoubleDash", "--1", kRefused},
+        ListCase{"OpenStartThenEnd", "-3-5", kRefused},
+        ListCase{"BlankBeforeComma", "1 ,2", kRefused}, ListCase{"LeadingBlank", " 1", kRefused},
+        ListCase{"PlusSign", "+1", kRefused}, ListCase{"LetterAsEnd", "1-x", kRefused},
+        ListCase{"TrailingLetter", "3a", kRefused}, ListCase{"NonAscii", "\xc3\xa9", kRefused},
+        // Compared after every digit: a long run can never wrap round to a small value.
+        ListCase{"PastSixtyFourBits", "18446744073709551623", kRefused},
+        ListCase{"LongRunOfZeros", "0000000000000000000000000000000000000000005", {5}}),
+    [](const testing::TestParamInfo<ListCase>& row) { return std::string(row.param.name); });
 
 TEST(RangeList, FullSixteenBitLimit) {
   EXPECT_EQ(Selected("65535", 65535), std::vector<int>{65535});

@@ -2,6 +2,15 @@
 
 #include <tiffio.h>
 
+void PrintTo(const TiffLayout& l, std::ostream* os) {
+  *os << (l.compression == COMPRESSION_NONE       ? "None"
+          : l.compression == COMPRESSION_PACKBITS ? "PackBits"
+                                                  : "Lzw")
+      << (l.predictor == 2 ? "+predictor " : " ") << l.bits << "-bit "
+      << (l.bigEndian ? "big" : "little") << "-endian fill " << l.fillOrder << ", " << l.width
+      << "x" << l.height << " by " << l.rowsPerStrip << " rows";
+}
+
 bool WriteWithLibtiff(const std::string& path, const TiffLayout& l,
                       const std::vector<std::uint16_t>& samples) {
   TIFF* tif = TIFFOpen(path.c_str(), l.bigEndian ? "wb" : "wl");

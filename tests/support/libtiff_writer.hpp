@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct TiffLayout {
   std::uint16_t bits;
   std::uint32_t width, height, rowsPerStrip;
 };
+
+// A layout as failure messages show it: "Lzw+predictor 8-bit big-endian fill 1, 5x3 by 2 rows",
+// the last number being the rows per strip.
+void PrintTo(const TiffLayout& layout, std::ostream* os);
 
 // Writes height rows of width samples (row-major) as a one-sample grey-level image; false when
 // libtiff refuses.

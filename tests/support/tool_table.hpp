@@ -1,0 +1,35 @@
+// The parameterised end-to-end suites over ToolCase rows: the check every row gets, the names the
+// rows run under, and the expected output of a point set that collapses to one point.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_tool.hpp"
+
+// Runs the row and expects exactly its standard output, standard error and exit status.
+inline void ExpectExactRun(const ToolCase& c) {
+  const ToolRun run = RunToolCase(c);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.status, c.status);
+}
+
+// "<index>_<name>_<tool>": rows that share a name, one per tool or per argument, stay apart.
+inline std::string ToolCaseName(const testing::TestParamInfo<ToolCase>& row) {
+  return std::to_string(row.index) + "_" + row.param.name + "_" + row.param.tool;
+}
+
+inline std::string Repeat(const std::string& line, int times) {
+  std::string text;
+  for (int k = 0; k < times; ++k) text += line;
+  return text;
+}
+
+// What meshaxes, contouraxes and the angle searches print when no two points are apart: an
+// extents line of zeros, then every corner of the box (8) or rectangle (4) at `corner`, the first
+// point as it was read.
+inline std::string CollapsedOutput(int dimension, const std::string& corner) {
+  return dimension == 3 ? "0\t0\t0\n" + Repeat(corner, 8) : "0\t0\n" + Repeat(corner, 4);
+}
