@@ -29,6 +29,18 @@ struct Panel {
   std::vector<std::string> lines;
 };
 
+// Marks each corner with a dot and its output line number (2 upwards), set outward from centre.
+void NumberCorners(pictures::Svg& svg, const std::vector<Point>& corners, Point centre,
+                   const std::string& colour) {
+  for (std::size_t k = 0; k < corners.size(); ++k) {
+    const Point p = corners[k];
+    const double dx = p.x - centre.x, dy = p.y - centre.y, d = std::hypot(dx, dy);
+    svg.Circle(p, 3, "fill=\"" + colour + "\"");
+    svg.Text({p.x + dx / d * 16 - 4, p.y + dy / d * 16 + 5}, std::to_string(k + 2),
+             "font-weight=\"bold\"");
+  }
+}
+
 // A label image: row 0 at the top, x to the right with the column, y down with the row.
 void ImageFrame(pictures::Svg& svg, Point o) {
   const double cell = 30;
@@ -99,13 +111,7 @@ void Rectangle(pictures::Svg& svg, Point o) {
               "fill=\"#98df8a\" fill-opacity=\"0.5\" stroke=\"#2ca02c\" stroke-width=\"2\"");
   const Point centre =
       Screen((u0 + u1) / 2 * u.x + (v0 + v1) / 2 * v.x, (u0 + u1) / 2 * u.y + (v0 + v1) / 2 * v.y);
-  for (std::size_t k = 0; k < 4; ++k) {
-    const Point p = screen[k];
-    const double dx = p.x - centre.x, dy = p.y - centre.y, d = std::hypot(dx, dy);
-    svg.Circle(p, 3, "fill=\"#2ca02c\"");
-    svg.Text({p.x + dx / d * 16 - 4, p.y + dy / d * 16 + 5}, std::to_string(k + 2),
-             "font-weight=\"bold\"");
-  }
+  NumberCorners(svg, screen, centre, "#2ca02c");
   svg.Arrow(screen[0], {screen[0].x + 45 * u.x, screen[0].y - 45 * u.y}, "#d62728", 2);
   svg.Arrow(screen[0], {screen[0].x + 45 * v.x, screen[0].y - 45 * v.y}, "#1f77b4", 2);
   svg.Text({screen[0].x + 40 * u.x + 4, screen[0].y - 40 * u.y + 16}, "short", "fill=\"#d62728\"");
@@ -144,13 +150,7 @@ void Box(pictures::Svg& svg, Point o) {
   svg.Text({Screen(0, 0, -35).x + 6, Screen(0, 0, -35).y + 16}, "d3 = d2 \u00d7 d1",
            "fill=\"#1f77b4\"");
   const Point centre = Screen(e1 / 2, e2 / 2, -e3 / 2);
-  for (std::size_t k = 0; k < 8; ++k) {
-    const Point p = corner[k];
-    const double dx = p.x - centre.x, dy = p.y - centre.y, d = std::hypot(dx, dy);
-    svg.Circle(p, 3, "fill=\"#000\"");
-    svg.Text({p.x + dx / d * 16 - 4, p.y + dy / d * 16 + 5}, std::to_string(k + 2),
-             "font-weight=\"bold\"");
-  }
+  NumberCorners(svg, corner, centre, "#000");
 }
 
 }  // namespace
