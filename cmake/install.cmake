@@ -1,15 +1,52 @@
 include(GNUInstallDirs)
 
 install(TARGETS ${SHAPEMEASURE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual pages are installed gzipped, as Debian's policy asks: gzip -9n, so that the archive
+# holds no name or time stamp and the same page always gives the same bytes. man reads them as
+# they are.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(pages)
 foreach(program IN LISTS SHAPEMEASURE_PROGRAMS)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+  add_custom_command(OUTPUT ${page}.gz
+                     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/${program}.1 ${page}
+                     COMMAND ${GZIP_PROGRAM} -9nf ${page}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/man/${program}.1 VERBATIM)
+  list(APPEND pages ${page}.gz)
 endforeach()
+add_custom_target(manual_pages ALL DEPENDS ${pages})
+install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The licence in Debian's machine-readable copyright format, made from LICENSE: its text becomes
+# the indented body of the License field, each empty line a lone " .".
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE licence_lines)
+string(CONCAT copyright
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "Upstream-Name: shapemeasure\n\nFiles: *\nCopyright: 2026 shapemeasure developers\n"
+    "License: MIT\n")
+foreach(line IN LISTS licence_lines)
+  if(line STREQUAL "")
+    string(APPEND copyright " .\n")
+  else()
+    string(APPEND copyright " ${line}\n")
+  endif()
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/copyright CONTENT "${copyright}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+install(FILES ${CMAKE_BINARY_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/shapemeasure)
+
+# Who answers for the package: the Maintainer field of the Debian package. A name alone is a valid
+# field; set a real address when the package is published.
+set(SHAPEMEASURE_MAINTAINER "shapemeasure developers"
+    CACHE STRING "Maintainer of the Debian package that cpack builds, as \"Name <address>\"")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME shapemeasure)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "shapemeasure developers <shapemeasure@example.org>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "shapemeasure developers <shapemeasure@example.org>")
+set(CPACK_PACKAGE_CONTACT "${SHAPEMEASURE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SHAPEMEASURE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Eleven small programs that read a label image (TIFF), a point list or a triangle mesh and print

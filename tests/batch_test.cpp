@@ -185,16 +185,16 @@ TEST(BatchRecipe, MeasuresEveryMeshOfAFolderWithTheChosenTool) {
   EXPECT_NE(failed.err.find(cut + ": failed"), std::string::npos) << failed.err;
 }
 
-// The README shows each recipe as it is in its file, so what users copy is what is tested.
-TEST(BatchRecipe, ReadmeShowsTheRecipesAsTested) {
+// The README links each recipe's file rather than a copy of it, so what users open is what is
+// tested; a renamed or moved script breaks the link, and this test.
+TEST(BatchRecipe, ReadmeLinksTheRecipesAsTested) {
   std::stringstream readme;
   readme << std::ifstream(std::string(SOURCE_DIR) + "/README.md").rdbuf();
   for (const char* script : {"measure-images", "measure-meshes"}) {
-    std::stringstream text;
-    text << std::ifstream(std::string(SOURCE_DIR) + "/examples/batch/" + script).rdbuf();
-    ASSERT_FALSE(text.str().empty()) << script;
-    EXPECT_NE(readme.str().find(text.str()), std::string::npos)
-        << "README.md does not show examples/batch/" << script << " as it is";
+    const std::string path = std::string("examples/batch/") + script;
+    ASSERT_TRUE(std::ifstream(std::string(SOURCE_DIR) + "/" + path).good()) << path;
+    EXPECT_NE(readme.str().find("](" + path + ")"), std::string::npos)
+        << "README.md does not link " << path;
   }
 }
 

@@ -1,10 +1,13 @@
-// The installed tree: exactly the eleven programs and their manual pages, each page rendering with
-// man(1) at 80 columns without a single warning and naming every message its program can print.
+// The installed tree: exactly the eleven programs, their manual pages gzipped without name or time
+// stamp, each page rendering with man(1) at 80 columns without a single warning and naming every
+// message its program can print, and the licence in Debian's machine-readable copyright format.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +18,8 @@ namespace fs = std::filesystem;
 
 const fs::path kPrefix = INSTALL_PREFIX;
 const fs::path kManDir = kPrefix / INSTALL_MANDIR / "man1";
+// The default documentation folder of GNUInstallDirs, which the test build keeps.
+const fs::path kCopyright = kPrefix / "share/doc/shapemeasure/copyright";
 
 const std::vector<std::string> kPrograms = {
     "contouraxes", "contouraxes_ls", "contouraxes_sl", "labelhull",    "labelmoments", "meshaxes",
@@ -37,11 +42,49 @@ std::vector<std::string> Names(const fs::path& dir) {
   return names;
 }
 
+std::string Contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
 TEST(InstalledTree, HoldsTheElevenProgramsAndOnePagePerProgram) {
   EXPECT_EQ(Names(kPrefix / INSTALL_BINDIR), kPrograms);
   std::vector<std::string> pages;
-  for (const auto& p : kPrograms) pages.push_back(p + ".1");
+  for (const auto& p : kPrograms) pages.push_back(p + ".1.gz");
   EXPECT_EQ(Names(kManDir), pages);
+}
+
+// gzip -9n: the header holds no file name (flag bit 3) and no time stamp (bytes 4 to 7), so a page
+// packs to the same bytes in every build.
+TEST(InstalledTree, PagesAreGzippedWithoutNameOrTime) {
+  for (const auto& p : kPrograms) {
+    const std::string bytes = Contents(kManDir / (p + ".1.gz"));
+    ASSERT_GE(bytes.size(), 10u) << p;
+    EXPECT_EQ(bytes.substr(0, 3), std::string("\x1f\x8b\x08", 3)) << p;
+    EXPECT_EQ(bytes[3] & 0x08, 0) << p << ": file name stored";
+    EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << p << ": time stamp stored";
+  }
+}
+
+// Debian's machine-readable format: header paragraph, then a Files paragraph whose License field
+// names MIT and carries the text as continuation lines (each starting with a blank, an empty line
+// written " ."), since an empty line would end the paragraph.
+TEST(InstalledTree, HoldsTheCopyrightInDebianFormat) {
+  const std::string text = Contents(kCopyright);
+  ASSERT_EQ(
+      text.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+      0u)
+      << text;
+  const auto licence = text.find("\nFiles: *\nCopyright: ");
+  ASSERT_NE(licence, std::string::npos) << text;
+  const auto field = text.find("\nLicense: MIT\n", licence);
+  ASSERT_NE(field, std::string::npos) << text;
+  const std::string body = text.substr(field + std::string("\nLicense: MIT\n").size());
+  EXPECT_NE(body.find(" Permission is hereby granted, free of charge"), std::string::npos) << body;
+  std::size_t start = 0;
+  for (std::size_t end; (end = body.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_EQ(body[start], ' ') << "not a continuation line: " << body.substr(start, end - start);
+  EXPECT_EQ(start, body.size()) << "no line end at the end";
 }
 
 // The text as a reader sees it, as one line: words broken by hyphenation joined again, every run of
@@ -132,16 +175,16 @@ void PrintTo(const Page& page, std::ostream* out) { *out << page.program; }
 class ManPage : public testing::TestWithParam<Page> {};
 
 TEST_P(ManPage, RendersWithoutWarnings) {
-  const fs::path page = kManDir / (GetParam().program + ".1");
+  const fs::path page = kManDir / (GetParam().program + ".1.gz");
   ASSERT_TRUE(fs::exists(page)) << page;
   EXPECT_EQ(Shell("MANWIDTH=80 LC_ALL=C.UTF-8 MANPAGER=cat man --warnings -l '" + page.string() +
                 "' 2>&1 >/dev/null"),
             "");
-  EXPECT_EQ(Shell("groff -ww -man -Tutf8 -z '" + page.string() + "' 2>&1"), "");
+  EXPECT_EQ(Shell("gzip -dc '" + page.string() + "' | groff -ww -man -Tutf8 -z 2>&1"), "");
 }
 
 TEST_P(ManPage, NamesEveryMessageOfItsProgram) {
-  const std::string text = RenderedText(kManDir / (GetParam().program + ".1"));
+  const std::string text = RenderedText(kManDir / (GetParam().program + ".1.gz"));
   ASSERT_NE(text.find("DIAGNOSTICS"), std::string::npos) << text;
   for (const auto& message : GetParam().messages)
     EXPECT_NE(text.find(message), std::string::npos) << "not named: " << message;

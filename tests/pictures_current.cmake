@@ -5,7 +5,7 @@ execute_process(COMMAND "${SOURCE_DIR}/scripts/pictures" "${BIN_DIR}" "${OUT}" R
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "scripts/pictures failed: ${result}")
 endif()
-foreach(picture labels.svg mesh.svg conventions.svg)
+foreach(picture labels.svg mesh.svg block.svg conventions.svg)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUT}/${picture}"
                           "${SOURCE_DIR}/doc/pictures/${picture}" RESULT_VARIABLE differ)
   if(NOT differ EQUAL 0)

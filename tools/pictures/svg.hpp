@@ -1,5 +1,5 @@
 // Small helpers shared by the picture programs: an SVG document built as text, the tools' text
-// outputs read back as rows of numbers, and a palette.
+// outputs read back as rows of numbers, a palette, and the one way they report a failure.
 #pragma once
 
 #include <cmath>
@@ -29,12 +29,23 @@ inline std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -48,8 +59,8 @@ struct Point {
 class Svg {
  public:
   Svg(double width, double height) {
-    text_ = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"") + Num(width) + "\" height=\"" +
-            Num(height) + "\" viewBox=\"0 0 " + Num(width) + " " + Num(height) +
+    text_ = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"") + Num(width) +
+            "\" height=\"" + Num(height) + "\" viewBox=\"0 0 " + Num(width) + " " + Num(height) +
             "\" font-family=\"sans-serif\" font-size=\"13\">\n";
   }
   // Raw markup, for groups and anything the helpers below do not cover.
@@ -66,8 +77,8 @@ class Svg {
     text_ += std::string("\" ") + style + "/>\n";
   }
   void Circle(Point c, double r, const std::string& style) {
-    text_ += std::string("<circle cx=\"") + Num(c.x) + "\" cy=\"" + Num(c.y) + "\" r=\"" + Num(r) + "\" " +
-             style + "/>\n";
+    text_ += std::string("<circle cx=\"") + Num(c.x) + "\" cy=\"" + Num(c.y) + "\" r=\"" + Num(r) +
+             "\" " + style + "/>\n";
   }
   void Text(Point at, const std::string& text, const std::string& style = "") {
     text_ += std::string("<text x=\"") + Num(at.x) + "\" y=\"" + Num(at.y) + "\"" +
@@ -108,16 +119,21 @@ inline bool ReadRows(const std::string& path, std::vector<std::vector<double>>& 
 // The file's name without directory and extension, for legends.
 inline std::string StemOf(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
-  if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
-    name.erase(dot);
+  if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
 }
 
 // Strokes for the tools' boxes and rectangles, one per file given.
 inline const std::string& StrokeColour(std::size_t i) {
-  static const std::vector<std::string> kColours = {"#d62728", "#1f77b4", "#2ca02c", "#9467bd",
-                                                    "#ff7f0e", "#8c564b"};
+  static const std::vector<std::string> kColours = {"#d62728", "#1f77b4", "#2ca02c",
+                                                    "#9467bd", "#ff7f0e", "#8c564b"};
   return kColours[i % kColours.size()];
+}
+
+// Prints the message and a line end on standard error; returns main's exit status for a failure.
+inline int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
 }
 
 }  // namespace pictures

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -18,22 +19,17 @@
 
 namespace {
 
+using pictures::Fail;
 using pictures::Num;
 using pictures::Point;
 
 constexpr double kScale = 4;  // picture units per pixel
-constexpr double kPi = 3.141592653589793;
 
 const std::string& LabelFill(unsigned label) {
   static const std::vector<std::string> kFills = {"#aec7e8", "#ffbb78", "#98df8a", "#c5b0d5",
                                                   "#f7b6d2", "#dbdb8d", "#9edae5", "#c49c94"};
   static const std::string kBackground = "#eeeeee";
   return label == 0 ? kBackground : kFills[(label - 1) % kFills.size()];
-}
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  return 1;
 }
 
 }  // namespace
@@ -58,13 +54,14 @@ int main(int argc, char** argv) {
     for (std::size_t start = 0; start < samples.size();) {
       std::size_t end = start + 1;
       while (end < samples.size() && samples[end] == samples[start]) ++end;
-      runs[samples[start]] += std::string("M") + std::to_string(start) + " " + std::to_string(row) + "h" +
-                              std::to_string(end - start) + "v1h-" + std::to_string(end - start) +
-                              "z";
+      runs[samples[start]] += std::string("M") + std::to_string(start) + " " + std::to_string(row) +
+                              "h" + std::to_string(end - start) + "v1h-" +
+                              std::to_string(end - start) + "z";
       start = end;
     }
   }
-  svg.Raw(std::string("<g transform=\"scale(") + Num(kScale) + ")\" shape-rendering=\"crispEdges\">\n");
+  svg.Raw(std::string("<g transform=\"scale(") + Num(kScale) +
+          ")\" shape-rendering=\"crispEdges\">\n");
   for (const auto& [label, path] : runs)
     svg.Raw(std::string("<path fill=\"") + LabelFill(label) + "\" d=\"" + path + "\"/>\n");
   svg.Raw("</g>\n");
@@ -76,16 +73,18 @@ int main(int argc, char** argv) {
   if (!pictures::ReadRows(argv[4], moments)) return Fail(std::string(argv[4]) + " : not readable.");
   for (const auto& m : moments) {
     if (m.size() != 7 || m[0] == 0) continue;
-    const double cx = m[2], cy = m[3], angle = m[4] * kPi / 180, minor = m[5], major = m[6];
+    const double cx = m[2], cy = m[3], angle = m[4] * std::numbers::pi / 180, minor = m[5],
+                 major = m[6];
     // The minor axis points along the orientation; the major axis a quarter turn further on.
     const double mx = std::cos(angle), my = std::sin(angle), Mx = -my, My = mx;
     std::vector<Point> ellipse;
     for (int k = 0; k < 48; ++k) {
-      const double t = 2 * kPi * k / 48;
+      const double t = 2 * std::numbers::pi * k / 48;
       ellipse.push_back(Picture(cx + minor * std::cos(t) * mx + major * std::sin(t) * Mx,
                                 cy + minor * std::cos(t) * my + major * std::sin(t) * My));
     }
-    svg.Polygon(ellipse, "fill=\"none\" stroke=\"#333\" stroke-width=\"1\" stroke-dasharray=\"3 3\"");
+    svg.Polygon(ellipse,
+                "fill=\"none\" stroke=\"#333\" stroke-width=\"1\" stroke-dasharray=\"3 3\"");
     svg.Line(Picture(cx - major * Mx, cy - major * My), Picture(cx + major * Mx, cy + major * My),
              "stroke=\"#333\" stroke-width=\"1.5\"");
     svg.Line(Picture(cx - minor * mx, cy - minor * my), Picture(cx + minor * mx, cy + minor * my),
@@ -113,11 +112,11 @@ int main(int argc, char** argv) {
       if (!pictures::ReadRows(argv[i], rectangle) || rectangle.size() != 5)
         return Fail(std::string(argv[i]) + " : not a rectangle.");
       const auto index = static_cast<std::size_t>(i - 6);
-      const std::string style = std::string("fill=\"none\" stroke=\"") + pictures::StrokeColour(index) +
-                                "\" stroke-width=\"2\"" +
-                                (kDashes[index % 3].empty()
-                                     ? ""
-                                     : std::string(" stroke-dasharray=\"") + kDashes[index % 3] + "\"");
+      const std::string style = std::string("fill=\"none\" stroke=\"") +
+                                pictures::StrokeColour(index) + "\" stroke-width=\"2\"" +
+                                (kDashes[index % 3].empty() ? ""
+                                                            : std::string(" stroke-dasharray=\"") +
+                                                                  kDashes[index % 3] + "\"");
       std::vector<Point> corners;
       for (std::size_t k = 1; k < 5; ++k)
         corners.push_back({rectangle[k].at(0) * kScale, rectangle[k].at(1) * kScale});

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,26 +18,21 @@
 
 namespace {
 
+using pictures::Fail;
 using pictures::Num;
 using pictures::Point;
 
-constexpr double kPi = 3.141592653589793;
 using Vec = std::array<double, 3>;
 
 // The view: turned by kAzimuth about z, then seen from kElevation above the x-y plane; z points up
 // the picture.
-constexpr double kAzimuth = -35 * kPi / 180;
-constexpr double kElevation = 25 * kPi / 180;
+constexpr double kAzimuth = -35 * std::numbers::pi / 180;
+constexpr double kElevation = 25 * std::numbers::pi / 180;
 
 Point Project(const Vec& p) {
   const double x = p[0] * std::cos(kAzimuth) - p[1] * std::sin(kAzimuth);
   const double y = p[0] * std::sin(kAzimuth) + p[1] * std::cos(kAzimuth);
   return {x, -(y * std::sin(kElevation) + p[2] * std::cos(kElevation))};
-}
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  return 1;
 }
 
 }  // namespace
@@ -104,20 +100,20 @@ int main(int argc, char** argv) {
   }
 
   static const std::array<std::array<std::size_t, 2>, 12> kEdges = {{{0, 1},
-                                                                      {1, 2},
-                                                                      {2, 3},
-                                                                      {3, 0},
-                                                                      {4, 5},
-                                                                      {5, 6},
-                                                                      {6, 7},
-                                                                      {7, 4},
-                                                                      {0, 4},
-                                                                      {1, 5},
-                                                                      {2, 6},
-                                                                      {3, 7}}};
+                                                                     {1, 2},
+                                                                     {2, 3},
+                                                                     {3, 0},
+                                                                     {4, 5},
+                                                                     {5, 6},
+                                                                     {6, 7},
+                                                                     {7, 4},
+                                                                     {0, 4},
+                                                                     {1, 5},
+                                                                     {2, 6},
+                                                                     {3, 7}}};
   for (std::size_t b = 0; b < boxes.size(); ++b) {
-    const std::string style =
-        std::string("stroke=\"") + pictures::StrokeColour(b) + "\" stroke-width=\"1.5\" stroke-opacity=\"0.85\"";
+    const std::string style = std::string("stroke=\"") + pictures::StrokeColour(b) +
+                              "\" stroke-width=\"1.5\" stroke-opacity=\"0.85\"";
     std::string path;
     for (const auto& edge : kEdges) {
       const Point p = Screen(boxes[b][edge[0]]), q = Screen(boxes[b][edge[1]]);
