@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -217,6 +218,29 @@ std::vector<Case> HeaderAndTagCases() {
        "unexpected end of file.\n"},
       {"StripDataPastTheEnd", Small().Long(273, 0x10000).Build(), "unexpected end of file.\n"},
   };
+
+  // Every pixel tag bad, then made good one at a time in the order of the checks: each time the
+  // next check decides, and the strip tables come only after all of them.
+  // (FirstFailingCheckDecides above is the first step.)
+  const struct {
+    std::function<void(TiffBuilder&)> spoil;
+    const char* message;
+  } kPixelChecks[] = {
+      {[](TiffBuilder& t) { t.Short(259, 2); }, "unknown image compression method.\n"},
+      {[](TiffBuilder& t) { t.Remove(262); }, "bad photometric interpretation.\n"},
+      {[](TiffBuilder& t) { t.Short(266, 3); }, "unknown fill order.\n"},
+      {[](TiffBuilder& t) { t.Short(277, 2); }, "bad samples per pixel.\n"},
+      {[](TiffBuilder& t) { t.Long(278, 0); }, "bad rows per strip.\n"},
+      {[](TiffBuilder& t) { t.Short(284, 2); }, "bad planar configuration.\n"},
+      {[](TiffBuilder& t) { t.Short(317, 3); }, "unknown differencing predictor.\n"},
+      {[](TiffBuilder& t) { t.Remove(273); }, "missing strip offset.\n"},
+  };
+  for (std::size_t good = 1; good < std::size(kPixelChecks); ++good) {
+    TiffBuilder tiff = Small();
+    for (std::size_t k = good; k < std::size(kPixelChecks); ++k) kPixelChecks[k].spoil(tiff);
+    cases.push_back(
+        {"PixelChecksInOrder" + std::to_string(good), tiff.Build(), kPixelChecks[good].message});
+  }
 
   // Tags in descending order are found; of two ImageWidth entries the first counts.
   TiffBuilder descending;
