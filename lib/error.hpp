@@ -1,15 +1,16 @@
 // error — how a fatal condition travels from where it is found to the end of the program.
 //
-// Every routine that can fail returns a Result<T>: either its value or a Failure. A Failure holds the
-// exact bytes the program writes on standard error before it ends with exit status 1, line feed
+// Every routine that can fail returns a Result<T>: either its value or a Failure. A Failure holds
+// the exact bytes the program writes on standard error before it ends with exit status 1, line feed
 // included, so no caller ever adds to or reformats a message. Library code never writes a message
-// and never ends the process; each program's main hands a Failure to ReportFailure, which is the one
-// place where a failure becomes text on standard error and an exit status. That keeps every module
-// testable in-process.
+// and never ends the process; each program's main hands a Failure to ReportFailure, which is the
+// one place where a failure becomes text on standard error and an exit status. That keeps every
+// module testable in-process.
 //
-// Message shapes built here:
-//   Error("bad range list.")   -> "bad range list.\n"   (the label tools, the range list, meshtext)
-//   Failure{"file not found.\n"}                          (the point tools give the full text themselves)
+// Every message is built one way, with Error(): Error("file not found.") gives "file not found.\n".
+// Messages that say more than a fixed text are composed first and built the same way: the
+// label-image reader's "<path> : <text>\n" and its "<path> : <text> (warning).\n" both come from
+// Error() on the composed line.
 //
 // FinishStandardOutput flushes standard output and reports "write error.\n" when any byte of the
 // result could not be written (a full disk, a closed descriptor), so a lost result never ends with
@@ -26,7 +27,7 @@ struct Failure {
   std::string message;  // exact bytes for standard error, line feed included
 };
 
-// The label tools' and range list's shape: the text and a line feed.
+// The one builder of messages: the text and a line feed.
 Failure Error(std::string_view text);
 
 template <class T>

@@ -15,11 +15,14 @@
 //                              never written cost nothing, so a capacity sized from a generous
 //                              bound costs address space only.
 //
-// LargeArrayAllocator<T> is that choice as an allocator for std::vector; PresentBuffer is a block
-// of bytes made present at once, for a buffer that is written through right away (the block a file
-// is read into). Both are zero-filled when they come from a mapping. Failure to map throws
-// std::bad_alloc, as operator new does. Ownership is the container's: a block goes back to the
-// system when it is freed.
+// LargeArrayAllocator<T> is that choice as an allocator for std::vector;
+// UninitialisedLargeArrayAllocator<T> is the same, except that the elements a vector adds without a
+// value (resize(n)) are left as the block has them, so that resizing touches no page: the pages of
+// a large block then cost nothing until they are written, and an array sized from a claim that the
+// input never backs costs address space only. PresentBuffer is a block of bytes made present at
+// once, for a buffer that is written through right away (the block a file is read into). All are
+// zero-filled when they come from a mapping. Failure to map throws std::bad_alloc, as operator new
+// does. Ownership is the container's: a block goes back to the system when it is freed.
 //
 // Advice only: where the system has no large pages, or makes no pages present on request, the
 // memory is the same and only the cost differs.
@@ -29,6 +32,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace pages {
 
@@ -77,6 +82,25 @@ struct LargeArrayAllocator {
   template <class U>
   bool operator==(const LargeArrayAllocator<U>&) const noexcept {
     return true;
+  }
+};
+
+template <class T>
+struct UninitialisedLargeArrayAllocator : LargeArrayAllocator<T> {
+  UninitialisedLargeArrayAllocator() = default;
+  template <class U>
+  constexpr UninitialisedLargeArrayAllocator(const UninitialisedLargeArrayAllocator<U>&) noexcept {}
+
+  template <class U>
+  void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    // Doing nothing for a trivial element, rather than a default-initialising new per element, lets
+    // resizing skip the elements even in builds that check every placement new.
+    if constexpr (!std::is_trivially_default_constructible_v<U>)
+      ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
   }
 };
 

@@ -1,6 +1,5 @@
 #include "rif.hpp"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +34,81 @@ enum Tag : std::uint16_t {
 };
 
 enum FieldType : std::uint32_t { kAscii = 2, kShort = 3, kLong = 4 };
+
+// The field types a single-valued tag is taken from; any other type means its default.
+enum class Single { kShort, kShortOrLong };
+
+// A strip table: its tag and the three ways it can fail.
+struct StripTable {
+  Tag tag;
+  std::string_view noMemory;
+  std::string_view missing;
+  std::string_view badNumber;
+};
+
+constexpr StripTable kOffsetTable{kStripOffsets, message::kNoMemoryForStripOffset,
+                                  message::kMissingStripOffset, message::kBadNumberOfStripOffset};
+constexpr StripTable kByteCountTable{kStripByteCounts, message::kNoMemoryForStripByteCount,
+                                     message::kMissingStripByteCount,
+                                     message::kBadNumberOfStripByteCount};
+
+template <std::uint32_t... kValues>
+constexpr bool OneOf(std::uint32_t value) {
+  return ((value == kValues) || ...);
+}
+constexpr bool NotZero(std::uint32_t value) { return value != 0; }
+
+// A tag that the pixels need and only checks: a single value of the given types, the default in
+// its place otherwise, refused with the message unless accepted.
+struct PixelField {
+  Tag tag;
+  Single types;
+  std::uint32_t fallback;
+  bool (*accepts)(std::uint32_t);
+  std::string_view message;
+};
+
+// Above every height: an absent RowsPerStrip makes the whole image one strip.
+constexpr std::uint32_t kOneStrip = std::numeric_limits<std::uint32_t>::max();
+
+// Checked in this order, which decides the message when several fail. The photometric
+// interpretation is only checked: samples are delivered as stored, whatever it says.
+enum PixelFieldIndex {
+  kCompressionField,
+  kPhotometricField,
+  kFillOrderField,
+  kSamplesPerPixelField,
+  kRowsPerStripField,
+  kPlanarField,
+  kPredictorField,
+  kPixelFieldCount
+};
+constexpr PixelField kPixelFields[kPixelFieldCount] = {
+    {kCompression, Single::kShort, 1, OneOf<1, 5, 32773>, message::kUnknownCompression},
+    {kPhotometric, Single::kShort, 65535, OneOf<0, 1, 3, 4>, message::kBadPhotometric},
+    {kFillOrder, Single::kShort, 1, OneOf<1, 2>, message::kUnknownFillOrder},
+    {kSamplesPerPixel, Single::kShort, 1, OneOf<1>, message::kBadSamplesPerPixel},
+    {kRowsPerStrip, Single::kShortOrLong, kOneStrip, NotZero, message::kBadRowsPerStrip},
+    {kPlanarConfiguration, Single::kShort, 1, OneOf<1>, message::kBadPlanarConfiguration},
+    {kPredictor, Single::kShort, 1, OneOf<1, 2>, message::kUnknownPredictor},
+};
+// The rows whose values are used, where the reading expects them.
+static_assert(kPixelFields[kCompressionField].tag == kCompression &&
+              kPixelFields[kFillOrderField].tag == kFillOrder &&
+              kPixelFields[kRowsPerStripField].tag == kRowsPerStrip &&
+              kPixelFields[kPredictorField].tag == kPredictor);
+
+// The decoder of an accepted Compression value.
+StripCompression CompressionOf(std::uint32_t value) {
+  switch (value) {
+    case 1:
+      return StripCompression::kNone;
+    case 5:
+      return StripCompression::kLzw;
+    default:
+      return StripCompression::kPackBits;  // 32773
+  }
+}
 
 // Strip tables and descriptions grow as their values are really read, from this many on, so that a
 // count the file cannot back costs nothing up front.
@@ -130,10 +204,8 @@ class Reading {
 
   Status ReadHeader();
   Result<std::uint32_t> GetIFD(std::uint16_t tag);
-  Result<std::uint32_t> GetIFD3(std::uint16_t tag, std::uint32_t fallback);
-  Result<std::uint32_t> GetIFD4(std::uint16_t tag, std::uint32_t fallback);
-  Result<std::vector<std::uint32_t>> GetStrip(std::uint16_t tag, std::uint64_t count,
-                                              std::string_view label);
+  Result<std::uint32_t> GetSingle(std::uint16_t tag, Single types, std::uint32_t fallback);
+  Result<std::vector<std::uint32_t>> GetStrip(const StripTable& table, std::uint64_t count);
 
   Status ReadSize(LabelImage& image);
   Status ReadBitsPerSample(LabelImage& image);
@@ -150,7 +222,7 @@ class Reading {
 
 Result<std::uint32_t> Reading::GetChar() {
   const int c = file_.Next();
-  if (c < 0) return Fatal("unexpected end of file.");
+  if (c < 0) return Fatal(message::kUnexpectedEndOfFile);
   return static_cast<std::uint32_t>(c);
 }
 
@@ -175,17 +247,17 @@ Result<std::uint32_t> Reading::Get4() {
 Status Reading::ReadHeader() {
   auto mark = GetChar();
   if (!mark) return mark.failure();
-  if (mark.value() != 'I' && mark.value() != 'M') return Fatal("bad magic number.");
+  if (mark.value() != 'I' && mark.value() != 'M') return Fatal(message::kBadMagicNumber);
   littleEndian_ = mark.value() == 'I';
   auto second = GetChar();
   if (!second) return second.failure();
-  if (second.value() != mark.value()) return Fatal("bad magic number.");
+  if (second.value() != mark.value()) return Fatal(message::kBadMagicNumber);
   auto magic = Get2();
   if (!magic) return magic.failure();
-  if (magic.value() != 42) return Fatal("bad magic number.");
+  if (magic.value() != 42) return Fatal(message::kBadMagicNumber);
   auto offset = Get4();
   if (!offset) return offset.failure();
-  if (offset.value() == 0) return Fatal("no image file directory.");
+  if (offset.value() == 0) return Fatal(message::kNoImageFileDirectory);
   directory_ = offset.value();
   return {};
 }
@@ -205,50 +277,35 @@ Result<std::uint32_t> Reading::GetIFD(std::uint16_t tag) {
   return 0u;
 }
 
-Result<std::uint32_t> Reading::GetIFD3(std::uint16_t tag, std::uint32_t fallback) {
+Result<std::uint32_t> Reading::GetSingle(std::uint16_t tag, Single types, std::uint32_t fallback) {
   auto type = GetIFD(tag);
   if (!type) return type;
-  if (type.value() != kShort) return fallback;
-  auto count = Get4();
-  if (!count) return count;
-  if (count.value() != 1) return fallback;
-  return Get2();
-}
-
-Result<std::uint32_t> Reading::GetIFD4(std::uint16_t tag, std::uint32_t fallback) {
-  auto type = GetIFD(tag);
-  if (!type) return type;
-  if (type.value() != kShort && type.value() != kLong) return fallback;
+  const bool taken =
+      type.value() == kShort || (types == Single::kShortOrLong && type.value() == kLong);
+  if (!taken) return fallback;
   auto count = Get4();
   if (!count) return count;
   if (count.value() != 1) return fallback;
   return type.value() == kShort ? Get2() : Get4();
 }
 
-Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag, std::uint64_t count,
-                                                     std::string_view label) {
-  const auto message = [&](std::string_view head) {
-    std::string text(head);
-    text += label;
-    text += '.';
-    return Fatal(text);
-  };
+Result<std::vector<std::uint32_t>> Reading::GetStrip(const StripTable& table, std::uint64_t count) {
   // The whole table is the request, judged before the tag is looked up.
-  if (count * 4 > memoryLimit_) return message("no allocatable memory for strip ");
+  if (count * 4 > memoryLimit_) return Fatal(table.noMemory);
   std::vector<std::uint32_t> values;
   try {
     values.reserve(std::min<std::uint64_t>(count, kInitialReserve));
   } catch (const std::bad_alloc&) {
-    return message("no allocatable memory for strip ");
+    return Fatal(table.noMemory);
   }
 
-  auto type = GetIFD(tag);
+  auto type = GetIFD(table.tag);
   if (!type) return type.failure();
-  if (type.value() != kShort && type.value() != kLong) return message("missing strip ");
+  if (type.value() != kShort && type.value() != kLong) return Fatal(table.missing);
   const bool isShort = type.value() == kShort;
   auto stored = Get4();
   if (!stored) return stored.failure();
-  if (stored.value() != count) return message("bad number of strip ");
+  if (stored.value() != count) return Fatal(table.badNumber);
   // Values that fit in the entry's 4 bytes are stored there, where the file already stands.
   if (count > (isShort ? 2u : 1u)) {
     auto offset = Get4();
@@ -262,29 +319,30 @@ Result<std::vector<std::uint32_t>> Reading::GetStrip(std::uint16_t tag, std::uin
       values.push_back(value.value());
     }
   } catch (const std::bad_alloc&) {
-    return message("no allocatable memory for strip ");
+    return Fatal(table.noMemory);
   }
   return values;
 }
 
 Status Reading::ReadSize(LabelImage& image) {
-  auto width = GetIFD4(kImageWidth, 0);
+  auto width = GetSingle(kImageWidth, Single::kShortOrLong, 0);
   if (!width) return width.failure();
-  if (width.value() == 0) return Fatal("missing image size.");
-  auto height = GetIFD4(kImageLength, 0);
+  if (width.value() == 0) return Fatal(message::kMissingImageSize);
+  auto height = GetSingle(kImageLength, Single::kShortOrLong, 0);
   if (!height) return height.failure();
-  if (height.value() == 0) return Fatal("missing image size.");
+  if (height.value() == 0) return Fatal(message::kMissingImageSize);
   constexpr std::uint32_t kLargest = std::numeric_limits<std::int32_t>::max();
-  if (width.value() > kLargest || height.value() > kLargest) return Fatal("too large image size.");
+  if (width.value() > kLargest || height.value() > kLargest)
+    return Fatal(message::kTooLargeImageSize);
   image.width = static_cast<std::int32_t>(width.value());
   image.height = static_cast<std::int32_t>(height.value());
   return {};
 }
 
 Status Reading::ReadBitsPerSample(LabelImage& image) {
-  auto bits = GetIFD3(kBitsPerSample, 1);
+  auto bits = GetSingle(kBitsPerSample, Single::kShort, 1);
   if (!bits) return bits.failure();
-  if (bits.value() == 0 || bits.value() > 16) return Fatal("bad bits per sample.");
+  if (bits.value() == 0 || bits.value() > 16) return Fatal(message::kBadBitsPerSample);
   image.bitsPerSample = static_cast<int>(bits.value());
   return {};
 }
@@ -303,96 +361,55 @@ Status Reading::ReadDescription(LabelImage& image) {
   }
   // The request includes the terminating byte that a text of n bytes needs.
   if (static_cast<std::uint64_t>(n) + 1 > memoryLimit_)
-    return Fatal("no allocatable memory for image description.");
+    return Fatal(message::kNoMemoryForDescription);
   std::string text;
   try {
     text.reserve(std::min<std::size_t>(n, kInitialReserve));
     // Read as stored: the fill order applies to strip data only.
     for (std::uint32_t i = 0; i < n; ++i) {
       const int c = file_.Next();
-      if (c < 0) return Fatal("missing image description.");
+      if (c < 0) return Fatal(message::kMissingDescription);
       text.push_back(static_cast<char>(c));
     }
   } catch (const std::bad_alloc&) {
-    return Fatal("no allocatable memory for image description.");
+    return Fatal(message::kNoMemoryForDescription);
   }
   image.description = std::move(text);
   return {};
 }
 
 Status Reading::ReadPixels(LabelImage& image) {
-  auto compressionTag = GetIFD3(kCompression, 1);
-  if (!compressionTag) return compressionTag.failure();
-  StripCompression compression;
-  switch (compressionTag.value()) {
-    case 1:
-      compression = StripCompression::kNone;
-      break;
-    case 5:
-      compression = StripCompression::kLzw;
-      break;
-    case 32773:
-      compression = StripCompression::kPackBits;
-      break;
-    default:
-      return Fatal("unknown image compression method.");
+  std::array<std::uint32_t, kPixelFieldCount> fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const PixelField& field = kPixelFields[i];
+    auto value = GetSingle(field.tag, field.types, field.fallback);
+    if (!value) return value.failure();
+    if (!field.accepts(value.value())) return Fatal(field.message);
+    fields[i] = value.value();
   }
-
-  // Only checked: samples are delivered as stored, whatever their interpretation.
-  auto photometric = GetIFD3(kPhotometric, 65535);
-  if (!photometric) return photometric.failure();
-  switch (photometric.value()) {
-    case 0:
-    case 1:
-    case 3:
-    case 4:
-      break;
-    default:
-      return Fatal("bad photometric interpretation.");
-  }
-
-  auto fillOrder = GetIFD3(kFillOrder, 1);
-  if (!fillOrder) return fillOrder.failure();
-  if (fillOrder.value() != 1 && fillOrder.value() != 2) return Fatal("unknown fill order.");
-
-  auto samplesPerPixel = GetIFD3(kSamplesPerPixel, 1);
-  if (!samplesPerPixel) return samplesPerPixel.failure();
-  if (samplesPerPixel.value() != 1) return Fatal("bad samples per pixel.");
-
+  const StripCompression compression = CompressionOf(fields[kCompressionField]);
   const auto height = static_cast<std::uint32_t>(image.height);
   const auto width = static_cast<std::uint32_t>(image.width);
-  auto rowsPerStripTag = GetIFD4(kRowsPerStrip, height);
-  if (!rowsPerStripTag) return rowsPerStripTag.failure();
-  const std::uint32_t rowsPerStrip = std::min(rowsPerStripTag.value(), height);
-  if (rowsPerStrip == 0) return Fatal("bad rows per strip.");
-
-  auto planar = GetIFD3(kPlanarConfiguration, 1);
-  if (!planar) return planar.failure();
-  if (planar.value() != 1) return Fatal("bad planar configuration.");
-
-  auto predictor = GetIFD3(kPredictor, 1);
-  if (!predictor) return predictor.failure();
-  if (predictor.value() != 1 && predictor.value() != 2)
-    return Fatal("unknown differencing predictor.");
+  const std::uint32_t rowsPerStrip = std::min(fields[kRowsPerStripField], height);
 
   // The image is one request, its row pointers included, judged whole before anything is taken.
   // Width and height are below 2^31, so the sum stays below 2^64. The block is not initialised: its
   // pages are touched as strips are decoded, so a claimed size the file cannot back costs little.
   const std::uint64_t sampleCount = std::uint64_t{height} * width;
   if (std::uint64_t{height} * 8 + sampleCount * 2 > memoryLimit_)
-    return Fatal("no allocatable memory for cell.");
+    return Fatal(message::kNoMemoryForCell);
   try {
     image.samples.resize(sampleCount);
   } catch (const std::bad_alloc&) {
-    return Fatal("no allocatable memory for cell.");
+    return Fatal(message::kNoMemoryForCell);
   } catch (const std::length_error&) {
-    return Fatal("no allocatable memory for cell.");
+    return Fatal(message::kNoMemoryForCell);
   }
 
   const std::uint64_t strips = (std::uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
-  auto offsets = GetStrip(kStripOffsets, strips, "offset");
+  auto offsets = GetStrip(kOffsetTable, strips);
   if (!offsets) return offsets.failure();
-  auto byteCounts = GetStrip(kStripByteCounts, strips, "bytes count");
+  auto byteCounts = GetStrip(kByteCountTable, strips);
   if (!byteCounts) return byteCounts.failure();
 
   const Layout layout{
@@ -402,9 +419,9 @@ Status Reading::ReadPixels(LabelImage& image) {
       // dropped.
       .rowBytes = (std::uint64_t{width} * static_cast<unsigned>(image.bitsPerSample) + 7) / 8,
       .swapBytes = (!littleEndian_) != (std::endian::native == std::endian::big),
-      .predictor = predictor.value() == 2,
+      .predictor = fields[kPredictorField] == 2,
   };
-  StripDecoder decoder(file_, messages_, compression, fillOrder.value() == 2);
+  StripDecoder decoder(file_, messages_, compression, fields[kFillOrderField] == 2);
   std::uint64_t strip = 0;
   for (std::uint64_t first = 0; first < height; first += rowsPerStrip, ++strip) {
     const auto rows =
@@ -424,7 +441,7 @@ Status Reading::ReadPixels(LabelImage& image) {
 }
 
 Result<LabelImage> Reading::Run() {
-  if (!file_.Open(messages_.Path())) return Fatal("file not found.");
+  if (!file_.Open(messages_.Path())) return Fatal(message::kFileNotFound);
   if (Status header = ReadHeader(); !header) return header.failure();
 
   LabelImage image;
@@ -450,25 +467,6 @@ std::span<const std::uint16_t> LabelImage::Row(std::int32_t row) const {
   const auto columns = static_cast<std::size_t>(width);
   return std::span<const std::uint16_t>(samples).subspan(static_cast<std::size_t>(row) * columns,
                                                          columns);
-}
-
-namespace {
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-}
-
-void* AllocateSampleBlock(std::size_t bytes) {
-  if (bytes < kHugePage) return ::operator new(bytes);
-  void* const block = ::operator new (bytes, std::align_val_t{kHugePage});
-  // Only advice: where huge pages are not to be had, the block works the same in small pages.
-  madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
-  return block;
-}
-
-void FreeSampleBlock(void* block, std::size_t bytes) noexcept {
-  if (bytes < kHugePage)
-    ::operator delete(block);
-  else
-    ::operator delete (block, std::align_val_t{kHugePage});
 }
 
 void WriteWarningToStandardError(std::string_view text) {

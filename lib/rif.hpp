@@ -53,10 +53,13 @@
 //   while strips are decoded: "too few codes."  "MPB too few codes."  "LZW too few codes."
 //   "LZW unexpected end of code."  "LZW bad code after clear code."  "LZW missing clear code."
 //   "LZW bad code."  "unexpected end of file."
+// Each text is also a constant of rif::message below, which the reader, its tests and the fuzz
+// targets use; the lines around the texts are built with Error() (error.hpp), as every message is.
 // A request is refused when it exceeds ImageRequest::memoryLimit, which defaults to the machine's
-// physical memory, or when the allocator refuses it. The sample block is allocated whole but not
-// initialised, so its pages are touched only as strips are decoded, and a small file that claims a
-// huge image fails quickly and small.
+// physical memory, or when the allocator refuses it. The sample block comes from
+// UninitialisedLargeArrayAllocator (pages.hpp): allocated whole but not initialised, so its pages
+// are touched only as strips are decoded, and a small file that claims a huge image fails quickly
+// and small.
 //
 // Pixels are decoded a strip at a time straight into the sample block: a strip's packed bytes are
 // decoded into the end of the strip's own part of the block and then spread in place into 16-bit
@@ -66,61 +69,104 @@
 // One call reads one file from opening to closing; all state belongs to that call.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
-#include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "error.hpp"
+#include "pages.hpp"
 
-// The sample block's storage. Blocks of a huge page or more are aligned to huge pages and advised
-// to use them, so that filling a large image takes a few hundred page faults instead of one per
-// 4 KiB; smaller ones come from the ordinary allocator.
-void* AllocateSampleBlock(std::size_t bytes);
-void FreeSampleBlock(void* block, std::size_t bytes) noexcept;
+namespace rif::message {
 
-// Allocates through AllocateSampleBlock and leaves the elements that a vector adds without a value
-// uninitialised, so that resizing touches no memory; elements given a value are constructed as
-// usual.
-template <class T>
-struct SampleAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = SampleAllocator<U>;
-  };
-  SampleAllocator() = default;
-  template <class U>
-  SampleAllocator(const SampleAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(AllocateSampleBlock(n * sizeof(T)));
-  }
-  void deallocate(T* block, std::size_t n) noexcept { FreeSampleBlock(block, n * sizeof(T)); }
-  template <class U>
-  void construct(U* place) noexcept {
-    // A sample needs no construction: allocating the block already gave it life. Doing nothing
-    // (rather than a default-initialising new per element) lets resizing skip the elements even
-    // in builds that check every placement new.
-    if constexpr (!std::is_trivially_default_constructible_v<U>)
-      ::new (static_cast<void*>(place)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* place, Args&&... args) {
-    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-  }
+// Failures, in the order of the checks above.
+inline constexpr std::string_view kFileNotFound = "file not found.";
+inline constexpr std::string_view kUnexpectedEndOfFile = "unexpected end of file.";
+inline constexpr std::string_view kBadMagicNumber = "bad magic number.";
+inline constexpr std::string_view kNoImageFileDirectory = "no image file directory.";
+inline constexpr std::string_view kMissingImageSize = "missing image size.";
+inline constexpr std::string_view kTooLargeImageSize = "too large image size.";
+inline constexpr std::string_view kBadBitsPerSample = "bad bits per sample.";
+inline constexpr std::string_view kNoMemoryForDescription =
+    "no allocatable memory for image description.";
+inline constexpr std::string_view kMissingDescription = "missing image description.";
+inline constexpr std::string_view kUnknownCompression = "unknown image compression method.";
+inline constexpr std::string_view kBadPhotometric = "bad photometric interpretation.";
+inline constexpr std::string_view kUnknownFillOrder = "unknown fill order.";
+inline constexpr std::string_view kBadSamplesPerPixel = "bad samples per pixel.";
+inline constexpr std::string_view kBadRowsPerStrip = "bad rows per strip.";
+inline constexpr std::string_view kBadPlanarConfiguration = "bad planar configuration.";
+inline constexpr std::string_view kUnknownPredictor = "unknown differencing predictor.";
+inline constexpr std::string_view kNoMemoryForCell = "no allocatable memory for cell.";
+inline constexpr std::string_view kNoMemoryForStripOffset =
+    "no allocatable memory for strip offset.";
+inline constexpr std::string_view kMissingStripOffset = "missing strip offset.";
+inline constexpr std::string_view kBadNumberOfStripOffset = "bad number of strip offset.";
+inline constexpr std::string_view kNoMemoryForStripByteCount =
+    "no allocatable memory for strip bytes count.";
+inline constexpr std::string_view kMissingStripByteCount = "missing strip bytes count.";
+inline constexpr std::string_view kBadNumberOfStripByteCount = "bad number of strip bytes count.";
+inline constexpr std::string_view kTooFewCodes = "too few codes.";
+inline constexpr std::string_view kPackBitsTooFewCodes = "MPB too few codes.";
+inline constexpr std::string_view kLzwTooFewCodes = "LZW too few codes.";
+inline constexpr std::string_view kLzwUnexpectedEndOfCode = "LZW unexpected end of code.";
+inline constexpr std::string_view kLzwBadCodeAfterClear = "LZW bad code after clear code.";
+inline constexpr std::string_view kLzwMissingClearCode = "LZW missing clear code.";
+inline constexpr std::string_view kLzwBadCode = "LZW bad code.";
+
+// Warnings, without the " (warning)." that their lines add.
+inline constexpr std::string_view kTooManyCodes = "too many codes";
+inline constexpr std::string_view kPackBitsTooManyData = "MPB too many data";
+inline constexpr std::string_view kPackBitsTooManyCode = "MPB too many code";
+inline constexpr std::string_view kLzwTooManyData = "LZW too many data";
+inline constexpr std::string_view kLzwTooManyCode = "LZW too many code";
+inline constexpr std::string_view kLzwMissingEndOfCode = "LZW missing end of code";
+
+// Every failure text and every warning text, each once.
+inline constexpr std::string_view kFailures[] = {
+    kFileNotFound,
+    kUnexpectedEndOfFile,
+    kBadMagicNumber,
+    kNoImageFileDirectory,
+    kMissingImageSize,
+    kTooLargeImageSize,
+    kBadBitsPerSample,
+    kNoMemoryForDescription,
+    kMissingDescription,
+    kUnknownCompression,
+    kBadPhotometric,
+    kUnknownFillOrder,
+    kBadSamplesPerPixel,
+    kBadRowsPerStrip,
+    kBadPlanarConfiguration,
+    kUnknownPredictor,
+    kNoMemoryForCell,
+    kNoMemoryForStripOffset,
+    kMissingStripOffset,
+    kBadNumberOfStripOffset,
+    kNoMemoryForStripByteCount,
+    kMissingStripByteCount,
+    kBadNumberOfStripByteCount,
+    kTooFewCodes,
+    kPackBitsTooFewCodes,
+    kLzwTooFewCodes,
+    kLzwUnexpectedEndOfCode,
+    kLzwBadCodeAfterClear,
+    kLzwMissingClearCode,
+    kLzwBadCode,
+};
+inline constexpr std::string_view kWarnings[] = {
+    kTooManyCodes,   kPackBitsTooManyData, kPackBitsTooManyCode,
+    kLzwTooManyData, kLzwTooManyCode,      kLzwMissingEndOfCode,
 };
 
+}  // namespace rif::message
+
 struct LabelImage {
-  using Samples = std::vector<std::uint16_t, SampleAllocator<std::uint16_t>>;
+  using Samples = std::vector<std::uint16_t, UninitialisedLargeArrayAllocator<std::uint16_t>>;
 
   std::int32_t width = 0;
   std::int32_t height = 0;

@@ -60,7 +60,7 @@ void StripDecoder::Start(std::uint32_t offset, std::uint32_t byteCount) {
   lzwRemaining_ = 0;
 }
 
-bool StripDecoder::Refill(const char* stripEnded) {
+bool StripDecoder::Refill(std::string_view stripEnded) {
   if (unread_ == 0) {
     fatal_ = stripEnded;
     return false;
@@ -68,7 +68,7 @@ bool StripDecoder::Refill(const char* stripEnded) {
   const std::size_t want = std::min<std::size_t>(unread_, in_.size());
   const std::size_t got = file_.Read(in_.data(), want);
   if (got == 0) {
-    fatal_ = "unexpected end of file.";
+    fatal_ = message::kUnexpectedEndOfFile;
     return false;
   }
   unread_ -= static_cast<std::uint32_t>(got);
@@ -96,11 +96,11 @@ Status StripDecoder::DecodeNone(std::span<std::uint8_t> out) {
   const std::size_t got = file_.Read(out.data(), covered);
   unread_ -= static_cast<std::uint32_t>(got);
   if (got < covered) {
-    fatal_ = "unexpected end of file.";
+    fatal_ = message::kUnexpectedEndOfFile;
     return Fatal();
   }
   if (covered < out.size()) {
-    fatal_ = "too few codes.";
+    fatal_ = message::kTooFewCodes;
     return Fatal();
   }
   if (reverseBits_) Reverse(fill_, out.data(), out.size());
@@ -108,7 +108,7 @@ Status StripDecoder::DecodeNone(std::span<std::uint8_t> out) {
 }
 
 Status StripDecoder::DecodePackBits(std::span<std::uint8_t> out) {
-  constexpr const char* kStripEnded = "MPB too few codes.";
+  constexpr std::string_view kStripEnded = message::kPackBitsTooFewCodes;
   const auto take = [&](std::uint8_t& byte) {
     if (inNext_ == inEnd_ && !Refill(kStripEnded)) return false;
     byte = in_[inNext_++];
@@ -151,10 +151,10 @@ Status StripDecoder::DecodePackBits(std::span<std::uint8_t> out) {
 }
 
 Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
-  constexpr const char* kStripEnded = "LZW too few codes.";
+  constexpr std::string_view kStripEnded = message::kLzwTooFewCodes;
   std::uint8_t* const base = out.data();
   const std::size_t size = out.size();
-  const auto fail = [&](const char* text) {
+  const auto fail = [&](std::string_view text) {
     fatal_ = text;
     return Fatal();
   };
@@ -180,7 +180,7 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
     }
     const std::uint32_t code = (buffer >> bits) & mask;
 
-    if (code == kEnd) return fail("LZW unexpected end of code.");
+    if (code == kEnd) return fail(message::kLzwUnexpectedEndOfCode);
     if (code == kClear) {
       // The next free code is reset only by the code that follows.
       width = 9;
@@ -189,7 +189,7 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
       continue;
     }
     if (old == kClear) {
-      if (code > 255) return fail("LZW bad code after clear code.");
+      if (code > 255) return fail(message::kLzwBadCodeAfterClear);
       base[pos] = static_cast<std::uint8_t>(code);
       previousStart = pos;
       previousLength = 1;
@@ -198,8 +198,8 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
       old = code;
       continue;
     }
-    if (next == 4096) return fail("LZW missing clear code.");
-    if (code > next) return fail("LZW bad code.");
+    if (next == 4096) return fail(message::kLzwMissingClearCode);
+    if (code > next) return fail(message::kLzwBadCode);
 
     std::size_t from;
     std::uint32_t length;
@@ -257,19 +257,19 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
 Status StripDecoder::Finish() {
   switch (compression_) {
     case StripCompression::kNone:
-      if (unread_ != 0) messages_.Warn("too many codes");
+      if (unread_ != 0) messages_.Warn(message::kTooManyCodes);
       return {};
     case StripCompression::kPackBits:
       if (packLength_ != 0)
-        messages_.Warn("MPB too many data");
+        messages_.Warn(message::kPackBitsTooManyData);
       else if (Left() != 0)
-        messages_.Warn("MPB too many code");
+        messages_.Warn(message::kPackBitsTooManyCode);
       return {};
     case StripCompression::kLzw:
       break;
   }
   if (lzwRemaining_ > 0) {
-    messages_.Warn("LZW too many data");
+    messages_.Warn(message::kLzwTooManyData);
     return {};
   }
   // Look for the end code after the data; running out of the strip's bytes is no error here, but
@@ -281,13 +281,13 @@ Status StripDecoder::Finish() {
     lzwBits_ += 8;
   }
   if (lzwBits_ >= 0 && Left() != 0) {
-    messages_.Warn("LZW too many code");
+    messages_.Warn(message::kLzwTooManyCode);
     return {};
   }
   if (lzwBits_ >= 0 && ((lzwBuffer_ >> lzwBits_) & lzwMask_) == kEnd) return {};
   // An end code written one bit narrower, by a writer that had not yet widened its codes.
   if (lzwBits_ >= -1 && ((lzwBuffer_ >> (lzwBits_ + 1)) & (lzwMask_ >> 1)) == kEnd) return {};
-  messages_.Warn("LZW missing end of code");
+  messages_.Warn(message::kLzwMissingEndOfCode);
   return {};
 }
 

@@ -17,18 +17,19 @@
 // already delivered to that strip's output (where its prefix was delivered, one byte longer), so
 // expanding a code is one copy out of the output, and Decode's output must be the whole strip.
 //
-// Fatal texts (Decode): "too few codes.", "MPB too few codes.", "LZW too few codes.",
-// "LZW unexpected end of code.", "LZW bad code after clear code.", "LZW missing clear code.",
-// "LZW bad code.", and "unexpected end of file." when the file ends inside a strip (Finish of an
-// LZW strip reads on to find the end code, so it can give that one too).
-// Warning texts (Finish): "too many codes", "MPB too many data", "MPB too many code",
-// "LZW too many data", "LZW too many code", "LZW missing end of code".
+// Fatal texts (Decode), from rif::message: kTooFewCodes, kPackBitsTooFewCodes, kLzwTooFewCodes,
+// kLzwUnexpectedEndOfCode, kLzwBadCodeAfterClear, kLzwMissingClearCode, kLzwBadCode, and
+// kUnexpectedEndOfFile when the file ends inside a strip (Finish of an LZW strip reads on to find
+// the end code, so it can give that one too).
+// Warning texts (Finish): kTooManyCodes, kPackBitsTooManyData, kPackBitsTooManyCode,
+// kLzwTooManyData, kLzwTooManyCode, kLzwMissingEndOfCode.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "error.hpp"
@@ -54,8 +55,8 @@ class StripDecoder {
   Status DecodeLzw(std::span<std::uint8_t> out);
 
   // Makes at least one raw byte available; false with fatal_ set to the strip's own message when
-  // its byte count is used up, or to "unexpected end of file." when the file is.
-  bool Refill(const char* stripEnded);
+  // its byte count is used up, or to kUnexpectedEndOfFile when the file is.
+  bool Refill(std::string_view stripEnded);
   std::size_t Available() const { return inEnd_ - inNext_; }
   // Raw bytes of the strip not yet taken by the decoder, read ahead or not.
   std::uint64_t Left() const { return unread_ + Available(); }
@@ -67,7 +68,7 @@ class StripDecoder {
   const StripCompression compression_;
   const std::array<std::uint8_t, 256>& fill_;
   const bool reverseBits_;
-  const char* fatal_ = "";
+  std::string_view fatal_;
 
   // Raw bytes read ahead, already through the fill-order table: in_[inNext_, inEnd_).
   std::vector<std::uint8_t> in_;

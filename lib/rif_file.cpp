@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace rif {
@@ -58,20 +59,12 @@ std::size_t ByteFile::Read(std::uint8_t* out, std::size_t count) {
   return done;
 }
 
-Failure ReaderMessages::Fatal(std::string_view text) const {
-  std::string message = path_;
-  message += " : ";
-  message += text;
-  message += '\n';
-  return Failure{std::move(message)};
-}
-
-void ReaderMessages::Warn(std::string_view text) const {
-  std::string message = path_;
-  message += " : ";
-  message += text;
-  message += " (warning).\n";
-  warn_(message);
+Failure ReaderMessages::Line(std::string_view text, std::string_view tail) const {
+  std::string line = path_;
+  line += " : ";
+  line += text;
+  line += tail;
+  return Error(line);
 }
 
 }  // namespace rif

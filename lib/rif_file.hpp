@@ -1,4 +1,4 @@
-// Private to the label-image reader: the byte source and the reader's message shapes.
+// Private to the label-image reader: the byte source and the reader's message lines.
 //
 // ByteFile reads the TIFF file as raw bytes at a position that the reader sets freely. Positions
 // are 64-bit, so every 32-bit offset of the file, plus whatever a directory scan adds to it, is a
@@ -9,12 +9,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "c_file.hpp"
 #include "error.hpp"
 #include "rif.hpp"
 
@@ -40,20 +39,16 @@ class ByteFile {
   }
 
  private:
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
   bool Fill();
 
-  std::unique_ptr<std::FILE, Closer> file_;
+  UniqueFile file_;
   std::vector<unsigned char> buffer_;
   std::uint64_t start_ = 0;     // file position of buffer_[0]
   std::uint64_t length_ = 0;    // bytes valid in buffer_
   std::uint64_t position_ = 0;  // position of the next byte to read
 };
 
-// The reader's two message shapes, both prefixed with the path the caller passed.
+// The reader's lines, prefixed with the path the caller passed; texts come from rif::message.
 class ReaderMessages {
  public:
   ReaderMessages(const std::string& path, const WarningSink& warn) : path_(path), warn_(warn) {}
@@ -61,11 +56,14 @@ class ReaderMessages {
   const std::string& Path() const { return path_; }
 
   // "<path> : <text>\n"
-  Failure Fatal(std::string_view text) const;
+  Failure Fatal(std::string_view text) const { return Line(text, ""); }
   // "<path> : <text> (warning).\n", delivered to the sink at once.
-  void Warn(std::string_view text) const;
+  void Warn(std::string_view text) const { warn_(Line(text, " (warning).").message); }
 
  private:
+  // "<path> : <text><tail>\n", built by Error() like every message.
+  Failure Line(std::string_view text, std::string_view tail) const;
+
   const std::string& path_;
   const WarningSink& warn_;
 };

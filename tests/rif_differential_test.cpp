@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "image_outcome.hpp"
 #include "libtiff_writer.hpp"
 #include "literal_rif.hpp"
 #include "rif.hpp"
@@ -23,44 +24,13 @@
 
 namespace {
 
-struct Outcome {
-  std::string log;  // every warning, then the failure if there is one
-  bool ok = false;
-  std::int32_t width = 0, height = 0;
-  int bits = 0;
-  std::optional<std::string> description;
-  std::vector<std::uint16_t> samples;
-  bool operator==(const Outcome&) const = default;
-};
-
-template <class Reader>
-Outcome Read(Reader read, const std::string& path, const ImageRequest& request) {
-  Outcome outcome;
-  auto result = read(path, request, [&](std::string_view w) { outcome.log += w; });
-  outcome.ok = result.ok();
-  if (!result.ok()) {
-    outcome.log += result.failure().message;
-    return outcome;
-  }
-  outcome.width = result->width;
-  outcome.height = result->height;
-  outcome.bits = result->bitsPerSample;
-  outcome.description = result->description;
-  outcome.samples.assign(result->samples.begin(), result->samples.end());
-  return outcome;
-}
-
 // Reads the file with both readers; returns the fast reader's outcome after checking they agree.
-Outcome ExpectSameAsLiteral(const std::string& file, const ImageRequest& request,
-                            const std::string& what) {
+ImageOutcome ExpectSameAsLiteral(const std::string& file, const ImageRequest& request,
+                                 const std::string& what) {
   TempFile temp(file);
-  const Outcome fast = Read([](const std::string& p, const ImageRequest& r,
-                               const WarningSink& w) { return ReadImageFile(p, r, w); },
-                            temp.path(), request);
-  const Outcome literal = Read([](const std::string& p, const ImageRequest& r,
-                                  const WarningSink& w) { return literal::ReadImageFile(p, r, w); },
-                               temp.path(), request);
-  EXPECT_EQ(fast.log, literal.log) << what;
+  const ImageOutcome fast = ReadImageOutcome(ReadImageFile, temp.path(), request);
+  const ImageOutcome literal = ReadImageOutcome(literal::ReadImageFile, temp.path(), request);
+  EXPECT_EQ(fast.Log(), literal.Log()) << what;
   EXPECT_EQ(fast, literal) << what;
   return fast;
 }
@@ -130,8 +100,8 @@ TEST(ReaderAgreesWithLiteral, OnEveryLayoutLibtiffWritesAndOnDamagedCopies) {
             ASSERT_TRUE(WriteWithLibtiff(written.path(), l, samples));
             const std::string file = FileBytes(written.path());
             const std::string what = "layout " + std::to_string(files);
-            const Outcome whole = ExpectSameAsLiteral(file, kPixels, what);
-            EXPECT_TRUE(whole.ok) << what << whole.log;
+            const ImageOutcome whole = ExpectSameAsLiteral(file, kPixels, what);
+            EXPECT_TRUE(whole.ok()) << what << whole.Log();
             EXPECT_EQ(whole.samples, samples) << what;
             for (const std::string& copy : Damaged(file, random))
               ExpectSameAsLiteral(copy, kPixels, what + " damaged");
@@ -278,7 +248,7 @@ TEST(ReaderAgreesWithLiteral, OnRandomStripsOfEveryCompression) {
     if (random() % 10 == 0) file.resize(8 + random() % (file.size() - 8));
     ImageRequest request = kPixels;
     if (random() % 10 == 0) request = {.size = random() % 2 == 0, .pixels = true};
-    if (ExpectSameAsLiteral(file, request, "case " + std::to_string(i)).ok) ++delivered;
+    if (ExpectSameAsLiteral(file, request, "case " + std::to_string(i)).ok()) ++delivered;
   }
   // Enough of the cases come through whole to compare samples, and enough fail.
   EXPECT_GT(delivered, 300);

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -215,6 +218,29 @@ std::vector<Case> HeaderAndTagCases() {
        "unexpected end of file.\n"},
       {"StripDataPastTheEnd", Small().Long(273, 0x10000).Build(), "unexpected end of file.\n"},
   };
+
+  // Every pixel tag bad, then made good one at a time in the order of the checks: each time the
+  // next check decides, and the strip tables come only after all of them.
+  // (FirstFailingCheckDecides above is the first step.)
+  const struct {
+    std::function<void(TiffBuilder&)> spoil;
+    const char* message;
+  } kPixelChecks[] = {
+      {[](TiffBuilder& t) { t.Short(259, 2); }, "unknown image compression method.\n"},
+      {[](TiffBuilder& t) { t.Remove(262); }, "bad photometric interpretation.\n"},
+      {[](TiffBuilder& t) { t.Short(266, 3); }, "unknown fill order.\n"},
+      {[](TiffBuilder& t) { t.Short(277, 2); }, "bad samples per pixel.\n"},
+      {[](TiffBuilder& t) { t.Long(278, 0); }, "bad rows per strip.\n"},
+      {[](TiffBuilder& t) { t.Short(284, 2); }, "bad planar configuration.\n"},
+      {[](TiffBuilder& t) { t.Short(317, 3); }, "unknown differencing predictor.\n"},
+      {[](TiffBuilder& t) { t.Remove(273); }, "missing strip offset.\n"},
+  };
+  for (std::size_t good = 1; good < std::size(kPixelChecks); ++good) {
+    TiffBuilder tiff = Small();
+    for (std::size_t k = good; k < std::size(kPixelChecks); ++k) kPixelChecks[k].spoil(tiff);
+    cases.push_back(
+        {"PixelChecksInOrder" + std::to_string(good), tiff.Build(), kPixelChecks[good].message});
+  }
 
   // Tags in descending order are found; of two ImageWidth entries the first counts.
   TiffBuilder descending;
@@ -481,6 +507,61 @@ TEST(ReadImageFile, MessagesCarryThePathAsGiven) {
       ReadImageFile(file.path(), kPixels, [&](std::string_view w) { warnings.emplace_back(w); });
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(warnings, std::vector<std::string>{file.path() + " : too many codes (warning).\n"});
+}
+
+// The one place where the texts are spelled out: a changed constant changes what users read.
+// Every constant is also in exactly one of the lists that the image target holds lines to.
+TEST(ReaderMessages, AreSpelledExactlyAndListed) {
+  namespace m = rif::message;
+  const struct {
+    std::string_view constant;
+    std::string_view bytes;
+  } kTexts[] = {
+      {m::kFileNotFound, "file not found."},
+      {m::kUnexpectedEndOfFile, "unexpected end of file."},
+      {m::kBadMagicNumber, "bad magic number."},
+      {m::kNoImageFileDirectory, "no image file directory."},
+      {m::kMissingImageSize, "missing image size."},
+      {m::kTooLargeImageSize, "too large image size."},
+      {m::kBadBitsPerSample, "bad bits per sample."},
+      {m::kNoMemoryForDescription, "no allocatable memory for image description."},
+      {m::kMissingDescription, "missing image description."},
+      {m::kUnknownCompression, "unknown image compression method."},
+      {m::kBadPhotometric, "bad photometric interpretation."},
+      {m::kUnknownFillOrder, "unknown fill order."},
+      {m::kBadSamplesPerPixel, "bad samples per pixel."},
+      {m::kBadRowsPerStrip, "bad rows per strip."},
+      {m::kBadPlanarConfiguration, "bad planar configuration."},
+      {m::kUnknownPredictor, "unknown differencing predictor."},
+      {m::kNoMemoryForCell, "no allocatable memory for cell."},
+      {m::kNoMemoryForStripOffset, "no allocatable memory for strip offset."},
+      {m::kMissingStripOffset, "missing strip offset."},
+      {m::kBadNumberOfStripOffset, "bad number of strip offset."},
+      {m::kNoMemoryForStripByteCount, "no allocatable memory for strip bytes count."},
+      {m::kMissingStripByteCount, "missing strip bytes count."},
+      {m::kBadNumberOfStripByteCount, "bad number of strip bytes count."},
+      {m::kTooFewCodes, "too few codes."},
+      {m::kPackBitsTooFewCodes, "MPB too few codes."},
+      {m::kLzwTooFewCodes, "LZW too few codes."},
+      {m::kLzwUnexpectedEndOfCode, "LZW unexpected end of code."},
+      {m::kLzwBadCodeAfterClear, "LZW bad code after clear code."},
+      {m::kLzwMissingClearCode, "LZW missing clear code."},
+      {m::kLzwBadCode, "LZW bad code."},
+      {m::kTooManyCodes, "too many codes"},
+      {m::kPackBitsTooManyData, "MPB too many data"},
+      {m::kPackBitsTooManyCode, "MPB too many code"},
+      {m::kLzwTooManyData, "LZW too many data"},
+      {m::kLzwTooManyCode, "LZW too many code"},
+      {m::kLzwMissingEndOfCode, "LZW missing end of code"},
+  };
+  for (const auto& [constant, bytes] : kTexts) {
+    EXPECT_EQ(constant, bytes);
+    EXPECT_EQ(std::count(std::begin(m::kFailures), std::end(m::kFailures), constant) +
+                  std::count(std::begin(m::kWarnings), std::end(m::kWarnings), constant),
+              1)
+        << bytes;
+  }
+  EXPECT_EQ(std::size(m::kFailures) + std::size(m::kWarnings), std::size(kTexts));
 }
 
 TEST(ReadImageFile, FillsWhatWasAskedFor) {
