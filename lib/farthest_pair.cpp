@@ -23,8 +23,8 @@
 //     and the pairs of the points left are evaluated with the formula and the tie rule.
 //
 // Memory. The search's own arrays (the grid, the words, the nodes, the sort's tables) are the only
-// memory it asks for; when one cannot be had (std::bad_alloc) the search falls back to the loop,
-// which needs none, so a failure changes the time taken, never the pair.
+// memory it asks for; each entry point catches std::bad_alloc from them and runs the loop instead,
+// which needs none.
 //
 // Bounds. For p in node A and q in node B, two bounds of |w_p − w_q|² hold, and the smaller is
 // taken:
@@ -87,7 +87,6 @@ inline Pair LoadPair(const double* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 
 // The search's own arrays: a search on a large input would otherwise spend much of its time on
 // the first touch of their pages.
