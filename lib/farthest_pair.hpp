@@ -26,6 +26,10 @@
 // range the bounds are proven for (an infinite coordinate, a magnitude above 2^500, all points
 // within 2^-400 of each other) take the loop itself; points with a NaN coordinate are left out,
 // since every value they take part in is NaN.
+//
+// Nothing fails: the spans are only read, and the searches' own arrays, when the memory for one
+// cannot be had, give way to the loop itself, which needs none (slower, the same pair). No
+// exception leaves a search.
 #pragma once
 
 #include <array>

@@ -3,14 +3,18 @@
 // made to stress that: ties by symmetry, repeated points, near-ties that rounding decides, points
 // on a circle or sphere (all on the hull), lines, huge and tiny magnitudes, NaN and infinity. The
 // boxes and rectangles are compared with the literal tools' bit for bit, sign of zero included.
+// When the search's own memory cannot be had, it must still return the loop's pair.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -21,6 +25,28 @@
 #include "farthest_pair.hpp"
 #include "literal_points.hpp"
 #include "meshaxes/diameter_box.hpp"
+
+// This executable's heap, with a failure on request: once armed with k, the allocation after k
+// more fails as operator new fails when memory runs out. The search's arrays below 16 KiB come
+// from here (larger ones are mappings of their own, which fail the same way).
+namespace {
+long allocationsBeforeFailure = -1;  // -1: none fails
+bool allocationFailed = false;
+}  // namespace
+
+void* operator new(std::size_t bytes) {
+  if (allocationsBeforeFailure == 0) {
+    allocationsBeforeFailure = -1;
+    allocationFailed = true;
+    throw std::bad_alloc();
+  }
+  if (allocationsBeforeFailure > 0) --allocationsBeforeFailure;
+  if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
+  throw std::bad_alloc();
+}
+// Kept out of line: the compiler would otherwise see free() meet a block from operator new.
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -182,7 +208,7 @@ TEST(FarthestPairs, AgreeWithTheLoopOnRandomShapes) {
         }
         case 6:
           p.push_back({2 * a / r, b / r, 0.5 * c / r});
-          break;  // ellipsoid surface
+          break;    // ellipsoid surface
         default: {  // a noisy outline of seven lobes in the plane, traced in order
           const double t = 6.2831853 * k / n;
           const double radius = 100 * (1 + 0.2 * std::sin(7 * t)) + 0.5 * unit(random);
@@ -306,6 +332,45 @@ TEST(FarthestPairs, HandleExtremeAndNonFiniteCoordinates) {
   for (auto& q : allNaN) q[0] = kNaN;
   allNaN[10][0] = 1;
   CheckAll(FromTriples(allNaN), "all NaN but one", random);
+}
+
+// Two far clusters: every pair across them is close to the greatest, so all their points go
+// through the sort and the tree, and each array of the search is allocated. Failing each
+// allocation in turn must leave the pair unchanged (the search falls back to the loop), never end
+// the process.
+TEST(FarthestPairs, KeepThePairWhenTheirMemoryFails) {
+  std::mt19937_64 random(23);
+  std::uniform_real_distribution<double> jitter(-0.01, 0.01);
+  std::vector<double> x, y, z;
+  for (int k = 0; k < 400; ++k) {
+    x.push_back((k % 2 == 0 ? 1 : -1) + jitter(random));
+    y.push_back(jitter(random));
+    z.push_back(jitter(random));
+  }
+  const std::array<double, 3> d = {0, 0, 1};
+  const struct {
+    const char* name;
+    std::function<FarthestPair()> search;
+  } searches[] = {
+      {"2D distance", [&] { return FindFarthestPair(x, y); }},
+      {"3D distance", [&] { return FindFarthestPair(x, y, z); }},
+      {"across", [&] { return FindFarthestPairAcross(x, y, z, d); }},
+  };
+  for (const auto& [name, search] : searches) {
+    const FarthestPair expected = search();
+    long failures = 0;
+    for (long k = 0;; ++k) {
+      allocationFailed = false;
+      allocationsBeforeFailure = k;
+      const FarthestPair got = search();
+      allocationsBeforeFailure = -1;
+      if (!allocationFailed) break;
+      ++failures;
+      ExpectSamePair(got, expected,
+                     std::string(name) + ", allocation " + std::to_string(k) + " failing");
+    }
+    EXPECT_GE(failures, 5) << name << ": the search allocates its grid, words and nodes";
+  }
 }
 
 TEST(FarthestPairs, FewPoints) {
