@@ -18,6 +18,7 @@
 #include "diameter_box.hpp"
 #include "diameter_rectangle.hpp"
 #include "extreme_finder.hpp"
+#include "farthest_pair.hpp"
 #include "literal_points.hpp"
 #include "rectangle_search.hpp"
 
@@ -82,6 +83,10 @@ Bits BitsOf(const Box& b) {
   return out;
 }
 
+Bits BitsOf(const FarthestPair& p) {
+  return {p.found, p.i, p.j, std::bit_cast<std::uint64_t>(p.q)};
+}
+
 constexpr double kStep = 6 * kRadiansPerDegree;
 constexpr BoxAxisOrder kOrder = ParseBoxAxisOrder("lis");
 
@@ -97,6 +102,20 @@ PointList FilledBall(int dimension, std::size_t n) {
     points.x.push_back(x);
     points.y.push_back(y);
     if (dimension == 3) points.z.push_back(z);
+  }
+  return points;
+}
+
+// Two clusters of points far apart, in alternating order: small enough that every array of the
+// pair search comes from this heap, and every point goes through its sort and its tree.
+PointList TwoClusters() {
+  std::mt19937_64 random(23);
+  std::uniform_real_distribution<double> jitter(-0.01, 0.01);
+  PointList points;
+  for (int k = 0; k < 400; ++k) {
+    points.x.push_back((k % 2 == 0 ? 1 : -1) + jitter(random));
+    points.y.push_back(jitter(random));
+    points.z.push_back(jitter(random));
   }
   return points;
 }
@@ -123,7 +142,18 @@ struct Computation {
 std::vector<Computation> Computations() {
   static const PointList plane = FilledBall(2, 3000);
   static const PointList space = FilledBall(3, 3000);
+  static const PointList clusters = TwoClusters();
+  const auto pairIn2D = [] { return FindFarthestPair(clusters.x, clusters.y); };
+  const auto pairIn3D = [] { return FindFarthestPair(clusters.x, clusters.y, clusters.z); };
+  const auto pairAcross = [] {
+    return FindFarthestPairAcross(clusters.x, clusters.y, clusters.z, {0, 0, 1});
+  };
+  // The pair searches' own results with nothing failing, which their differential tests hold
+  // equal to the visit of every pair.
   return {
+      {"pair in the plane", [=] { return BitsOf(Run(pairIn2D)); }, BitsOf(pairIn2D())},
+      {"pair in space", [=] { return BitsOf(Run(pairIn3D)); }, BitsOf(pairIn3D())},
+      {"pair across a direction", [=] { return BitsOf(Run(pairAcross)); }, BitsOf(pairAcross())},
       {"contouraxes_sl",
        [] { return BitsOf(Run([] { return SearchRectangle(plane, kStep, true); })); },
        BitsOf(literal::SearchRectangle(plane, kStep, true))},

@@ -26,28 +26,6 @@
 #include "literal_points.hpp"
 #include "meshaxes/diameter_box.hpp"
 
-// This executable's heap, with a failure on request: once armed with k, the allocation after k
-// more fails as operator new fails when memory runs out. The search's arrays below 16 KiB come
-// from here (larger ones are mappings of their own, which fail the same way).
-namespace {
-long allocationsBeforeFailure = -1;  // -1: none fails
-bool allocationFailed = false;
-}  // namespace
-
-void* operator new(std::size_t bytes) {
-  if (allocationsBeforeFailure == 0) {
-    allocationsBeforeFailure = -1;
-    allocationFailed = true;
-    throw std::bad_alloc();
-  }
-  if (allocationsBeforeFailure > 0) --allocationsBeforeFailure;
-  if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
-  throw std::bad_alloc();
-}
-// Kept out of line: the compiler would otherwise see free() meet a block from operator new.
-[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
-[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -338,41 +316,6 @@ TEST(FarthestPairs, HandleExtremeAndNonFiniteCoordinates) {
 // through the sort and the tree, and each array of the search is allocated. Failing each
 // allocation in turn must leave the pair unchanged (the search falls back to the loop), never end
 // the process.
-TEST(FarthestPairs, KeepThePairWhenTheirMemoryFails) {
-  std::mt19937_64 random(23);
-  std::uniform_real_distribution<double> jitter(-0.01, 0.01);
-  std::vector<double> x, y, z;
-  for (int k = 0; k < 400; ++k) {
-    x.push_back((k % 2 == 0 ? 1 : -1) + jitter(random));
-    y.push_back(jitter(random));
-    z.push_back(jitter(random));
-  }
-  const std::array<double, 3> d = {0, 0, 1};
-  const struct {
-    const char* name;
-    std::function<FarthestPair()> search;
-  } searches[] = {
-      {"2D distance", [&] { return FindFarthestPair(x, y); }},
-      {"3D distance", [&] { return FindFarthestPair(x, y, z); }},
-      {"across", [&] { return FindFarthestPairAcross(x, y, z, d); }},
-  };
-  for (const auto& [name, search] : searches) {
-    const FarthestPair expected = search();
-    long failures = 0;
-    for (long k = 0;; ++k) {
-      allocationFailed = false;
-      allocationsBeforeFailure = k;
-      const FarthestPair got = search();
-      allocationsBeforeFailure = -1;
-      if (!allocationFailed) break;
-      ++failures;
-      ExpectSamePair(got, expected,
-                     std::string(name) + ", allocation " + std::to_string(k) + " failing");
-    }
-    EXPECT_GE(failures, 5) << name << ": the search allocates its grid, words and nodes";
-  }
-}
-
 TEST(FarthestPairs, FewPoints) {
   std::mt19937_64 random(19);
   CheckAll(FromTriples({}), "none", random);
