@@ -10,11 +10,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <limits>
-#include <new>
+#include <numbers>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -226,7 +224,7 @@ TEST(FarthestPairs, BreakTiesByVisitOrder) {
       for (int c = 0; c < 4; ++c) grid.push_back({double(a), double(b), double(c)});
   std::vector<std::array<double, 3>> polygon;  // a regular 1000-gon, six decimals
   for (int k = 0; k < 1000; ++k) {
-    const double t = 2 * 3.141592653589793 * k / 1000;
+    const double t = 2 * std::numbers::pi * k / 1000;
     polygon.push_back(
         {std::round(1e8 * std::cos(t)) / 1e6, std::round(1e8 * std::sin(t)) / 1e6, 0});
   }
