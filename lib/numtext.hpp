@@ -53,7 +53,6 @@ namespace numtext_detail {
 // 10^22, so a decimal whose digits and scale stay within both is exact until the one rounding of
 // a product or quotient, which is then the correct rounding.
 inline constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
-inline constexpr int kExactDigits = 19;  // any 19 digits fit 64 bits; more may wrap
 inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -64,8 +63,7 @@ inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 // general way.
 inline bool ClingerFastPath(std::uint64_t digits, std::ptrdiff_t count, std::ptrdiff_t scale,
                             double& magnitude) {
-  if (count > kExactDigits || digits > kExactIntegerLimit || scale < -22 || scale > 22)
-    return false;
+  if (count > 19 || digits > kExactIntegerLimit || scale < -22 || scale > 22) return false;
   const double value = static_cast<double>(digits);
   magnitude = scale < 0 ? value / kPowersOfTen[-scale] : value * kPowersOfTen[scale];
   return true;
@@ -78,8 +76,7 @@ inline bool ClingerFastPath(std::uint64_t digits, std::ptrdiff_t count, std::ptr
 // no digit. Given only for at most 19 digits whose integer is at most 2^53, not
 // followed by an exponent mark, the value then coming from Clinger's fast path:
 // its value and end are those of ScanField. kUnsure for every other text, which
-// the caller leaves to ScanField. At most 20 digits are read, so that a run of
-// digits as long as a line costs no more than a short number.
+// the caller leaves to ScanField.
 inline ScannedField ScanShortDecimal(const char* p) {
   constexpr ScannedField kUnsure{Field::kUnsure, 0, nullptr};
   // Signs come in no pattern a branch could learn, so they take none.
@@ -88,22 +85,17 @@ inline ScannedField ScanShortDecimal(const char* p) {
   // "0x" opens a hexadecimal number.
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return kUnsure;
   std::uint64_t mantissa = 0;
-  int digits = 0;
-  // Stops at the first digit past the fast path's, which makes the answer kUnsure whatever
-  // follows.
-  const auto gather = [&] {
-    for (unsigned digit; digits <= numtext_detail::kExactDigits &&
-                         (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10;
-         ++p, ++digits)
-      mantissa = mantissa * 10 + digit;
-  };
-  gather();
+  const char* const first = p;
+  for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+    mantissa = mantissa * 10 + digit;
+  int digits = static_cast<int>(p - first);
   int fractionDigits = 0;
   if (*p == '.') {
-    ++p;
-    fractionDigits = -digits;
-    gather();
-    fractionDigits += digits;
+    const char* const fraction = ++p;
+    for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+      mantissa = mantissa * 10 + digit;
+    fractionDigits = static_cast<int>(p - fraction);
+    digits += fractionDigits;
   }
   double magnitude;
   if (digits == 0 || *p == 'e' || *p == 'E' ||

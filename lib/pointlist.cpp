@@ -28,8 +28,8 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
 // The input, read in blocks and handed out in the pieces of the contract: up to and including a
 // line feed, kPieceLength bytes of a longer line, or what is left before the end of the input.
-// The caller either takes the next piece from Next(), or judges the unread text itself and gives
-// back the length of the piece it found there.
+// The caller cuts what pieces it can from the unread text itself (TakeCut), and takes the others
+// from Next().
 class PieceReader {
  public:
   // The block is made present at once; std::bad_alloc when the memory cannot be had.
@@ -37,23 +37,36 @@ class PieceReader {
     block_.data()[0] = '\0';
   }
 
-  // The bytes read and not yet handed out. The byte past them is a zero, which is neither a
-  // blank, a line feed nor a digit, so a scan of a line stops there without a bound of its own.
-  std::string_view Unread() const { return {block_.data() + begin_, end_ - begin_}; }
-
-  // Hands out the first `length` bytes of Unread() as a piece the caller has cut itself.
-  void Take(std::size_t length) { begin_ += length; }
+  // Calls cut(unread) with the bytes read and not yet handed out, and hands out as a piece the
+  // length it gives, until it gives 0. The byte past the unread bytes is a zero, which is neither
+  // a blank, a line feed nor a digit, so a scan of a line stops there without a bound of its own.
+  // Inside a line longer than a piece, cut is not called: it would follow the line to the end of
+  // the block for each of its pieces; only its first call, at the start of such a line, reads
+  // the line as far as the end of the block.
+  template <class Cut>
+  void TakeCut(Cut&& cut) {
+    if (noLineFeed_ >= begin_ + kPieceLength) return;
+    const char* const block = block_.data();
+    const std::size_t end = end_;
+    std::size_t begin = begin_;
+    for (;;) {
+      const std::size_t length = cut(std::string_view(block + begin, end - begin));
+      if (length == 0) break;
+      begin += length;
+    }
+    begin_ = begin;
+  }
 
   // The next piece; empty at the end of the input. A read error ends the input like its end, and
   // loses the piece it interrupted, as it makes a line read fail.
   std::string_view Next() {
     for (;;) {
-      const std::string_view unread = Unread();
+      const std::string_view unread(block_.data() + begin_, end_ - begin_);
       const std::size_t limit = std::min(unread.size(), kPieceLength);
+      if (noLineFeed_ < begin_ + limit) FindLineFeed();
       std::size_t length;
-      if (const auto lineFeed = unread.substr(0, limit).find('\n');
-          lineFeed != std::string_view::npos) {
-        length = lineFeed + 1;
+      if (noLineFeed_ < begin_ + limit) {
+        length = noLineFeed_ - begin_ + 1;  // the line feed ends the piece
       } else if (limit == kPieceLength) {
         length = kPieceLength;
       } else if (!ended_) {
@@ -68,10 +81,22 @@ class PieceReader {
   }
 
  private:
+  // Moves noLineFeed_ to the next line feed of the block, or to its end when it holds none: the
+  // block is searched once however many pieces a long line takes.
+  void FindLineFeed() {
+    const std::size_t from = std::max(noLineFeed_, begin_);
+    const void* const lineFeed = std::memchr(block_.data() + from, '\n', end_ - from);
+    noLineFeed_ =
+        lineFeed == nullptr
+            ? end_
+            : static_cast<std::size_t>(static_cast<const char*>(lineFeed) - block_.data());
+  }
+
   void Refill() {
     char* const buffer = block_.data();
     const std::size_t kept = end_ - begin_;
     std::memmove(buffer, buffer + begin_, kept);
+    noLineFeed_ -= std::min(noLineFeed_, begin_);
     begin_ = 0;
     const std::size_t got = std::fread(buffer + kept, 1, kBlockSize, stream_);
     end_ = kept + got;
@@ -86,6 +111,9 @@ class PieceReader {
   PresentBuffer block_;
   std::size_t begin_ = 0;  // the unread bytes are [begin_, end_) of the block
   std::size_t end_ = 0;
+  // No line feed is in [begin_, noLineFeed_); at noLineFeed_ is the next one once it was searched
+  // for (or the end of the block, when it holds none).
+  std::size_t noLineFeed_ = 0;
   bool ended_ = false;
   bool failed_ = false;
 };
@@ -130,35 +158,30 @@ bool ScanPiece(std::string_view piece, int dimension, double (&value)[4]) {
   return ScanWithLibrary(piece, dimension, value) == dimension;
 }
 
-// The longest line the plain scan follows. Longer lines are rare in point files (three numbers
-// of the short form take at most 69 characters), and leaving them to the full scan keeps a piece
-// of blanks from being read twice over its whole length: a tool reads a 100 MB line of blanks in
-// 0.11 s, against 0.22 s when the plain scan follows it to the piece length.
-constexpr std::size_t kPlainLineLength = 256;
-
 // The common line in one pass, finding its end while reading its fields: up to `dimension`
-// numbers of the short form, separated by blanks, then blanks and a line feed, within
-// kPlainLineLength bytes. Gives the length of the piece, the line feed included, and whether it is
-// a point; 0 for any other text, which the full scan then judges. No run is followed past that
-// length (a number's digits stop at ScanShortDecimal's own bound), so that a long line costs no
-// more here than a short one.
+// numbers of the short form, separated by blanks, then blanks and a line feed. Gives the length of
+// the piece, the line feed included, and whether it is a point; 0 for any other text, which the
+// full scan then judges. A line feed past the piece length means the line is cut before it, so
+// that too is left to the full scan. The text must end in a zero byte, which is neither a blank,
+// a line feed nor a digit.
 std::size_t ScanPlainLine(std::string_view unread, int dimension, double (&value)[4], bool& point) {
   const char* const piece = unread.data();
-  const char* const limit = piece + std::min(unread.size(), kPlainLineLength);
   const char* p = piece;
   int count = 0;
   for (;;) {
-    while (p < limit && IsBlank(*p)) ++p;
+    while (IsBlank(*p)) ++p;
     if (*p == '\n' || count == dimension) break;
     const ScannedField field = ScanShortDecimal(p);
     if (field.kind != Field::kValue) return 0;
     value[count++] = field.value;
     p = field.end;
   }
-  if (p >= limit || *p != '\n') return 0;
+  if (*p != '\n') return 0;
+  const auto length = static_cast<std::size_t>(p - piece) + 1;
+  if (length > kPieceLength) return 0;
   // Fewer values and the line feed: the scan meets the end of the text before the last field.
   point = count == dimension;
-  return static_cast<std::size_t>(p - piece) + 1;
+  return length;
 }
 
 // At most how many points the rest of a regular file holds, from its size alone: a point takes at
@@ -215,19 +238,21 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
   try {
     PieceReader pieces(stream);
     Reserve(list, PointBound(stream, dimension));
-    for (;;) {
-      bool point = false;
-      if (const std::size_t length = ScanPlainLine(pieces.Unread(), dimension, value, point)) {
-        pieces.Take(length);
-      } else {
-        const std::string_view piece = pieces.Next();
-        if (piece.empty()) break;
-        point = ScanPiece(piece, dimension, value);
-      }
-      if (!point) continue;
+    const auto add = [&list, &value, dimension] {
       list.x.push_back(value[0]);
       list.y.push_back(value[1]);
       if (dimension == 3) list.z.push_back(value[2]);
+    };
+    for (;;) {
+      pieces.TakeCut([&](std::string_view unread) {
+        bool point = false;
+        const std::size_t length = ScanPlainLine(unread, dimension, value, point);
+        if (point) add();
+        return length;
+      });
+      const std::string_view piece = pieces.Next();
+      if (piece.empty()) break;
+      if (ScanPiece(piece, dimension, value)) add();
     }
   } catch (const std::bad_alloc&) {
     return Error("memory allocation error.");
