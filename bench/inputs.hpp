@@ -20,6 +20,8 @@
 //   Voronoi
 //                                     cells with random labels, some left as background 0, split by
 //                                     background borders
+//   long_line.txt                     one line and its line feed: runs of a million digits and a
+//                                     million blanks in turn, for the point reader's long pieces
 //   labels8.tif                       8-bit labels, PackBits: overlapping wobbly blobs of 255
 //   labels
 //                                     on background 0
@@ -46,14 +48,16 @@ struct InputPlan {
   std::uint32_t imageSide;   // both label images are square
   std::uint32_t labelCells;  // Voronoi cells per side of the 16-bit image
   std::uint32_t blobs;       // blobs of the 8-bit image
+  std::uint64_t longLineBytes;  // the single line of long_line.txt, its line feed aside
 };
 
-inline constexpr InputPlan kFullPlan{"full",   {400, 250}, {800, 250}, {2000, 500},
-                                     200'000,  100'000,    1'000'000,  {2000, 500},
-                                     {40, 25}, 8192,       160,        6000};
+inline constexpr InputPlan kFullPlan{"full",  {400, 250}, {800, 250},   {2000, 500}, 200'000,
+                                     100'000, 1'000'000,  {2000, 500},  {40, 25},    8192,
+                                     160,     6000,       1'000'000'000};
 
-inline constexpr InputPlan kQuickPlan{"quick", {40, 25},  {80, 25}, {200, 50}, 2000, 1000,
-                                      10'000,  {200, 50}, {40, 25}, 512,       10,   25};
+inline constexpr InputPlan kQuickPlan{"quick", {40, 25}, {80, 25},  {200, 50}, 2000,
+                                      1000,    10'000,   {200, 50}, {40, 25},  512,
+                                      10,      25,       10'000'000};
 
 inline constexpr std::string_view kTorusMid = "torus_mid.txt";
 inline constexpr std::string_view kTorusSmall = "torus_small.txt";
@@ -65,10 +69,11 @@ inline constexpr std::string_view kMeshLarge = "mesh_large.mesh";
 inline constexpr std::string_view kMeshSmall = "mesh_small.mesh";
 inline constexpr std::string_view kLabels16 = "labels16.tif";
 inline constexpr std::string_view kLabels8 = "labels8.tif";
+inline constexpr std::string_view kLongLine = "long_line.txt";
 
 // Written last, holding the version and plan name; a folder whose stamp differs is made anew.
 inline constexpr std::string_view kStamp = "inputs.stamp";
 // Raise when the generator changes what it writes, so cached inputs are not reused.
-inline constexpr std::string_view kGeneratorVersion = "2";
+inline constexpr std::string_view kGeneratorVersion = "3";
 
 }  // namespace bench
