@@ -506,10 +506,16 @@ Status MeasureReaders(const Options& options, const Inputs& in, BenchRun& bench)
   const std::string torus = TorusLabel(bench::kTorusLarge, in.plan.torusLarge);
   const std::string outline =
       std::string(bench::kOutlineLarge) + " (" + FormatCount(in.plan.outlineLarge) + " pts)";
+  char gigabytes[32];
+  std::snprintf(gigabytes, sizeof gigabytes, "%g",
+                static_cast<double>(in.plan.longLineBytes) / 1e9);
+  const std::string longLine =
+      std::string(bench::kLongLine) + " (a " + gigabytes + " GB single line)";
   if (!options.only.empty() &&
       std::string("ReadPointList").find(options.only) == std::string::npos &&
       torus.find(options.only) == std::string::npos &&
-      outline.find(options.only) == std::string::npos)
+      outline.find(options.only) == std::string::npos &&
+      longLine.find(options.only) == std::string::npos)
     return {};
   std::fprintf(stderr, "bench: ReadPointList in process\n");
   const fs::path csv = options.build / "bench-outputs" / "point_reader.csv";
@@ -521,13 +527,14 @@ Status MeasureReaders(const Options& options, const Inputs& in, BenchRun& bench)
                   {"--benchmark_format=csv", "--benchmark_min_time=0.05",
                    "--benchmark_repetitions=" + std::to_string(repetitions),
                    "--benchmark_report_aggregates_only=true", "3:" + in.Path(bench::kTorusLarge),
-                   "2:" + in.Path(bench::kOutlineLarge)}};
+                   "2:" + in.Path(bench::kOutlineLarge), "2:" + in.Path(bench::kLongLine)}};
   auto run = RunOnce(command, csv, {}, 20 * options.timeoutSeconds);
   if (!run) return run.failure();
   if (run->exitStatus != 0) return Error("bench_driver : bench_point_reader failed.");
   const auto entries = ReadMedians(csv);
   for (const auto& [file, label] :
-       {std::pair{bench::kTorusLarge, torus}, std::pair{bench::kOutlineLarge, outline}}) {
+       {std::pair{bench::kTorusLarge, torus}, std::pair{bench::kOutlineLarge, outline},
+        std::pair{bench::kLongLine, longLine}}) {
     const auto find = [&](const std::string& name) -> const CsvEntry* {
       for (const auto& e : entries)
         if (e.name == name) return &e;

@@ -20,6 +20,9 @@
 //       some left as background 0, split by background borders
 //   labels8.tif
 //       8-bit labels, PackBits: overlapping wobbly blobs of 255 labels on background 0
+//   long_line.txt
+//       one line and its line feed: runs of a million digits and a million blanks in turn, for
+//       the point reader's long pieces
 #pragma once
 
 #include <cstdint>
@@ -43,6 +46,7 @@ struct InputPlan {
   std::uint32_t imageSide;   // both label images are square
   std::uint32_t labelCells;  // Voronoi cells per side of the 16-bit image
   std::uint32_t blobs;       // blobs of the 8-bit image
+  std::uint64_t longLineBytes;  // the single line of long_line.txt, its line feed aside
 };
 
 // The two plans in one table, each input's full size beside its quick one.
@@ -62,6 +66,7 @@ inline constexpr InputPlan Plan(bool quick) {
       .imageSide = size(8192u, 512u),
       .labelCells = size(160u, 10u),
       .blobs = size(6000u, 25u),
+      .longLineBytes = size(std::uint64_t{1'000'000'000}, std::uint64_t{10'000'000}),
   };
 }
 
@@ -77,10 +82,11 @@ inline constexpr std::string_view kOutlineSmall = "outline_small.txt",
 inline constexpr std::string_view kMeshSmall = "mesh_small.mesh", kMeshLarge = "mesh_large.mesh";
 inline constexpr std::string_view kLabels16 = "labels16.tif";
 inline constexpr std::string_view kLabels8 = "labels8.tif";
+inline constexpr std::string_view kLongLine = "long_line.txt";
 
 // Written last, holding the version and plan name; a folder whose stamp differs is made anew.
 inline constexpr std::string_view kStamp = "inputs.stamp";
 // Raise when the generator changes what it writes, so cached inputs are not reused.
-inline constexpr std::string_view kGeneratorVersion = "2";
+inline constexpr std::string_view kGeneratorVersion = "3";
 
 }  // namespace bench

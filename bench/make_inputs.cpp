@@ -199,6 +199,24 @@ Status WriteOutline(const fs::path& path, std::uint32_t count, std::uint64_t see
   return out->Finish();
 }
 
+// A single line as long as the plan says: runs of a million digits and of a million blanks in turn
+// (the last one cut short), then a line feed. The reader cuts it into pieces of at most 1023
+// characters, and none is a point.
+Status WriteLongLine(const fs::path& path, std::uint64_t bytes) {
+  auto out = OutputFile::Open(path);
+  if (!out) return out.failure();
+  constexpr std::size_t kRun = 1'000'000;
+  std::string digits(kRun, ' ');
+  for (std::size_t k = 0; k < kRun; ++k) digits[k] = static_cast<char>('0' + (k + 1) % 10);
+  const std::string blanks(kRun, ' ');
+  for (std::uint64_t done = 0, run = 0; done < bytes; done += kRun, ++run) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kRun, bytes - done));
+    std::fwrite((run % 2 == 0 ? digits : blanks).data(), 1, size, out->get());
+  }
+  std::fputc('\n', out->get());
+  return out->Finish();
+}
+
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
@@ -357,6 +375,7 @@ Status WriteAll(const fs::path& folder, const InputPlan& q) {
              [&](P p) { return WriteOutline(p, q.outlineLarge, 15); });
   if (s) s = Make(folder, bench::kMeshLarge, [&](P p) { return WriteMesh(p, q.meshLarge, 12); });
   if (s) s = Make(folder, bench::kMeshSmall, [&](P p) { return WriteMesh(p, q.meshSmall, 16); });
+  if (s) s = Make(folder, bench::kLongLine, [&](P p) { return WriteLongLine(p, q.longLineBytes); });
   if (s) {
     s = Make(folder, bench::kLabels16, [&](P p) {
       return WriteLabelTiff(p, q.imageSide, 16, VoronoiLabels(q.imageSide, q.labelCells, 17));

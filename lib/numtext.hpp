@@ -9,11 +9,13 @@
 // Only the plain decimal form is read here, [+-] digits [. digits] with at
 // least one digit, optionally followed by e or E, an optional sign and at least
 // one digit; its value is the correctly rounded double of the text, as strtod
-// gives it. Whenever the C library could read the text differently, or the
-// value is out of range, the answer is kUnsure and the caller must ask the C
-// library itself: hexadecimal ("0x"), inf, nan, a sign or a dot not followed by
-// a digit, an exponent mark without digits (scanf takes it in but strtod leaves
-// it out), and every overflow or underflow. kNoValue is given only when "%lf"
+// gives it. Whenever the C library could read the text differently, the answer
+// is kUnsure and the caller must ask the C library itself: hexadecimal ("0x"),
+// inf, nan, a sign or a dot not followed by a digit, and an exponent mark
+// without digits (scanf takes it in but strtod leaves it out). A plain decimal
+// whose value overflows or underflows is kOutOfRange: "%lf" converts it and
+// stops at `end`, but its value (infinity, zero or a subnormal, as the C
+// library rounds it) is the C library's to give. kNoValue is given only when "%lf"
 // certainly converts nothing: the text ends before a field, or the field starts
 // with a character no number can start with. ScanShortDecimal is the quick
 // reading of the commonest numbers, for callers that can end their text in a
@@ -30,36 +32,37 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class Field { kValue, kNoValue, kUnsure };
+enum class Field { kValue, kNoValue, kUnsure, kOutOfRange };
 
 struct ScannedField {
   Field kind;
   double value;     // set for kValue
-  const char *end;  // for kValue: the first character "%lf" did not take
+  const char* end;  // for kValue and kOutOfRange: the first character "%lf" did not take
 };
 
 // One "%lf" conversion of [p, end), whitespace skipping included.
-ScannedField ScanField(const char *p, const char *end);
+ScannedField ScanField(const char* p, const char* end);
 
 // Whether one "%lf" conversion of [p, end) would convert a value, without
 // computing it.
-Field FieldStart(const char *p, const char *end);
+Field FieldStart(const char* p, const char* end);
 
 namespace numtext_detail {
 
-// Every integer up to 2^53 is a double, and so is every power of ten up to
-// 10^22: a decimal whose digits and scale stay within both is exact until the
-// one rounding of a product or quotient, which is then the correct rounding.
+// Clinger's fast path: every integer up to 2^53 is a double, and so is every power of ten up to
+// 10^22, so a decimal whose digits and scale stay within both is exact until the one rounding of
+// a product or quotient, which is then the correct rounding.
 inline constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
 inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// digits · 10^scale, where `digits` was gathered from `count` decimal digits (past 19 it may have
-// wrapped and means nothing): its correctly rounded value in magnitude, when both factors are
-// exact; false otherwise, and the caller converts the text the general way.
-inline bool ExactDecimal(std::uint64_t digits, std::ptrdiff_t count, std::ptrdiff_t scale,
-                         double &magnitude) {
+// digits · 10^scale by Clinger's fast path, where `digits` was gathered from `count` decimal
+// digits (past 19 it may have wrapped and means nothing): its correctly rounded value in
+// magnitude, when both factors are exact; false otherwise, and the caller converts the text the
+// general way.
+inline bool ClingerFastPath(std::uint64_t digits, std::ptrdiff_t count, std::ptrdiff_t scale,
+                            double& magnitude) {
   if (count > 19 || digits > kExactIntegerLimit || scale < -22 || scale > 22) return false;
   const double value = static_cast<double>(digits);
   magnitude = scale < 0 ? value / kPowersOfTen[-scale] : value * kPowersOfTen[scale];
@@ -71,9 +74,10 @@ inline bool ExactDecimal(std::uint64_t digits, std::ptrdiff_t count, std::ptrdif
 // The common number of a point file, [+-] digits [. digits], read at p exactly
 // (no blanks skipped) and without bounds: the text must end in a byte that is
 // no digit. Given only for at most 19 digits whose integer is at most 2^53, not
-// followed by an exponent mark: its value and end are then those of ScanField.
-// kUnsure for every other text, which the caller leaves to ScanField.
-inline ScannedField ScanShortDecimal(const char *p) {
+// followed by an exponent mark, the value then coming from Clinger's fast path:
+// its value and end are those of ScanField. kUnsure for every other text, which
+// the caller leaves to ScanField.
+inline ScannedField ScanShortDecimal(const char* p) {
   constexpr ScannedField kUnsure{Field::kUnsure, 0, nullptr};
   // Signs come in no pattern a branch could learn, so they take none.
   const bool negative = *p == '-';
@@ -81,13 +85,13 @@ inline ScannedField ScanShortDecimal(const char *p) {
   // "0x" opens a hexadecimal number.
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return kUnsure;
   std::uint64_t mantissa = 0;
-  const char *const first = p;
+  const char* const first = p;
   for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
     mantissa = mantissa * 10 + digit;
   int digits = static_cast<int>(p - first);
   int fractionDigits = 0;
   if (*p == '.') {
-    const char *const fraction = ++p;
+    const char* const fraction = ++p;
     for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
       mantissa = mantissa * 10 + digit;
     fractionDigits = static_cast<int>(p - fraction);
@@ -95,7 +99,7 @@ inline ScannedField ScanShortDecimal(const char *p) {
   }
   double magnitude;
   if (digits == 0 || *p == 'e' || *p == 'E' ||
-      !numtext_detail::ExactDecimal(mantissa, digits, -fractionDigits, magnitude))
+      !numtext_detail::ClingerFastPath(mantissa, digits, -fractionDigits, magnitude))
     return kUnsure;
   const std::uint64_t sign = static_cast<std::uint64_t>(negative) << 63;
   return {Field::kValue, std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign), p};
@@ -108,4 +112,4 @@ inline constexpr std::size_t kFloatFixedMaxLength = 47;
 // Writes "%f" of the widened value at out (room for kFloatFixedMaxLength + 1
 // bytes, the zero that snprintf may add included) and returns the end of the
 // text; no terminating zero is kept.
-char *FormatFloatFixed(char *out, float value);
+char* FormatFloatFixed(char* out, float value);

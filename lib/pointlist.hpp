@@ -1,25 +1,28 @@
 // pointlist — reads a point file into the point list shared by the eight point tools.
 //
-// Input: the file argument and the dimension (3 for the meshaxes tools, 2 for the contouraxes tools).
-// An argument whose first character is '-' means standard input (only that character is tested);
-// anything else is a path, opened for reading. Standard input is read but never closed.
+// Input: the file argument and the dimension (3 for the meshaxes tools, 2 for the contouraxes
+// tools). An argument whose first character is '-' means standard input (only that character is
+// tested); anything else is a path, opened for reading. Standard input is read but never closed.
 //
 // Lines are read in pieces of at most 1023 characters (a longer line yields several pieces, each
 // judged as a line of its own). A piece is a point when scanning it with "%lf %lf %lf %lf" (3D) or
-// "%lf %lf %lf" (2D) converts exactly `dimension` values: one value more than the dimension is asked
-// for, so a line with an extra number is skipped. Anything that is not a point is skipped silently.
-// This is what lets the tools read each other's output: vertex lines are points, count and face
-// lines are not. A read error ends the input like its end; the points read so far are kept.
+// "%lf %lf %lf" (2D) converts exactly `dimension` values: one value more than the dimension is
+// asked for, so a line with an extra number is skipped. Anything that is not a point is skipped
+// silently. This is what lets the tools read each other's output: vertex lines are points, count
+// and face lines are not. A read error ends the input like its end; the points read so far are
+// kept.
 //
 // The input is read once, in blocks, and cut into the same pieces. Plain decimal fields are
 // converted here; any other text of a piece (inf, nan, hexadecimal, a dangling sign or exponent
 // mark, a value out of range) is scanned by the C library itself, so the values are those of the
 // scan, bit for bit. For a regular file the size of the rest of the file bounds the number of
 // points, and the arrays are sized once from it; their capacity can then exceed the point count
-// several times over. The arrays come from LargeArrayAllocator (pages.hpp): a large one is mapped
-// on large pages, and its capacity that stays unused is address space only, never made present
-// beyond the large page holding the last value; a smaller one (under 256 KiB) is made present
-// whole at once.
+// several times over. When that much memory cannot be had, none of it is kept and the arrays grow
+// as the points come instead, so that the reading needs no more memory than the growing arrays
+// need, under any limit on it. The arrays come from LargeArrayAllocator (pages.hpp): a large one is
+// mapped on large pages, and its capacity that stays unused is address space only, never made
+// present beyond the large page holding the last value; a smaller one (under 256 KiB) is made
+// present whole at once.
 //
 // Output: the point list, its arrays in input order, owned by the caller. The list may be empty.
 //

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cassert>
 
-namespace {
+#include "text_chars.hpp"
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+namespace {
 
 class Scanner {
  public:

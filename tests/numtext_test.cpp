@@ -23,7 +23,7 @@ struct Scanned {
   std::size_t length;
 };
 
-Scanned ScannedByLibrary(const std::string &text) {
+Scanned ScannedByLibrary(const std::string& text) {
   double value = 0;
   int length = 0;
   if (std::sscanf(text.c_str(), "%lf%n", &value, &length) != 1) return {false, 0, 0};
@@ -33,16 +33,22 @@ Scanned ScannedByLibrary(const std::string &text) {
 // ScanField, and ScanShortDecimal where it answers, must agree with the
 // library on value bits and length; the text is followed by a blank, as in a
 // line, so the short reading has its end byte.
-void ExpectAsScanf(const std::string &text) {
+void ExpectAsScanf(const std::string& text) {
   SCOPED_TRACE(text);
   const Scanned want = ScannedByLibrary(text);
   const std::string line = text + " ";
-  const char *const begin = line.data();
+  const char* const begin = line.data();
   const ScannedField field = ScanField(begin, begin + text.size());
   if (field.kind == Field::kValue) {
     ASSERT_TRUE(want.converted);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(field.value), want.bits);
     EXPECT_EQ(static_cast<std::size_t>(field.end - begin), want.length);
+  } else if (field.kind == Field::kOutOfRange) {
+    ASSERT_TRUE(want.converted);
+    EXPECT_EQ(static_cast<std::size_t>(field.end - begin), want.length);
+    EXPECT_TRUE(want.bits << 1 == 0 || want.bits << 1 == 0xFFE0000000000000 ||
+                (want.bits & 0x7FF0000000000000) == 0)
+        << "value in range";
   } else if (field.kind == Field::kNoValue) {
     EXPECT_FALSE(want.converted);
   }
@@ -55,30 +61,65 @@ void ExpectAsScanf(const std::string &text) {
 }
 
 // Whether the quick reading answers, on the same text followed by a blank.
-bool ShortDecimalConverts(const std::string &text) {
+bool ShortDecimalConverts(const std::string& text) {
   const std::string line = text + " ";
   return ScanShortDecimal(line.data()).kind == Field::kValue;
 }
 
 TEST(ScanField, LimitsOfTheExactConversionAsScanf) {
-  const char *const texts[] = {
-      "9007199254740991", "9007199254740992", "9007199254740993", "-9007199254740993",
-      "900719925474099.3", "9.007199254740993", "18014398509481985", "1234567890123456789",
-      "12345678901234567890", "0.1234567890123456789", "0.00000000000000000001",
-      "1e22", "1e23", "9007199254740991e22", "9007199254740991e23", "1e-22", "1e-23",
-      "123456789e-22", "4.35", "0.3", "2.2250738585072011e-308", "-0", "-0.0", "+0.000e-5",
-      "-.5", "5.", "0000000000000000000012.5", "000000000000000000000000000000.1",
-      "1.00000000000000000000000000000000000001", "7086.223", "-0.228894",
-      "1e+0000000000000000000000022", "1e-00000000000000000000000400", "0e999999999999999999"};
-  for (const char *text : texts) ExpectAsScanf(text);
+  const char* const texts[] = {"9007199254740991",
+                               "9007199254740992",
+                               "9007199254740993",
+                               "-9007199254740993",
+                               "900719925474099.3",
+                               "9.007199254740993",
+                               "18014398509481985",
+                               "1234567890123456789",
+                               "12345678901234567890",
+                               "0.1234567890123456789",
+                               "0.00000000000000000001",
+                               "1e22",
+                               "1e23",
+                               "9007199254740991e22",
+                               "9007199254740991e23",
+                               "1e-22",
+                               "1e-23",
+                               "123456789e-22",
+                               "4.35",
+                               "0.3",
+                               "2.2250738585072011e-308",
+                               "-0",
+                               "-0.0",
+                               "+0.000e-5",
+                               "-.5",
+                               "5.",
+                               "0000000000000000000012.5",
+                               "000000000000000000000000000000.1",
+                               "1.00000000000000000000000000000000000001",
+                               "7086.223",
+                               "-0.228894",
+                               "1e+0000000000000000000000022",
+                               "1e-00000000000000000000000400",
+                               "0e999999999999999999",
+                               "1e400",
+                               "-1e400",
+                               "1e-400",
+                               "-4e-320",
+                               "2.4703282292062328e-324",
+                               "1.8e308"};
+  for (const char* text : texts) ExpectAsScanf(text);
+  // Out of range, or at its edge, as a run of digits as long as a piece.
+  ExpectAsScanf(std::string(1023, '9'));
+  ExpectAsScanf("0." + std::string(400, '0') + "1");
+  ExpectAsScanf(std::string(308, '9') + "." + std::string(700, '9'));
 }
 
 TEST(ScanShortDecimal, AnswersOnlyForTheShortPlainForm) {
-  for (const char *text : {"1", "-12.5", "+.5", "5.", "9007199254740992", "0.000000000000000001"})
+  for (const char* text : {"1", "-12.5", "+.5", "5.", "9007199254740992", "0.000000000000000001"})
     EXPECT_TRUE(ShortDecimalConverts(text)) << text;
-  for (const char *text :
-       {"9007199254740993", "12345678901234567890", "1e5", "1.5E-3", "0x1p3", "-0X1", "inf",
-        "nan", "-", "+", ".", "-.", "", "e5", "0.00000000000000000001"})
+  for (const char* text :
+       {"9007199254740993", "12345678901234567890", "1e5", "1.5E-3", "0x1p3", "-0X1", "inf", "nan",
+        "-", "+", ".", "-.", "", "e5", "0.00000000000000000001"})
     EXPECT_FALSE(ShortDecimalConverts(text)) << text;
 }
 

@@ -217,6 +217,82 @@ TEST(HostilePointFiles, BinaryGarbageFollowsTheLineRules) {
   }
 }
 
+// A point tool under limits on its address space, in steps up a ladder: once a limit lets it read
+// the points, every larger one must too, and the smallest that does must be about what the growing
+// point arrays need above what the tool needs for a single point. The reader sizes its arrays from
+// the file's size first, several times what the points need; when that fails, any array that got
+// its share must give it back, or the others cannot grow beside it.
+struct LimitLadder {
+  std::uint64_t smallest = 0;  // the smallest limit that succeeded; 0 when none did
+  std::string lastFailure;     // what the tool wrote under the largest limit below it
+  std::string failures;        // the limits above it that failed
+};
+
+LimitLadder ClimbLimits(const std::string& tool, const std::vector<std::string>& args,
+                        std::uint64_t from, std::uint64_t to, std::uint64_t step) {
+  LimitLadder ladder;
+  for (std::uint64_t limit = from; limit <= to; limit += step) {
+    const ToolRun run = RunTool(tool, args, {"", StdoutTarget::Pipe, limit});
+    if (run.status == 0) {
+      if (ladder.smallest == 0) ladder.smallest = limit;
+    } else if (ladder.smallest == 0) {
+      ladder.lastFailure = run.err;
+    } else {
+      ladder.failures += std::to_string(limit >> 20) + " MiB: " + run.err;
+    }
+  }
+  return ladder;
+}
+
+TEST(MemoryLimits, PointToolsSucceedFromWhatTheGrowingArraysNeed) {
+  // Under the sanitizers the shadow memory takes address space that no limit can be sized for.
+  if (!kMeasuresMemory) GTEST_SKIP() << "address-space limits need a build without sanitizers";
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  struct Case {
+    std::string tool;
+    std::vector<std::string> args;  // after the file
+    int dimension;
+  };
+  // Lines of about 16 bytes: the file's size bounds the points at five times their count.
+  constexpr std::size_t kPoints = 500'000;
+  for (const Case& c : {Case{"contouraxes_sl", {"10"}, 2}, Case{"meshaxes_lis", {"30"}, 3}}) {
+    SCOPED_TRACE(c.tool);
+    std::string text;
+    std::mt19937 random(7);
+    const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    char line[64];
+    for (std::size_t k = 0; k < kPoints; ++k) {
+      const int length = c.dimension == 2
+                             ? std::snprintf(line, sizeof line, "%u.%u\t%u.%u\n", below(9000),
+                                             below(10), below(9000), below(10))
+                             : std::snprintf(line, sizeof line, "%u\t%u\t%u\n", below(900),
+                                             below(900), below(900));
+      text.append(line, static_cast<std::size_t>(length));
+    }
+    TempFile one(c.dimension == 2 ? "1 2\n" : "1 2 3\n");
+    TempFile many(text);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), one.path());
+    const LimitLadder base = ClimbLimits(c.tool, args, kMiB, 64 * kMiB, kMiB);
+    ASSERT_NE(base.smallest, 0u);
+    EXPECT_EQ(base.failures, "");
+    args[0] = many.path();
+    // Up to well past the reservation from the file's size: about 5 points per line of 14 bytes
+    // in the plane, 2.4 per line of 12 bytes in space.
+    const std::uint64_t points = 8 * static_cast<std::uint64_t>(c.dimension) * kPoints;
+    const LimitLadder ladder =
+        ClimbLimits(c.tool, args, base.smallest, base.smallest + 6 * points, kMiB);
+    EXPECT_EQ(ladder.failures, "");
+    EXPECT_EQ(ladder.lastFailure, "memory allocation error.\n");
+    ASSERT_NE(ladder.smallest, 0u);
+    // Growing by doubling, each array holds 524,288 values, and the last one to grow is held one
+    // and a half times while it moves: 1.31 times the values in the plane, 1.22 in space.
+    EXPECT_LE(ladder.smallest - base.smallest, points + points / 2 + 2 * kMiB)
+        << (base.smallest >> 20) << " MiB for one point, " << (ladder.smallest >> 20)
+        << " MiB for all";
+  }
+}
+
 std::string Le32(std::uint32_t value) {
   std::string bytes;
   for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);

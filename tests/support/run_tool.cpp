@@ -54,6 +54,10 @@ ToolRun RunTool(const std::string& name, const std::vector<std::string>& args,
     }
     dup2(err[1], 2);
     signal(SIGPIPE, SIG_DFL);
+    if (options.addressSpaceBytes != 0) {
+      const rlimit limit{options.addressSpaceBytes, options.addressSpaceBytes};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     execv(path.c_str(), argv.data());
     _exit(127);
   }

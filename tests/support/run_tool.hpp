@@ -2,6 +2,7 @@
 // writes on standard output and standard error, with its exit status.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ enum class StdoutTarget { Pipe, DevFull, Closed };
 struct ToolOptions {
   std::string input;  // written to standard input, which is then closed
   StdoutTarget stdoutTarget = StdoutTarget::Pipe;
+  std::uint64_t addressSpaceBytes = 0;  // the program's RLIMIT_AS when not 0
 };
 
 // name is a program of this build (meshaxes_lis, ...).

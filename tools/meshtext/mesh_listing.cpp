@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "numtext.hpp"
+#include "text_chars.hpp"
 
 namespace {
 
@@ -20,14 +21,10 @@ constexpr std::string_view kHeaderText =
     "property uchar green\nproperty uchar blue\nproperty list uchar int vertex_indices\n"
     "end_header";
 
-bool IsWhitespace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 void SkipWhitespace(std::FILE* input) {
   int c;
   do c = std::getc(input);
-  while (IsWhitespace(c));
+  while (IsSpace(c));
   if (c != EOF) std::ungetc(c, input);
 }
 
@@ -38,7 +35,7 @@ std::optional<std::uint32_t> ReadCount(std::FILE* input) {
   std::uint64_t value = 0;
   bool anyDigit = false;
   int c;
-  while ((c = std::getc(input)) >= '0' && c <= '9') {
+  while (IsDigit(c = std::getc(input))) {
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
     if (value > UINT32_MAX) return std::nullopt;
     anyDigit = true;
