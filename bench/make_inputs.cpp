@@ -13,11 +13,13 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "c_file.hpp"
 #include "error.hpp"
 #include "inputs.hpp"
 
@@ -27,7 +29,7 @@ namespace fs = std::filesystem;
 using bench::InputPlan;
 using bench::TorusGrid;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * kPi;
 
 // splitmix64: a fixed, portable sequence, so the inputs do not depend on the standard library's
@@ -81,11 +83,8 @@ class OutputFile {
   }
 
  private:
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
   OutputFile(std::FILE* f, fs::path path) : file_(f), path_(std::move(path)) {}
-  std::unique_ptr<std::FILE, Closer> file_;
+  UniqueFile file_;
   fs::path path_;
 };
 

@@ -6,10 +6,13 @@
 
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
-// isspace of the C locale: space, tab, line feed, vertical tab, form feed, carriage return.
-constexpr bool IsSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// The spaces that separate the fields of a line: those of isspace but the line feed, which ends the
+// line. Written as plain comparisons, space first: the point reader's line scan tests every byte
+// with it, and this form takes 3% fewer instructions there than deriving it from IsSpace
+// (callgrind, reading a 1M-vertex listing: 497 M against 513 M).
+constexpr bool IsBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The spaces that separate the fields of a line: all but the line feed, which ends the line.
-constexpr bool IsBlank(int c) { return c != '\n' && IsSpace(c); }
+// isspace of the C locale: space, tab, line feed, vertical tab, form feed, carriage return.
+constexpr bool IsSpace(int c) { return c == '\n' || IsBlank(c); }
