@@ -43,9 +43,9 @@ struct InputPlan {
   std::uint32_t spherePoints;
   std::uint32_t outlineSmall, outlineLarge;
   TorusGrid meshLarge, meshSmall;
-  std::uint32_t imageSide;   // both label images are square
-  std::uint32_t labelCells;  // Voronoi cells per side of the 16-bit image
-  std::uint32_t blobs;       // blobs of the 8-bit image
+  std::uint32_t imageSide;      // both label images are square
+  std::uint32_t labelCells;     // Voronoi cells per side of the 16-bit image
+  std::uint32_t blobs;          // blobs of the 8-bit image
   std::uint64_t longLineBytes;  // the single line of long_line.txt, its line feed aside
 };
 

@@ -17,7 +17,8 @@ constexpr int kRings = 12;     // latitude bands from pole to pole
 constexpr int kSegments = 24;  // vertices round each ring
 
 void Put4(std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) std::putchar(static_cast<int>((value >> shift) & 0xFF));
+  for (int shift = 0; shift < 32; shift += 8)
+    std::putchar(static_cast<int>((value >> shift) & 0xFF));
 }
 
 struct Vertex {
@@ -37,7 +38,8 @@ int main() {
     const double y1 = along * std::sin(turnZ) + across * std::cos(turnZ);
     const double y2 = y1 * std::cos(turnX) - up * std::sin(turnX);
     const double z2 = y1 * std::sin(turnX) + up * std::cos(turnX);
-    vertices.push_back({static_cast<float>(x1 + 10), static_cast<float>(y2 - 5), static_cast<float>(z2 + 3)});
+    vertices.push_back(
+        {static_cast<float>(x1 + 10), static_cast<float>(y2 - 5), static_cast<float>(z2 + 3)});
   };
   add(6, 0, 0);
   for (int ring = 1; ring < kRings; ++ring) {
@@ -66,10 +68,12 @@ int main() {
       faces.push_back({ring, at(ring, s), at(ring + 1, s + 1), at(ring, s + 1)});
     }
   }
-  for (int s = 0; s < kSegments; ++s) faces.push_back({kRings - 1, last, at(kRings - 1, s + 1), at(kRings - 1, s)});
+  for (int s = 0; s < kSegments; ++s)
+    faces.push_back({kRings - 1, last, at(kRings - 1, s + 1), at(kRings - 1, s)});
 
   std::printf(
-      "ply\nformat binary_little_endian 1.0\nelement vertex %zu\nproperty float x\nproperty float y\n"
+      "ply\nformat binary_little_endian 1.0\nelement vertex %zu\nproperty float x\nproperty float "
+      "y\n"
       "property float z\nelement face %zu\nproperty uchar red\nproperty uchar green\n"
       "property uchar blue\nproperty list uchar int vertex_indices\nend_header\n",
       vertices.size(), faces.size());

@@ -15,7 +15,8 @@ int ReportFailure(const Failure& failure) {
 }
 
 Status FinishStandardOutput() {
-  // ferror catches a failure of an earlier, buffered write that fflush alone would not report again.
+  // ferror catches a failure of an earlier, buffered write that fflush alone would not report
+  // again.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return Error("write error.");
   return {};
 }

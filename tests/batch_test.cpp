@@ -73,7 +73,8 @@ ScriptRun RunScript(const std::string& script, const std::vector<std::string>& a
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.out.append(buffer, n);
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   std::stringstream err;
@@ -102,9 +103,16 @@ TEST(BatchRecipe, MeasuresEveryImageOfAFolderIntoOneTableInNameOrder) {
   // Listed out of order, one name with a blank, one with the other extension; the text file and the
   // sub-folder are not images of the folder.
   const std::vector<std::pair<std::string, std::string>> images = {
-      {"b.tif", LabelImage(4, "0110" "0110" "0022")},
-      {"a cell.tif", LabelImage(3, "111" "030")},
-      {"c.tiff", LabelImage(2, "55" "55")},
+      {"b.tif", LabelImage(4,
+                           "0110"
+                           "0110"
+                           "0022")},
+      {"a cell.tif", LabelImage(3,
+                                "111"
+                                "030")},
+      {"c.tiff", LabelImage(2,
+                            "55"
+                            "55")},
   };
   for (const auto& [name, bytes] : images) folder.Put(name, bytes);
   folder.Put("notes.txt", "not an image\n");
@@ -160,8 +168,8 @@ TEST(BatchRecipe, MeasuresEveryMeshOfAFolderWithTheChosenTool) {
   folder.Put("z.ply", Mesh({{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {4, 2, 1}}));
   folder.Put("m 1.mesh", Mesh({{1, 1, 1}, {-3, 0.5f, 2}, {0, 0, 5}}));
   folder.Put("readme.txt", "not a mesh\n");
-  for (const std::vector<std::string>& tool : {std::vector<std::string>{},
-                                               std::vector<std::string>{"meshaxes_sil"}}) {
+  for (const std::vector<std::string>& tool :
+       {std::vector<std::string>{}, std::vector<std::string>{"meshaxes_sil"}}) {
     const std::string name = tool.empty() ? "meshaxes" : tool[0];
     std::string expected;
     for (const char* file : {"m 1.mesh", "z.ply"}) {

@@ -1,4 +1,6 @@
 // The hull outline: the worked examples, and random images checked against an independent hull.
+#include "hull.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "hull.hpp"
 #include "support/test_image.hpp"
 
 void PrintTo(const Vertex& v, std::ostream* os) { *os << '(' << v.x << ", " << v.y << ')'; }
@@ -52,9 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         HullCase{"SinglePixel", {"....", "..#.", "...."}, {{2, 1}, {2, 2}, {3, 2}, {3, 1}}},
         HullCase{"FullBlock", {"###", "###"}, {{0, 0}, {0, 2}, {3, 2}, {3, 0}}},
         HullCase{"GapInsideARow", {"..#....#.."}, {{2, 0}, {2, 1}, {8, 1}, {8, 0}}},
-        HullCase{"ThreeRows", {".##.", "####", ".#.."},
+        HullCase{"ThreeRows",
+                 {".##.", "####", ".#.."},
                  {{1, 0}, {0, 1}, {0, 2}, {1, 3}, {2, 3}, {4, 2}, {4, 1}, {3, 0}}},
-        HullCase{"EmptyRowBetween", {"...", ".#.", "...", "#.."},
+        HullCase{"EmptyRowBetween",
+                 {"...", ".#.", "...", "#.."},
                  {{1, 1}, {0, 3}, {0, 4}, {1, 4}, {2, 2}, {2, 1}}},
         HullCase{"NothingSelected", {"...", "..."}, {}},
         HullCase{"OneColumnManyRows", {".#", ".#", ".#", ".#"}, {{1, 0}, {1, 4}, {2, 4}, {2, 0}}}),
@@ -62,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An independent hull: all corners of the selected squares, Andrew's monotone chain with collinear
 // points dropped, turned to the outline's sense and starting point.
-std::vector<Vertex> ReferenceHull(const TestImage& image, const std::vector<std::uint8_t>& selected) {
+std::vector<Vertex> ReferenceHull(const TestImage& image,
+                                  const std::vector<std::uint8_t>& selected) {
   std::vector<Vertex> points;
   for (std::int32_t i = 0; i < image.height; ++i)
     for (std::int32_t j = 0; j < image.width; ++j)
@@ -88,9 +92,9 @@ std::vector<Vertex> ReferenceHull(const TestImage& image, const std::vector<std:
   }
   hull.resize(k - 1);  // positive sense; the outline runs the other way
   std::reverse(hull.begin(), hull.end());
-  const auto first = std::min_element(hull.begin(), hull.end(), [](const Vertex& a, const Vertex& b) {
-    return a.y != b.y ? a.y < b.y : a.x < b.x;
-  });
+  const auto first = std::min_element(
+      hull.begin(), hull.end(),
+      [](const Vertex& a, const Vertex& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
   std::rotate(hull.begin(), first, hull.end());
   return hull;
 }

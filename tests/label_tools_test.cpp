@@ -22,9 +22,14 @@ struct Image {
 
 std::unique_ptr<TempFile> Write(const Image& image) {
   auto file = std::make_unique<TempFile>("");
-  TiffLayout layout{image.compression, image.predictor, 1, false, image.bits,
+  TiffLayout layout{image.compression,
+                    image.predictor,
+                    1,
+                    false,
+                    image.bits,
                     static_cast<std::uint32_t>(image.rows[0].size()),
-                    static_cast<std::uint32_t>(image.rows.size()), 2};
+                    static_cast<std::uint32_t>(image.rows.size()),
+                    2};
   std::vector<std::uint16_t> samples;
   for (const auto& row : image.rows)
     for (char c : row) samples.push_back(static_cast<std::uint16_t>(c - '0'));
@@ -48,7 +53,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class LabelTools : public testing::TestWithParam<Case> {};
 
 std::string Substitute(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+  for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -60,7 +66,8 @@ TEST_P(LabelTools, PrintExactlyTheExpectedBytes) {
     args.push_back(a == "@image" ? file->path() : a == "@missing" ? MissingPath() : a);
   const ToolRun run = RunTool(c.tool, args);
   EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, Substitute(Substitute(c.err, "@path", file->path()), "@missing", MissingPath()));
+  EXPECT_EQ(run.err,
+            Substitute(Substitute(c.err, "@path", file->path()), "@missing", MissingPath()));
   EXPECT_EQ(run.status, c.status);
 }
 
@@ -76,28 +83,71 @@ std::vector<Case> MomentCases() {
   return {
       {"TooFewArguments", "labelmoments", kDot, {"@image", "1"}, "", usage, 1},
       {"TooManyArguments", "labelmoments", kDot, {"@missing", "1", "1", "1"}, "", usage, 1},
-      {"MissingFile", "labelmoments", kDot, {"@missing", "1", "1"}, "", "@missing : file not found.\n", 1},
+      {"MissingFile",
+       "labelmoments",
+       kDot,
+       {"@missing", "1", "1"},
+       "",
+       "@missing : file not found.\n",
+       1},
       // The image is read before the unit lengths are looked at.
-      {"ImageBeforeUnits", "labelmoments", kDot, {"@missing", "0", "0"}, "", "@missing : file not found.\n", 1},
+      {"ImageBeforeUnits",
+       "labelmoments",
+       kDot,
+       {"@missing", "0", "0"},
+       "",
+       "@missing : file not found.\n",
+       1},
       {"ZeroUnitX", "labelmoments", kDot, {"@image", "0", "1"}, "", "bad unit length.\n", 1},
       {"NegativeUnitY", "labelmoments", kDot, {"@image", "1", "-1"}, "", "bad unit length.\n", 1},
       {"WordUnit", "labelmoments", kDot, {"@image", "abc", "1"}, "", "bad unit length.\n", 1},
       {"InfiniteUnit", "labelmoments", kDot, {"@image", "inf", "1"}, "", "bad unit length.\n", 1},
       {"NanUnit", "labelmoments", kDot, {"@image", "1", "nan"}, "", "bad unit length.\n", 1},
-      {"OnePixel", "labelmoments", kDot, {"@image", "1", "1"}, "0\t1\t0.5\t0.5\t0\t0.57735\t0.57735\n", "", 0},
-      {"TwoPixelsInARow", "labelmoments", kPair, {"@image", "1", "1"}, "1\t2\t1\t0.5\t90\t0.57735\t1.1547\n", "", 0},
+      {"OnePixel",
+       "labelmoments",
+       kDot,
+       {"@image", "1", "1"},
+       "0\t1\t0.5\t0.5\t0\t0.57735\t0.57735\n",
+       "",
+       0},
+      {"TwoPixelsInARow",
+       "labelmoments",
+       kPair,
+       {"@image", "1", "1"},
+       "1\t2\t1\t0.5\t90\t0.57735\t1.1547\n",
+       "",
+       0},
       // Trailing text after a unit is ignored: 2mm is 2.
-      {"OneWidePixel", "labelmoments", kDot, {"@image", "2mm", "1"}, "0\t1\t1\t0.5\t90\t0.57735\t1.1547\n", "", 0},
-      {"Diagonal", "labelmoments", kDiagonal, {"@image", "1", "1"},
-       "0\t2\t1\t1\t45\t0.57735\t1.52753\n1\t2\t1\t1\t135\t0.57735\t1.52753\n", "", 0},
-      {"AscendingLabels", "labelmoments", Image{kLabels.rows, 16, COMPRESSION_LZW, 2}, {"@image", "0.5", "2"},
+      {"OneWidePixel",
+       "labelmoments",
+       kDot,
+       {"@image", "2mm", "1"},
+       "0\t1\t1\t0.5\t90\t0.57735\t1.1547\n",
+       "",
+       0},
+      {"Diagonal",
+       "labelmoments",
+       kDiagonal,
+       {"@image", "1", "1"},
+       "0\t2\t1\t1\t45\t0.57735\t1.52753\n1\t2\t1\t1\t135\t0.57735\t1.52753\n",
+       "",
+       0},
+      {"AscendingLabels",
+       "labelmoments",
+       Image{kLabels.rows, 16, COMPRESSION_LZW, 2},
+       {"@image", "0.5", "2"},
        "0\t5\t0.55\t3.8\t172.567\t0.731759\t3.42946\n"
        "1\t4\t1.125\t1.5\t11.4168\t0.787005\t2.11773\n"
        "3\t3\t1.58333\t3.66667\t174.512\t0.512695\t2.22072\n",
-       "", 0},
-      {"OneBitImage", "labelmoments", Image{{"10", "11"}, 1, COMPRESSION_PACKBITS}, {"@image", "1", "1"},
+       "",
+       0},
+      {"OneBitImage",
+       "labelmoments",
+       Image{{"10", "11"}, 1, COMPRESSION_PACKBITS},
+       {"@image", "1", "1"},
        "0\t1\t1.5\t0.5\t90\t0.57735\t0.57735\n1\t3\t0.833333\t1.16667\t135\t0.881917\t1.29099\n",
-       "", 0},
+       "",
+       0},
   };
 }
 
@@ -107,18 +157,45 @@ std::vector<Case> HullCases() {
       {"TooFewArguments", "labelhull", kDot, {"@image"}, "", usage, 1},
       {"TooManyArguments", "labelhull", kDot, {"@image", "1", "2"}, "", usage, 1},
       // The image is read before the range list is parsed.
-      {"ImageBeforeRangeList", "labelhull", kDot, {"@missing", "x"}, "", "@missing : file not found.\n", 1},
+      {"ImageBeforeRangeList",
+       "labelhull",
+       kDot,
+       {"@missing", "x"},
+       "",
+       "@missing : file not found.\n",
+       1},
       {"BadRangeList", "labelhull", kDot, {"@image", "1 ,2"}, "", "bad range list.\n", 1},
       {"ValueAboveLimit", "labelhull", kDot, {"@image", "65536"}, "", "bad range list.\n", 1},
       {"NothingSelected", "labelhull", kLabels, {"@image", "2,4-65535"}, "0\n", "", 0},
       {"EmptyRangeList", "labelhull", kLabels, {"@image", ""}, "0\n", "", 0},
-      {"SinglePixel", "labelhull", Image{{"000", "020"}}, {"@image", "2"}, "4\n1\t1\n1\t2\n2\t2\n2\t1\n", "", 0},
-      {"ThreeRows", "labelhull", kThreeRows, {"@image", "1"},
-       "8\n1\t0\n0\t1\n0\t2\n1\t3\n2\t3\n4\t2\n4\t1\n3\t0\n", "", 0},
-      {"UnionOfLabels", "labelhull", Image{kLabels.rows, 16, COMPRESSION_PACKBITS}, {"@image", "1,3"},
-       "5\n1\t0\n1\t2\n3\t3\n4\t3\n4\t0\n", "", 0},
-      {"EveryLabel", "labelhull", Image{kLabels.rows, 4, COMPRESSION_NONE}, {"@image", "-"},
-       "4\n0\t0\n0\t3\n4\t3\n4\t0\n", "", 0},
+      {"SinglePixel",
+       "labelhull",
+       Image{{"000", "020"}},
+       {"@image", "2"},
+       "4\n1\t1\n1\t2\n2\t2\n2\t1\n",
+       "",
+       0},
+      {"ThreeRows",
+       "labelhull",
+       kThreeRows,
+       {"@image", "1"},
+       "8\n1\t0\n0\t1\n0\t2\n1\t3\n2\t3\n4\t2\n4\t1\n3\t0\n",
+       "",
+       0},
+      {"UnionOfLabels",
+       "labelhull",
+       Image{kLabels.rows, 16, COMPRESSION_PACKBITS},
+       {"@image", "1,3"},
+       "5\n1\t0\n1\t2\n3\t3\n4\t3\n4\t0\n",
+       "",
+       0},
+      {"EveryLabel",
+       "labelhull",
+       Image{kLabels.rows, 4, COMPRESSION_NONE},
+       {"@image", "-"},
+       "4\n0\t0\n0\t3\n4\t3\n4\t0\n",
+       "",
+       0},
   };
 }
 
@@ -131,12 +208,12 @@ TEST(LabelTools, ReaderMessagesAndWarningsReachStandardError) {
   // An uncompressed strip with a byte to spare: the warning is printed and the image measured.
   TempFile file(std::string("II\x2a\0\x08\0\0\0", 8) +
                 std::string("\x06\0"
-                            "\x00\x01\x03\0\x01\0\0\0\x01\0\0\0"     // width 1
-                            "\x01\x01\x03\0\x01\0\0\0\x01\0\0\0"     // height 1
-                            "\x02\x01\x03\0\x01\0\0\0\x08\0\0\0"     // 8 bits
-                            "\x06\x01\x03\0\x01\0\0\0\x01\0\0\0"     // minimum is black
-                            "\x11\x01\x04\0\x01\0\0\0\x56\0\0\0"     // strip at 86
-                            "\x17\x01\x04\0\x01\0\0\0\x02\0\0\0"     // two bytes
+                            "\x00\x01\x03\0\x01\0\0\0\x01\0\0\0"  // width 1
+                            "\x01\x01\x03\0\x01\0\0\0\x01\0\0\0"  // height 1
+                            "\x02\x01\x03\0\x01\0\0\0\x08\0\0\0"  // 8 bits
+                            "\x06\x01\x03\0\x01\0\0\0\x01\0\0\0"  // minimum is black
+                            "\x11\x01\x04\0\x01\0\0\0\x56\0\0\0"  // strip at 86
+                            "\x17\x01\x04\0\x01\0\0\0\x02\0\0\0"  // two bytes
                             "\0\0\0\0"
                             "\x07\x09",
                             2 + 6 * 12 + 4 + 2));

@@ -22,14 +22,15 @@ const fs::path kManDir = kPrefix / INSTALL_MANDIR / "man1";
 const fs::path kCopyright = kPrefix / "share/doc/shapemeasure/copyright";
 
 const std::vector<std::string> kPrograms = {
-    "contouraxes", "contouraxes_ls", "contouraxes_sl", "labelhull",    "labelmoments", "meshaxes",
-    "meshaxes_lis", "meshaxes_lsi",  "meshaxes_sil",   "meshaxes_sli", "meshtext"};
+    "contouraxes",  "contouraxes_ls", "contouraxes_sl", "labelhull",    "labelmoments", "meshaxes",
+    "meshaxes_lis", "meshaxes_lsi",   "meshaxes_sil",   "meshaxes_sli", "meshtext"};
 
 std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
     pclose(pipe);
   }
   return out;
@@ -128,18 +129,34 @@ std::vector<std::string> PointToolMessages(const std::string& usage, bool step) 
 // The label tools: their usage line and own messages, then every message and warning of the image
 // reader in the form they take on standard error, after the path ("file" in the pages).
 std::vector<std::string> LabelToolMessages(std::vector<std::string> own) {
-  for (const char* text :
-       {"file not found.", "unexpected end of file.", "bad magic number.",
-        "no image file directory.", "missing image size.", "too large image size.",
-        "bad bits per sample.", "unknown image compression method.",
-        "bad photometric interpretation.", "unknown fill order.", "bad samples per pixel.",
-        "bad rows per strip.", "bad planar configuration.", "unknown differencing predictor.",
-        "no allocatable memory for cell.", "no allocatable memory for strip offset.",
-        "missing strip offset.", "bad number of strip offset.",
-        "no allocatable memory for strip bytes count.", "missing strip bytes count.",
-        "bad number of strip bytes count.", "too few codes.", "MPB too few codes.",
-        "LZW too few codes.", "LZW unexpected end of code.", "LZW bad code after clear code.",
-        "LZW missing clear code.", "LZW bad code."})
+  for (const char* text : {"file not found.",
+                           "unexpected end of file.",
+                           "bad magic number.",
+                           "no image file directory.",
+                           "missing image size.",
+                           "too large image size.",
+                           "bad bits per sample.",
+                           "unknown image compression method.",
+                           "bad photometric interpretation.",
+                           "unknown fill order.",
+                           "bad samples per pixel.",
+                           "bad rows per strip.",
+                           "bad planar configuration.",
+                           "unknown differencing predictor.",
+                           "no allocatable memory for cell.",
+                           "no allocatable memory for strip offset.",
+                           "missing strip offset.",
+                           "bad number of strip offset.",
+                           "no allocatable memory for strip bytes count.",
+                           "missing strip bytes count.",
+                           "bad number of strip bytes count.",
+                           "too few codes.",
+                           "MPB too few codes.",
+                           "LZW too few codes.",
+                           "LZW unexpected end of code.",
+                           "LZW bad code after clear code.",
+                           "LZW missing clear code.",
+                           "LZW bad code."})
     own.push_back(std::string("file : ") + text);
   for (const char* text : {"too many codes", "MPB too many data", "MPB too many code",
                            "LZW too many data", "LZW too many code", "LZW missing end of code"})
@@ -178,7 +195,7 @@ TEST_P(ManPage, RendersWithoutWarnings) {
   const fs::path page = kManDir / (GetParam().program + ".1.gz");
   ASSERT_TRUE(fs::exists(page)) << page;
   EXPECT_EQ(Shell("MANWIDTH=80 LC_ALL=C.UTF-8 MANPAGER=cat man --warnings -l '" + page.string() +
-                "' 2>&1 >/dev/null"),
+                  "' 2>&1 >/dev/null"),
             "");
   EXPECT_EQ(Shell("gzip -dc '" + page.string() + "' | groff -ww -man -Tutf8 -z 2>&1"), "");
 }
@@ -194,6 +211,8 @@ TEST_P(ManPage, NamesEveryMessageOfItsProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Installed, ManPage, testing::ValuesIn(Pages()),
-                         [](const testing::TestParamInfo<Page>& param) { return param.param.program; });
+                         [](const testing::TestParamInfo<Page>& param) {
+                           return param.param.program;
+                         });
 
 }  // namespace

@@ -19,9 +19,9 @@ struct Outcome {
 };
 
 template <class List>
-Outcome Run(List list, const std::string &bytes) {
-  std::FILE *input = std::tmpfile();
-  std::FILE *output = std::tmpfile();
+Outcome Run(List list, const std::string& bytes) {
+  std::FILE* input = std::tmpfile();
+  std::FILE* output = std::tmpfile();
   std::fwrite(bytes.data(), 1, bytes.size(), input);
   std::rewind(input);
   const Status status = list(input, output);
@@ -36,10 +36,10 @@ Outcome Run(List list, const std::string &bytes) {
   return outcome;
 }
 
-void ExpectSameListing(const std::string &bytes) {
-  const Outcome got = Run([](std::FILE *in, std::FILE *out) { return ListMesh(in, out); }, bytes);
+void ExpectSameListing(const std::string& bytes) {
+  const Outcome got = Run([](std::FILE* in, std::FILE* out) { return ListMesh(in, out); }, bytes);
   const Outcome want =
-      Run([](std::FILE *in, std::FILE *out) { return literal::ListMesh(in, out); }, bytes);
+      Run([](std::FILE* in, std::FILE* out) { return literal::ListMesh(in, out); }, bytes);
   EXPECT_EQ(got.message, want.message);
   ASSERT_EQ(got.listing.size(), want.listing.size());
   EXPECT_TRUE(got.listing == want.listing);
@@ -93,11 +93,11 @@ class MeshGenerator {
                                  "vertex_indices",
                                  "end_header"};
     std::string text;
-    for (const std::string &word : words) text += (text.empty() ? "" : Blank()) + word;
+    for (const std::string& word : words) text += (text.empty() ? "" : Blank()) + word;
     return text + (Below(2) ? "\n" : "\r\n");
   }
 
-  void Put32(std::string &bytes, std::uint32_t value) {
+  void Put32(std::string& bytes, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift & 0xFF);
   }
 

@@ -1,4 +1,6 @@
 // Label moments: the worked examples, in-process on small label images.
+#include "moments.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "moments.hpp"
 #include "support/test_image.hpp"
 
 namespace {
@@ -55,11 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Equal spreads: the orientation is the doubled angle's own value, 0.
         MomentCase{"OnePixel", Image(1, 1, {0}), 1, 1, 0, "0\t1\t0.5\t0.5\t0\t0.57735\t0.57735"},
         // Stretched along x: the minor axis points along y, 90 degrees.
-        MomentCase{"TwoPixelsInARow", Image(2, 1, {1, 1}), 1, 1, 1, "1\t2\t1\t0.5\t90\t0.57735\t1.1547"},
+        MomentCase{"TwoPixelsInARow", Image(2, 1, {1, 1}), 1, 1, 1,
+                   "1\t2\t1\t0.5\t90\t0.57735\t1.1547"},
         MomentCase{"OneWidePixel", Image(1, 1, {0}), 2, 1, 0, "0\t1\t1\t0.5\t90\t0.57735\t1.1547"},
-        MomentCase{"Diagonal", Image(2, 2, {1, 0, 0, 1}), 1, 1, 1, "1\t2\t1\t1\t135\t0.57735\t1.52753"},
+        MomentCase{"Diagonal", Image(2, 2, {1, 0, 0, 1}), 1, 1, 1,
+                   "1\t2\t1\t1\t135\t0.57735\t1.52753"},
         // Stretched along y: the minor axis along x, so 0 or a rounding residue next to it.
-        MomentCase{"TwoPixelsInAColumn", Image(1, 2, {3, 3}), 1, 1, 3, "3\t2\t0.5\t1\t0\t0.57735\t1.1547"}),
+        MomentCase{"TwoPixelsInAColumn", Image(1, 2, {3, 3}), 1, 1, 3,
+                   "3\t2\t0.5\t1\t0\t0.57735\t1.1547"}),
     [](const testing::TestParamInfo<MomentCase>& row) { return row.param.name; });
 
 TEST(LabelSums, CoordinatesGrowByRepeatedAddition) {

@@ -20,14 +20,14 @@ namespace {
 
 // A stream holding exactly these bytes, zero bytes included.
 struct ByteStream {
-  explicit ByteStream(const std::string &bytes) : file(std::tmpfile()) {
+  explicit ByteStream(const std::string& bytes) : file(std::tmpfile()) {
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
   }
   ~ByteStream() { std::fclose(file); }
-  ByteStream(const ByteStream &) = delete;
-  ByteStream &operator=(const ByteStream &) = delete;
-  std::FILE *file;
+  ByteStream(const ByteStream&) = delete;
+  ByteStream& operator=(const ByteStream&) = delete;
+  std::FILE* file;
 };
 
 std::vector<std::uint64_t> Bits(std::span<const double> values) {
@@ -38,7 +38,7 @@ std::vector<std::uint64_t> Bits(std::span<const double> values) {
 
 // Both readers on the same bytes; the points must agree to the last bit (NaN
 // payloads included).
-void ExpectSamePoints(const std::string &text, int dimension) {
+void ExpectSamePoints(const std::string& text, int dimension) {
   ByteStream fast(text), literal(text);
   const auto got = ReadPointList(fast.file, dimension);
   const auto want = literal::ReadPointList(literal.file, dimension);
@@ -55,7 +55,7 @@ class Generator {
   explicit Generator(unsigned seed) : random_(seed) {}
 
   int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
-  char Pick(const std::string &set) {
+  char Pick(const std::string& set) {
     return set[static_cast<std::size_t>(Below(static_cast<int>(set.size())))];
   }
 
@@ -73,7 +73,7 @@ class Generator {
   }
 
   // The digits with a dot somewhere in them, or at either end, or none.
-  std::string WithDot(const std::string &digits) {
+  std::string WithDot(const std::string& digits) {
     const int at = Below(static_cast<int>(digits.size()) + 2) - 1;
     if (at < 0) return digits;
     return digits.substr(0, static_cast<std::size_t>(at)) + "." +
@@ -130,7 +130,7 @@ class Generator {
         field.append("e-").append(Digits(3));
         break;
       case 11: {  // the largest exact integers and their neighbours
-        const char *const near[] = {"9007199254740991", "9007199254740992",  "9007199254740993",
+        const char* const near[] = {"9007199254740991", "9007199254740992",  "9007199254740993",
                                     "9007199254740994", "18014398509481985", "4503599627370497"};
         if (Below(2)) field += Pick("+-");
         field += WithDot(near[Below(6)]);
@@ -278,7 +278,7 @@ TEST(PointListDifferential, PipeGivesTheLiteralPoints) {
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(ends[1]);
-    std::FILE *stream = fdopen(ends[0], "r");
+    std::FILE* stream = fdopen(ends[0], "r");
     const auto got = ReadPointList(stream, dimension);
     std::fclose(stream);
     ByteStream literal(text);
@@ -328,7 +328,7 @@ TEST(PointListDifferential, HandPickedLines) {
                                std::string(1023, ' ') + "1 2 3\n",
                                "-0 +0 -0.0e-0\n",
                                std::string(700, '9') + "." + std::string(300, '9') + " 1 2\n"};
-  for (const std::string &line : lines) {
+  for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     ExpectSamePoints(line, 3);
     ExpectSamePoints(line, 2);

@@ -1,5 +1,7 @@
 // In-process tests of the point-list front end: which lines are points, how long lines are cut,
 // the step check and the angle sweep.
+#include "pointlist.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "pointlist.hpp"
 #include "pointtool.hpp"
 
 namespace {
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LastLineWithoutLineFeed", 3, "1 2 3\n4 5 6", {{1, 2, 3}, {4, 5, 6}}},
         LineCase{"CrLfLikeLf", 3, "1 2 3\r\n4 5 6\r\n", {{1, 2, 3}, {4, 5, 6}}},
         LineCase{"ExponentsAndSigns", 3, "+1e2 -2.5E-1 .5\n", {{100, -0.25, 0.5}}},
-        LineCase{"InputOrderKept", 3, "3 3 3\nx\n1 1 1\n2 2 2\n", {{3, 3, 3}, {1, 1, 1}, {2, 2, 2}}},
+        LineCase{
+            "InputOrderKept", 3, "3 3 3\nx\n1 1 1\n2 2 2\n", {{3, 3, 3}, {1, 1, 1}, {2, 2, 2}}},
         LineCase{"TwoDTwoNumbers", 2, "7 -8\n", {{7, -8}}},
         LineCase{"TwoDThreeNumbersSkipped", 2, "1 2 3\n", {}},
         LineCase{"TwoDOneNumberSkipped", 2, "5\n", {}},
@@ -75,11 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"TwoDCrLf", 2, "1 2\r\n", {{1, 2}}},
         // A line is read in pieces of at most 1023 characters, each piece judged on its own.
         LineCase{"PointInSecondPiece", 3, k1023Blanks + "4 5 6\n", {{4, 5, 6}}},
-        LineCase{"ExtraNumberCutOffIntoNextPiece", 3,
-                 "1 2 3" + std::string(1018, ' ') + "7\n", {{1, 2, 3}}},
+        LineCase{"ExtraNumberCutOffIntoNextPiece",
+                 3,
+                 "1 2 3" + std::string(1018, ' ') + "7\n",
+                 {{1, 2, 3}}},
         LineCase{"NumberSplitAcrossPieces", 2, std::string(1020, ' ') + "1 23 4 5\n", {{1, 2}}},
-        LineCase{"FullPieceThenLineFeed", 2,
-                 std::string(1019, ' ') + "1 2\n" + "3 4\n", {{1, 2}, {3, 4}}}),
+        LineCase{"FullPieceThenLineFeed",
+                 2,
+                 std::string(1019, ' ') + "1 2\n" + "3 4\n",
+                 {{1, 2}, {3, 4}}}),
     [](const testing::TestParamInfo<LineCase>& row) { return row.param.name; });
 
 TEST(ReadPointList, EmptyInputGivesNoPoints) {

@@ -86,7 +86,8 @@ bool Normal4(std::FILE* input, std::uint32_t& destination) {
   unsigned char bytes[4];
   if (std::fread(bytes, 1, 4, input) != 4) return false;
   destination = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+                static_cast<std::uint32_t>(bytes[2]) << 16 |
+                static_cast<std::uint32_t>(bytes[3]) << 24;
   return true;
 }
 
@@ -105,7 +106,8 @@ Status ListMesh(std::FILE* input, std::FILE* output) {
 
   for (std::uint32_t k = 0; k < V; ++k) {
     std::uint32_t field[3];
-    if (!literal::Normal4(input, field[0]) || !literal::Normal4(input, field[1]) || !literal::Normal4(input, field[2]))
+    if (!literal::Normal4(input, field[0]) || !literal::Normal4(input, field[1]) ||
+        !literal::Normal4(input, field[2]))
       return Error("bad vertex.");
     std::fprintf(output, "%f\t%f\t%f\n", static_cast<double>(std::bit_cast<float>(field[0])),
                  static_cast<double>(std::bit_cast<float>(field[1])),

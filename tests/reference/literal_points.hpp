@@ -11,9 +11,9 @@
 #include <new>
 #include <optional>
 
+#include "contouraxes/rectangle.hpp"
 #include "meshaxes/box.hpp"
 #include "meshaxes/box_search.hpp"
-#include "contouraxes/rectangle.hpp"
 #include "pointlist.hpp"
 #include "pointtool.hpp"
 

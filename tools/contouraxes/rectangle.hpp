@@ -21,8 +21,10 @@ struct Rectangle {
 
 inline void PrintRectangle(const Rectangle& r) {
   std::printf("%lg\t%lg\n", r.umax - r.umin, r.vmax - r.vmin);
-  const double corners[4][2] = {{r.umin, r.vmin}, {r.umax, r.vmin}, {r.umax, r.vmax}, {r.umin, r.vmax}};
-  for (const auto& [u, v] : corners) std::printf("%lg\t%lg\n", u * r.c - v * r.s, u * r.s + v * r.c);
+  const double corners[4][2] = {
+      {r.umin, r.vmin}, {r.umax, r.vmin}, {r.umax, r.vmax}, {r.umin, r.vmax}};
+  for (const auto& [u, v] : corners)
+    std::printf("%lg\t%lg\n", u * r.c - v * r.s, u * r.s + v * r.c);
 }
 
 // Without two distinct points there are no axes; the rectangle shrinks to the first point, whose

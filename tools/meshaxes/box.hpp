@@ -2,9 +2,9 @@
 // of the points on each, and the nine output lines.
 //
 // Output, nine lines of "%lg\t%lg\t%lg\n": the extents of the short, intermediate and long axis,
-// then the corners t1·d1 + t2·d2 + t3·d3, each coordinate summed in that order. Lines 2 to 5 go once
-// round the face at the low end of d1, lines 6 to 9 round the opposite face in the same cycle, so
-// the corner on line k + 4 is the corner on line k moved along d1.
+// then the corners t1·d1 + t2·d2 + t3·d3, each coordinate summed in that order. Lines 2 to 5 go
+// once round the face at the low end of d1, lines 6 to 9 round the opposite face in the same cycle,
+// so the corner on line k + 4 is the corner on line k moved along d1.
 #pragma once
 
 #include <array>
