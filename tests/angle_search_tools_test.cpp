@@ -172,13 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Results, AngleSearchTools, testing::ValuesIn(ResultCase
 
 TEST(AngleSearchTools, LostOutputIsAWriteError) {
   for (const std::string tool :
-       {"meshaxes_lis", "meshaxes_sli", "contouraxes_sl", "contouraxes_ls"}) {
-    for (StdoutTarget target : {StdoutTarget::DevFull, StdoutTarget::Closed}) {
-      const ToolRun run = RunTool(tool, {"-"}, {tool[0] == 'm' ? "1 2 3\n" : "1 2\n", target});
-      EXPECT_EQ(run.err, "write error.\n") << tool;
-      EXPECT_EQ(run.status, 1) << tool;
-    }
-  }
+       {"meshaxes_lis", "meshaxes_sli", "contouraxes_sl", "contouraxes_ls"})
+    ExpectLostOutputIsAWriteError(tool, tool[0] == 'm' ? "1 2 3\n" : "1 2\n");
 }
 
 }  // namespace

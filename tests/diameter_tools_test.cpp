@@ -163,15 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Contouraxes, DiameterTools, testing::ValuesIn(Contourax
                          ToolCaseName);
 
 TEST(DiameterTools, LostOutputIsAWriteError) {
-  for (const std::string tool : {"meshaxes", "contouraxes"}) {
-    for (StdoutTarget target : {StdoutTarget::DevFull, StdoutTarget::Closed}) {
-      const ToolRun run =
-          RunTool(tool, {"-"}, {tool == "meshaxes" ? "1 2 3\n4 5 6\n" : "1 2\n4 5\n", target});
-      EXPECT_EQ(run.out, "") << tool;
-      EXPECT_EQ(run.err, "write error.\n") << tool;
-      EXPECT_EQ(run.status, 1) << tool;
-    }
-  }
+  ExpectLostOutputIsAWriteError("meshaxes", "1 2 3\n4 5 6\n");
+  ExpectLostOutputIsAWriteError("contouraxes", "1 2\n4 5\n");
 }
 
 }  // namespace

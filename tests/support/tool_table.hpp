@@ -21,6 +21,17 @@ inline std::string ToolCaseName(const testing::TestParamInfo<ToolCase>& row) {
   return std::to_string(row.index) + "_" + row.param.name + "_" + row.param.tool;
 }
 
+// The tool reads input from standard input while its standard output is lost (a full device, a
+// closed descriptor): "write error.\n" and exit status 1, whenever in the output the loss is seen.
+inline void ExpectLostOutputIsAWriteError(const std::string& tool, const std::string& input) {
+  for (StdoutTarget target : {StdoutTarget::DevFull, StdoutTarget::Closed}) {
+    const ToolRun run = RunTool(tool, {"-"}, {input, target});
+    EXPECT_EQ(run.out, "") << tool;
+    EXPECT_EQ(run.err, "write error.\n") << tool;
+    EXPECT_EQ(run.status, 1) << tool;
+  }
+}
+
 inline std::string Repeat(const std::string& line, int times) {
   std::string text;
   for (int k = 0; k < times; ++k) text += line;
