@@ -191,12 +191,12 @@ class ExtremeFinder::Engine {
   static Cell Quarter(const Cell& cell, std::size_t c);
   std::array<std::uint32_t, 4> RoughTops(const Quarters& quarters, const List& blocks) const;
   template <class Points>
-  void Descend(const Cell& cell, const Points& list);
+  inline void Descend(const Cell& cell, const Points& list);
   template <class Points>
-  void KeepQuarters(const Cell& cell, const Points& from, std::array<List, 4>& to) const;
+  inline void KeepQuarters(const Cell& cell, const Points& from, std::array<List, 4>& to) const;
   std::array<std::uint32_t, 4> Tops(const Quarters& quarters, const ListPoints& from) const;
   template <bool Greatest>
-  double Scan(const Vector& d, Stretch stretch) const;
+  inline double Scan(const Vector& d, Stretch stretch) const;
 
   // Accessors, and the arithmetic of a cell's centre.
   const double* Axis(std::size_t a) const { return (a == 0 ? x_ : a == 1 ? y_ : z_).data(); }
@@ -226,20 +226,34 @@ class ExtremeFinder::Engine {
   std::array<std::array<List, 4>, kLevels> scratch_;  // the quarters being split, by level
 };
 
+namespace {
+
+// The greatest |coordinate| of the set, or nothing when one is beyond kLargestCoordinate or NaN.
+// A function of its own, so that the running greatest stays in a register: kept in Make, whose
+// reference to it escapes into the engine's construction, it went through memory at every point
+// (2 ms of 45 for meshaxes_lis on the bench's 200k-point torus).
+std::optional<double> LargestMagnitude(const std::array<std::span<const double>, 3>& coords) {
+  double largest = 0;
+  for (const auto& axis : coords)
+    for (const double v : axis) {
+      if (!(std::fabs(v) <= kLargestCoordinate)) return std::nullopt;  // NaN fails too
+      largest = std::max(largest, std::fabs(v));
+    }
+  return largest;
+}
+
+}  // namespace
+
 std::optional<ExtremeFinder> ExtremeFinder::Make(
     const std::array<std::span<const double>, 3>& coords) {
   const std::size_t n = coords[0].size();
   if (n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  double largest = 0;
-  for (const auto& axis : coords)
-    for (double v : axis) {
-      if (!(std::fabs(v) <= kLargestCoordinate)) return std::nullopt;  // NaN fails too
-      largest = std::max(largest, std::fabs(v));
-    }
+  const std::optional<double> largest = LargestMagnitude(coords);
+  if (!largest) return std::nullopt;
   // The lists reserve about 170 bytes a point, most of it never touched; without them the one-pass
   // loop still works.
   try {
-    return ExtremeFinder(std::make_unique<Engine>(coords, largest));
+    return ExtremeFinder(std::make_unique<Engine>(coords, *largest));
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
@@ -253,6 +267,10 @@ ExtremeFinder::ExtremeFinder(ExtremeFinder&&) noexcept = default;
 ExtremeFinder& ExtremeFinder::operator=(ExtremeFinder&&) noexcept = default;
 ExtremeFinder::~ExtremeFinder() = default;
 
+// The engine's steps below are defined inline, each used only here: GCC then takes them into their
+// callers as it did when they were written inside the class, and the cell tests and splits keep
+// their terms in registers across steps (meshaxes_lis on the bench's 200k-point torus: 45 ms,
+// against 51 ms with out-of-line steps).
 ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coords, double largest)
     : x_(coords[0]), y_(coords[1]), z_(coords[2]) {
   const std::size_t n = x_.size();
@@ -277,7 +295,7 @@ ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coor
 // Blocks of kBlock points consecutive in input order (the last may hold fewer) and their boxes,
 // computed before anything else as they give the extent of the whole set too: answers the size of
 // the set, its greatest extent along an axis.
-double ExtremeFinder::Engine::MakeBoxes() {
+inline double ExtremeFinder::Engine::MakeBoxes() {
   const std::size_t n = x_.size();
   blocks_ = (n + kBlock - 1) / kBlock;
   boxes_.reset(new double[6 * blocks_]);
@@ -302,7 +320,7 @@ double ExtremeFinder::Engine::MakeBoxes() {
 // Where the input order follows the shape, as the vertices of a mesh do, the boxes are small and
 // the coarse cells are split by blocks, a box tested for kBlock points. Where the boxes are large
 // on average (points in random order), blocks would keep almost everything: they are dropped.
-void ExtremeFinder::Engine::KeepBlocksIfSmall(double size) {
+inline void ExtremeFinder::Engine::KeepBlocksIfSmall(double size) {
   double extents = 0;
   for (std::size_t r = 0; r < blocks_; ++r) {
     double widest = 0;
@@ -318,7 +336,7 @@ void ExtremeFinder::Engine::KeepBlocksIfSmall(double size) {
     for (List& quarter : quarters) quarter.Make(blocks_);
 }
 
-std::pair<double, double> ExtremeFinder::Engine::Along(const Vector& d) {
+inline std::pair<double, double> ExtremeFinder::Engine::Along(const Vector& d) {
   if (d[0] == 0 && d[1] == 0 && d[2] == 0) {  // in no cell; the searches never ask for it
     const Stretch all{};
     return {Scan<false>(d, all), Scan<true>(d, all)};
@@ -335,7 +353,7 @@ std::size_t ExtremeFinder::Engine::Considered(const Vector& d) {
          (high.all() ? x_.size() : high.end - high.begin);
 }
 
-Cell ExtremeFinder::Engine::CellOf(const Vector& d) {
+inline Cell ExtremeFinder::Engine::CellOf(const Vector& d) {
   std::size_t axis = 0;
   for (std::size_t a = 1; a < 3; ++a)
     if (std::fabs(d[a]) > std::fabs(d[axis])) axis = a;
@@ -349,7 +367,7 @@ Cell ExtremeFinder::Engine::CellOf(const Vector& d) {
   return {kLevels - 1, 2 * axis + (d[axis] < 0 ? 1 : 0), index(d[b]), index(d[c])};
 }
 
-Stretch ExtremeFinder::Engine::Finest(const Cell& cell) {
+inline Stretch ExtremeFinder::Engine::Finest(const Cell& cell) {
   if (const std::size_t axis = cell.face / 2; !axisBuilt_[axis]) {
     SplitAxis(axis);
     axisBuilt_[axis] = true;
@@ -360,7 +378,7 @@ Stretch ExtremeFinder::Engine::Finest(const Cell& cell) {
 // Makes the lists below the two faces of an axis, which are filtered together in one pass over all
 // points or blocks. Along a face's centre, the axis itself, Q is the first point of greatest
 // (least) coordinate.
-void ExtremeFinder::Engine::SplitAxis(std::size_t axis) {
+inline void ExtremeFinder::Engine::SplitAxis(std::size_t axis) {
   const Cell faces[2] = {{0, 2 * axis, 0, 0}, {0, 2 * axis + 1, 0, 0}};
   const std::array<CellTerms, 2> terms{TermsOf(faces[0]), TermsOf(faces[1])};
   const double* pa = Axis(axis);
@@ -392,7 +410,7 @@ void ExtremeFinder::Engine::SplitAxis(std::size_t axis) {
   kept[0].count = kept[1].count = 0;
 }
 
-CellTerms ExtremeFinder::Engine::TermsOf(const Cell& cell) {
+inline CellTerms ExtremeFinder::Engine::TermsOf(const Cell& cell) {
   const double side = double(std::size_t{1} << cell.level);
   const std::size_t a = cell.face / 2;
   const auto [b, c] = Others(a);
@@ -417,8 +435,8 @@ CellTerms ExtremeFinder::Engine::TermsOf(const Cell& cell) {
 }
 
 // The test of two cells of one face, with their Qs given by index.
-Reach ExtremeFinder::Engine::ReachOf(const std::array<CellTerms, 2>& t,
-                                     const std::array<std::uint32_t, 2>& q) const {
+inline Reach ExtremeFinder::Engine::ReachOf(const std::array<CellTerms, 2>& t,
+                                            const std::array<std::uint32_t, 2>& q) const {
   const double* pa = Axis(t[0].a);
   const double* pb = Axis(t[0].b);
   const double* pc = Axis(t[0].c);
@@ -443,7 +461,7 @@ inline void ExtremeFinder::Engine::Append(std::uint32_t k, PairMask passed, std:
 }
 
 // Splits `cell` by blocks down to level kBlockLevels, then by points.
-void ExtremeFinder::Engine::DescendBlocks(const Cell& cell, const List& blocks) {
+inline void ExtremeFinder::Engine::DescendBlocks(const Cell& cell, const List& blocks) {
   if (cell.level + 1 >= kBlockLevels) {
     Descend(cell, BlockPoints{blocks, x_.size()});
     return;
@@ -455,8 +473,8 @@ void ExtremeFinder::Engine::DescendBlocks(const Cell& cell, const List& blocks) 
 
 // The blocks of `from` with a point that can pass the test of each of the four cells that split
 // `cell`: the same split as KeepQuarters, a box for a point.
-void ExtremeFinder::Engine::KeepQuarterBlocks(const Cell& cell, const List& from,
-                                              std::array<List, 4>& to) const {
+inline void ExtremeFinder::Engine::KeepQuarterBlocks(const Cell& cell, const List& from,
+                                                     std::array<List, 4>& to) const {
   const Quarters quarters = QuartersOf(cell);
   const std::array<std::uint32_t, 4> q = RoughTops(quarters, from);
   const std::array<CellTerms, 4>& terms = quarters.terms;
@@ -476,7 +494,7 @@ void ExtremeFinder::Engine::KeepQuarterBlocks(const Cell& cell, const List& from
   for (std::size_t k = 0; k < 4; ++k) to[k].count = count[k];
 }
 
-Quarters ExtremeFinder::Engine::QuartersOf(const Cell& cell) {
+inline Quarters ExtremeFinder::Engine::QuartersOf(const Cell& cell) {
   Quarters q;
   for (std::size_t k = 0; k < 4; ++k) q.terms[k] = TermsOf(Quarter(cell, k));
   q.a = q.terms[0].a, q.b = q.terms[0].b, q.c = q.terms[0].c;
@@ -490,7 +508,7 @@ Quarters ExtremeFinder::Engine::QuartersOf(const Cell& cell) {
   return q;
 }
 
-Cell ExtremeFinder::Engine::Quarter(const Cell& cell, std::size_t c) {
+inline Cell ExtremeFinder::Engine::Quarter(const Cell& cell, std::size_t c) {
   return {cell.level + 1, cell.face, 2 * cell.i + c / 2, 2 * cell.j + c % 2};
 }
 
@@ -498,8 +516,8 @@ Cell ExtremeFinder::Engine::Quarter(const Cell& cell, std::size_t c) {
 // than a look at every point (any point serves; the next split, by points, picks the farthest
 // again): the farthest along the centre in the block whose box's centre lies farthest (the
 // farthest corner would favour large boxes over those near the farthest point).
-std::array<std::uint32_t, 4> ExtremeFinder::Engine::RoughTops(const Quarters& quarters,
-                                                              const List& blocks) const {
+inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::RoughTops(const Quarters& quarters,
+                                                                     const List& blocks) const {
   const double *a0 = Low(quarters.a), *a1 = High(quarters.a), *b0 = Low(quarters.b),
                *b1 = High(quarters.b), *c0 = Low(quarters.c), *c1 = High(quarters.c);
   const std::array<Pair, 2>& ea = quarters.ea;
@@ -546,7 +564,7 @@ std::array<std::uint32_t, 4> ExtremeFinder::Engine::RoughTops(const Quarters& qu
 // further: the finest cells below share it. Where the memory set aside for the lists runs out, the
 // finest cells scan all points, which costs no more than the one-pass loop.
 template <class Points>
-void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list) {
+inline void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list) {
   std::array<List, 4>& quarters = scratch_[cell.level + 1];
   KeepQuarters(cell, list, quarters);
   for (std::size_t c = 0; c < 4; ++c) {
@@ -575,8 +593,8 @@ void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list) {
 // The points of `from` that can be greatest along some direction of each of the four cells that
 // split `cell`, in the same order: one pass over `from` for all four.
 template <class Points>
-void ExtremeFinder::Engine::KeepQuarters(const Cell& cell, const Points& from,
-                                         std::array<List, 4>& to) const {
+inline void ExtremeFinder::Engine::KeepQuarters(const Cell& cell, const Points& from,
+                                                std::array<List, 4>& to) const {
   const Quarters quarters = QuartersOf(cell);
   std::array<std::uint32_t, 4> q;
   if constexpr (std::is_same_v<Points, BlockPoints>)
@@ -601,8 +619,8 @@ void ExtremeFinder::Engine::KeepQuarters(const Cell& cell, const Points& from,
 }
 
 // Each quarter's Q: the first point of `from` farthest along its centre.
-std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& quarters,
-                                                         const ListPoints& from) const {
+inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& quarters,
+                                                                const ListPoints& from) const {
   const double* pa = Axis(quarters.a);
   const double* pb = Axis(quarters.b);
   const double* pc = Axis(quarters.c);
@@ -633,7 +651,7 @@ std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& quarter
 // The one-pass loop over a list, which holds every point that can hold the extreme (Q at least), in
 // input order.
 template <bool Greatest>
-double ExtremeFinder::Engine::Scan(const Vector& d, Stretch stretch) const {
+inline double ExtremeFinder::Engine::Scan(const Vector& d, Stretch stretch) const {
   const double dx = d[0], dy = d[1], dz = d[2];
   if (stretch.all()) {
     double best = x_[0] * dx + y_[0] * dy + z_[0] * dz;
