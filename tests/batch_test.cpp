@@ -1,6 +1,7 @@
 // The batch recipes of the README, examples/batch/measure-images and measure-meshes, run as a user
 // would on a folder of generated files: one table, the file name first, one line per file and label
-// (per file for meshes), in file-name order; a file that cannot be measured fails the whole run.
+// (per file for meshes), in file-name order; a file that cannot be measured is left out, named on
+// standard error, and makes the status 1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run_tool.hpp"
@@ -55,10 +57,8 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-// Runs a recipe with the tools of this build first on PATH.
-ScriptRun RunScript(const std::string& script, const std::vector<std::string>& args) {
-  const Folder errors;
-  const std::string errPath = (errors.path() / "stderr").string();
+// A shell command that runs a recipe with the tools of this build first on PATH.
+std::string ScriptCommand(const std::string& script, const std::vector<std::string>& args) {
   std::string command = "PATH=";
   command += Quote(TOOL_BIN_DIR);
   command += ":\"$PATH\" ";
@@ -67,8 +67,11 @@ ScriptRun RunScript(const std::string& script, const std::vector<std::string>& a
     command += ' ';
     command += Quote(a);
   }
-  command += " 2>";
-  command += Quote(errPath);
+  return command;
+}
+
+// Runs a shell command; its standard output and exit status.
+ScriptRun RunShell(const std::string& command) {
   ScriptRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -77,6 +80,14 @@ ScriptRun RunScript(const std::string& script, const std::vector<std::string>& a
     run.out.append(buffer, n);
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  return run;
+}
+
+// Runs a recipe with its standard error in a file, as a scheduled job or a redirect would have it.
+ScriptRun RunScript(const std::string& script, const std::vector<std::string>& args) {
+  const Folder errors;
+  const std::string errPath = (errors.path() / "stderr").string();
+  ScriptRun run = RunShell(ScriptCommand(script, args) + " 2>" + Quote(errPath));
   std::stringstream err;
   err << std::ifstream(errPath).rdbuf();
   run.err = err.str();
@@ -98,45 +109,114 @@ std::string LabelImage(std::uint32_t width, const std::string& labels) {
   return StripImage(width, height, 8, {samples}).Build();
 }
 
-TEST(BatchRecipe, MeasuresEveryImageOfAFolderIntoOneTableInNameOrder) {
-  const Folder folder;
-  // Listed out of order, one name with a blank, one with the other extension; the text file and the
-  // sub-folder are not images of the folder.
-  const std::vector<std::pair<std::string, std::string>> images = {
-      {"b.tif", LabelImage(4,
-                           "0110"
-                           "0110"
-                           "0022")},
-      {"a cell.tif", LabelImage(3,
-                                "111"
-                                "030")},
-      {"c.tiff", LabelImage(2,
-                            "55"
-                            "55")},
-  };
-  for (const auto& [name, bytes] : images) folder.Put(name, bytes);
-  folder.Put("notes.txt", "not an image\n");
-  fs::create_directory(folder.path() / "sub");
-  folder.Put("sub/d.tif", LabelImage(1, "7"));
+// Each line of a tool's messages with the file's path in front, as the recipes list a failure.
+std::string Named(const std::string& path, const std::string& messages) {
+  std::string named;
+  std::istringstream lines(messages);
+  for (std::string line; std::getline(lines, line);) named += path + ": " + line + "\n";
+  return named;
+}
 
-  std::string expected;
-  for (const char* name : {"a cell.tif", "b.tif", "c.tiff"}) {
-    const ToolRun run = RunTool("labelmoments", {(folder.path() / name).string(), "0.5", "2"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    expected += Prefixed(name, run.out);
+// A folder of label images under names that test the matching and the order: extensions in any
+// case, a blank, and a name that is the start of another one ("a.tif", "a.tif.TIFF"), which sorts
+// otherwise once a suffix is added to both; beside them, files and a sub-folder that are not images
+// of the folder.
+class ImageFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<std::pair<std::string, std::string>> images = {
+        {"b.TIF", LabelImage(4,
+                             "0110"
+                             "0110"
+                             "0022")},
+        {"a cell.tif", LabelImage(3,
+                                  "111"
+                                  "030")},
+        {"c.Tiff", LabelImage(2,
+                              "55"
+                              "55")},
+        {"a.tif.TIFF", LabelImage(1, "4")},
+        {"d.tiff", LabelImage(2, "01")},
+        {"a.tif", LabelImage(2, "30")},
+    };
+    for (const auto& [name, bytes] : images) folder.Put(name, bytes);
+    folder.Put("notes.txt", "not an image\n");
+    folder.Put("e.tif.txt", "not an image\n");
+    fs::create_directory(folder.path() / "sub");
+    folder.Put("sub/d.tif", LabelImage(1, "7"));
+    for (const char* name : {"a cell.tif", "a.tif", "a.tif.TIFF", "b.TIF", "c.Tiff", "d.tiff"}) {
+      const ToolRun run = RunTool("labelmoments", {(folder.path() / name).string(), "0.5", "2"});
+      ASSERT_EQ(run.status, 0) << run.err;
+      table += Prefixed(name, run.out);
+    }
   }
-  const ScriptRun run = RunScript("measure-images", {folder.path().string(), "0.5", "2"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, expected);
-  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3 + 3 + 1);  // labels per file
 
-  // A file that is not a TIFF image fails the run, naming itself; no table is printed.
+  ScriptRun Measure() const {
+    return RunScript("measure-images", {folder.path().string(), "0.5", "2"});
+  }
+
+  Folder folder;
+  std::string table;  // the table of the images above, as labelmoments measures each one
+};
+
+TEST_F(ImageFolder, MeasuresEveryImageIntoOneTableInNameOrder) {
+  const ScriptRun run = Measure();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // and so no progress text either: standard error is not a terminal
+  EXPECT_EQ(run.out, table);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3 + 3 + 1 + 1 + 2 + 2);
+}
+
+// Files that are not TIFF images, or not whole ones, are each named with the tool's message, in
+// file-name order, and fail the run; every other image is still in the table.
+TEST_F(ImageFolder, GoesPastImagesThatCannotBeMeasuredAndNamesThem) {
+  std::string messages;
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"Z.TIF", ""},
+                                    {"broken.tif", "not a TIFF file"},
+                                    {"half.tiff", LabelImage(4, "01230123").substr(0, 40)}}) {
+    const std::string path = folder.Put(name, bytes);
+    const ToolRun run = RunTool("labelmoments", {path, "0.5", "2"});
+    ASSERT_NE(run.status, 0) << name;
+    messages += Named(path, run.err);
+  }
+  const ScriptRun run = Measure();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, table);
+  EXPECT_EQ(run.err, messages);
+  const std::string broken = (folder.path() / "broken.tif").string();
+  EXPECT_NE(run.err.find(broken + ": " + broken + " : bad magic number.\n"), std::string::npos);
+}
+
+// On a terminal a progress line counts the finished files in place and is wiped before the
+// messages; the count rises one by one whichever job ends first. Through a pipe, as in a file,
+// standard error holds the messages alone.
+TEST_F(ImageFolder, ShowsProgressOnlyOnATerminal) {
   const std::string bad = folder.Put("broken.tif", "not a TIFF file");
-  const ScriptRun failed = RunScript("measure-images", {folder.path().string(), "0.5", "2"});
-  EXPECT_NE(failed.status, 0);
-  EXPECT_EQ(failed.out, "");
-  EXPECT_NE(failed.err.find(bad + " : bad magic number.\n"), std::string::npos) << failed.err;
+  const std::string message = bad + ": " + bad + " : bad magic number.";
+  const std::string command = ScriptCommand("measure-images", {folder.path().string(), "0.5", "2"});
+
+  const ScriptRun piped = RunShell(command + " 2>&1 >/dev/null");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, message + "\n");
+
+  if (std::system("script -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  // script runs the recipe on a pseudo-terminal and copies what it shows; the terminal ends lines
+  // with CR LF.
+  const ScriptRun shown =
+      RunShell("script -qec " + Quote(command + " >/dev/null") + " /dev/null </dev/null");
+  std::string expected;
+  for (const char* count : {"1", "2", "3", "4", "5", "6", "7"}) {
+    expected += '\r';
+    expected += count;
+    expected += "/7 files";
+  }
+  expected += '\r';
+  expected.append(std::string_view("7/7 files").size(), ' ');
+  expected += '\r';
+  expected += message;
+  expected += "\r\n";
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(shown.out, expected);
 }
 
 struct Vertex {
@@ -167,30 +247,57 @@ TEST(BatchRecipe, MeasuresEveryMeshOfAFolderWithTheChosenTool) {
   const Folder folder;
   folder.Put("z.ply", Mesh({{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {4, 2, 1}}));
   folder.Put("m 1.mesh", Mesh({{1, 1, 1}, {-3, 0.5f, 2}, {0, 0, 5}}));
+  folder.Put("B.PLY", Mesh({{0, 0, 0}, {1, 0, 0}, {0, 3, 0}, {0, 0, 2}}));
+  folder.Put("n.Mesh", Mesh({{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
   folder.Put("readme.txt", "not a mesh\n");
+  const std::vector<std::string> good = {"B.PLY", "m 1.mesh", "n.Mesh", "z.ply"};
+  // A mesh cut short and a file that is no mesh: each is named with meshtext's message, not with
+  // the complaint of the tool that then got no points.
+  const std::string cut = folder.Put("cut.mesh", Mesh({{0, 0, 0}, {1, 1, 1}}).substr(0, 250));
+  const std::string text = folder.Put("X.ply", "not a mesh\n");
+  const std::string messages = text + ": bad header.\n" + cut + ": bad vertex.\n";
   for (const std::vector<std::string>& tool :
        {std::vector<std::string>{}, std::vector<std::string>{"meshaxes_sil"}}) {
     const std::string name = tool.empty() ? "meshaxes" : tool[0];
     std::string expected;
-    for (const char* file : {"m 1.mesh", "z.ply"}) {
+    for (const auto& file : good) {
       const ToolRun listing = RunTool("meshtext", {(folder.path() / file).string()});
       const ToolRun box = RunTool(name, {"-"}, {listing.out});
       ASSERT_EQ(box.status, 0) << box.err;
-      expected += std::string(file) + "\t" + box.out.substr(0, box.out.find('\n') + 1);
+      expected += file + "\t" + box.out.substr(0, box.out.find('\n') + 1);
     }
     std::vector<std::string> args = {folder.path().string()};
     args.insert(args.end(), tool.begin(), tool.end());
     const ScriptRun run = RunScript("measure-meshes", args);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 1) << name;
     EXPECT_EQ(run.out, expected) << name;
+    EXPECT_EQ(run.err, messages) << name;
   }
+}
 
-  // A mesh cut short fails the run, naming the file.
-  const std::string cut = folder.Put("cut.mesh", Mesh({{0, 0, 0}, {1, 1, 1}}).substr(0, 250));
-  const ScriptRun failed = RunScript("measure-meshes", {folder.path().string()});
-  EXPECT_NE(failed.status, 0);
-  EXPECT_EQ(failed.out, "");
-  EXPECT_NE(failed.err.find(cut + ": failed"), std::string::npos) << failed.err;
+// A wrong number of arguments gets the usage line and status 2 before anything is measured.
+TEST(BatchRecipe, WrongArgumentCountsGetTheUsageLine) {
+  const Folder folder;
+  const std::string images = "usage: measure-images FOLDER UNITX UNITY\n";
+  const std::string meshes = "usage: measure-meshes FOLDER [TOOL]\n";
+  const std::string dir = folder.path().string();
+  const struct {
+    const char* script;
+    std::vector<std::string> args;
+    const std::string& usage;
+  } cases[] = {
+      {"measure-images", {}, images},
+      {"measure-images", {dir, "1"}, images},
+      {"measure-images", {dir, "1", "1", "1"}, images},
+      {"measure-meshes", {}, meshes},
+      {"measure-meshes", {dir, "meshaxes", "x"}, meshes},
+  };
+  for (const auto& c : cases) {
+    const ScriptRun run = RunScript(c.script, c.args);
+    EXPECT_EQ(run.status, 2) << c.script << ' ' << c.args.size();
+    EXPECT_EQ(run.err, c.usage) << c.script << ' ' << c.args.size();
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 // The README links each recipe's file rather than a copy of it, so what users open is what is
