@@ -1,0 +1,24 @@
+// meshpoints: prints the vertex positions of a PLY, STL or OBJ mesh file as point lines.
+#include <cstdio>
+
+#include "c_file.hpp"
+#include "error.hpp"
+#include "mesh_points.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 2) return ReportFailure(Error("usage : meshpoints file"));
+  UniqueFile file;
+  std::FILE* input = stdin;  // read as raw bytes: no line-end translation on this platform
+  if (argv[1][0] != '-') {
+    file.reset(std::fopen(argv[1], "rb"));
+    if (!file) return ReportFailure(Error("file not found."));
+    input = file.get();
+  }
+  if (auto status = PrintMeshPoints(input, stdout); !status) {
+    // The lines already written are part of the answer: they go out before the message.
+    std::fflush(stdout);
+    return ReportFailure(status.failure());
+  }
+  if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
+  return 0;
+}
