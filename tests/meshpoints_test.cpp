@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "run_tool.hpp"
@@ -121,17 +122,14 @@ const std::string kObj =
     "v 0.1 -4 1e300 1.0 # with w\n\nf 1 2 1\nv\t7  8\t9\n";
 const std::string kObjLines = "1\t2\t3\n0.1\t-4\t1e+300\n7\t8\t9\n";
 
-// A row of ToolCase for meshpoints alone ("@input" and "@missing" as there).
+// A row of the tables: meshpoints run on an input, and what it must print and return.
 struct Case {
   std::string name;
-  std::vector<std::string> args;
+  std::vector<std::string> args;  // "@input" and "@missing" as in ToolCase
   std::string input;
-  std::string out;
-  std::string err;
+  std::string out, err;  // the exact bytes of standard output and standard error
   int status;
 };
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Meshpoints : public testing::TestWithParam<Case> {};
 
@@ -139,10 +137,10 @@ TEST_P(Meshpoints, PrintsExactlyTheExpectedBytes) {
   const Case& c = GetParam();
   const ToolRun run =
       RunToolCase({c.name.c_str(), "meshpoints", c.args, c.input, c.out, c.err, c.status});
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, c.err);
-  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(std::tie(run.out, run.err, run.status), std::tie(c.out, c.err, c.status));
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string RowName(const testing::TestParamInfo<Case>& row) { return row.param.name; }
 

@@ -144,7 +144,7 @@ class PointWriter {
 
   // Adds the line of one vertex; false once some of the output is known to be lost.
   bool Put(double x, double y, double z) {
-    if (kBlockSize - used_ < kLongestLine) Flush();
+    if (kBlockSize - used_ < kLongestLine && !WriteOut()) return false;
     char* line = buffer_.get() + used_;
     line = std::to_chars(line, line + kLongestNumber, x).ptr;
     *line++ = '\t';
@@ -153,15 +153,14 @@ class PointWriter {
     line = std::to_chars(line, line + kLongestNumber, z).ptr;
     *line++ = '\n';
     used_ = static_cast<std::size_t>(line - buffer_.get());
-    return !lost_;
+    return true;
   }
 
-  // Writes out what is gathered and passes the outcome of the reading on: the lines already made
-  // are part of the answer even when a vertex then fails.
-  Status Close(Status outcome) {
-    Flush();
-    if (outcome && lost_) return Error("write error.");
-    return outcome;
+  // Writes the gathered lines out; false when some of the output is known to be lost.
+  bool WriteOut() {
+    std::fwrite(buffer_.get(), 1, used_, output_);
+    used_ = 0;
+    return std::ferror(output_) == 0;
   }
 
  private:
@@ -169,16 +168,9 @@ class PointWriter {
   static constexpr std::size_t kLongestNumber = 24;
   static constexpr std::size_t kLongestLine = 3 * (kLongestNumber + 1);
 
-  void Flush() {
-    if (used_ != 0) std::fwrite(buffer_.get(), 1, used_, output_);
-    used_ = 0;
-    lost_ = std::ferror(output_) != 0;
-  }
-
   std::FILE* output_;
   std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBlockSize);
   std::size_t used_ = 0;
-  bool lost_ = false;
 };
 
 Failure BadVertex() { return Error("bad vertex."); }
@@ -631,6 +623,14 @@ std::optional<std::uint64_t> KnownSize(std::FILE* input) {
   return static_cast<std::uint64_t>(status.st_size - position);
 }
 
+// Writes out the lines gathered and passes the outcome of the reading on: the lines already made
+// are part of the answer even when a vertex then fails.
+Status Finish(PointWriter& points, Status outcome) {
+  const bool written = points.WriteOut();
+  if (outcome && !written) return WriteError();
+  return outcome;
+}
+
 }  // namespace
 
 Status PrintMeshPoints(std::FILE* input, std::FILE* output) {
@@ -642,19 +642,19 @@ Status PrintMeshPoints(std::FILE* input, std::FILE* output) {
 
   if (start.starts_with("ply\n") || start.starts_with("ply\r\n")) {
     source.Skip(start[3] == '\n' ? 4 : 5);
-    return points.Close(PrintPly(source, points));
+    return Finish(points, PrintPly(source, points));
   }
   if (head == kStlHeaderSize) {
     const std::uint64_t facets = Little32(source.buffered() + 80);
     const bool sizeFits = size && *size == kStlHeaderSize + kFacetSize * facets;
     if (sizeFits || std::any_of(start.begin(), start.end(),
                                 [](char c) { return IsControl(static_cast<unsigned char>(c)); }))
-      return points.Close(PrintBinaryStl(source, points));
+      return Finish(points, PrintBinaryStl(source, points));
   }
   if (start.starts_with("solid") && (start.size() == 5 || IsSpace(start[5])))
-    return points.Close(PrintAsciiStl(source, points));
+    return Finish(points, PrintAsciiStl(source, points));
   const std::size_t looked = source.Fill(kBlockSize);
   if (LooksLikeObj({reinterpret_cast<const char*>(source.buffered()), looked}))
-    return points.Close(PrintObj(source, points));
+    return Finish(points, PrintObj(source, points));
   return Error("unknown mesh format.");
 }

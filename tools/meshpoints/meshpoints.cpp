@@ -7,18 +7,15 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return ReportFailure(Error("usage : meshpoints file"));
-  UniqueFile file;
-  std::FILE* input = stdin;  // read as raw bytes: no line-end translation on this platform
-  if (argv[1][0] != '-') {
-    file.reset(std::fopen(argv[1], "rb"));
-    if (!file) return ReportFailure(Error("file not found."));
-    input = file.get();
-  }
-  if (auto status = PrintMeshPoints(input, stdout); !status) {
-    // The lines already written are part of the answer: they go out before the message.
-    std::fflush(stdout);
-    return ReportFailure(status.failure());
-  }
-  if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
-  return 0;
+  // An argument starting with a hyphen stands for standard input, read as raw bytes as a file is
+  // (no line-end translation on this platform).
+  const bool standardInput = argv[1][0] == '-';
+  const UniqueFile file(standardInput ? nullptr : std::fopen(argv[1], "rb"));
+  if (!standardInput && !file) return ReportFailure(Error("file not found."));
+  Status status = PrintMeshPoints(standardInput ? stdin : file.get(), stdout);
+  if (status)
+    status = FinishStandardOutput();
+  else
+    std::fflush(stdout);  // the lines already printed are part of the answer, before the message
+  return status ? 0 : ReportFailure(status.failure());
 }
