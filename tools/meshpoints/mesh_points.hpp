@@ -19,15 +19,18 @@
 // PLY: "ply", then "format ascii|binary_little_endian|binary_big_endian 1.0", then "comment" and
 // "obj_info" lines anywhere, "element NAME COUNT" (COUNT plain decimal digits, at most
 // 4294967295) and its "property TYPE NAME" or "property list COUNTTYPE ITEMTYPE NAME" lines, and
-// "end_header" with its line end (LF or CR LF). Words are separated by runs of spaces and tabs,
-// case counts. TYPE is one of char int8 uchar uint8 short int16 ushort uint16 int int32 uint uint32
-// float float32 double float64; a list count type must be an integer type. The element "vertex"
-// must have scalar properties x, y and z, once each, of any type and in any order among any
-// others. The elements before the vertices are skipped by their declared layout (in binary, each
-// list's length from its count, read in the count type; a negative count is "bad vertex."); the
-// elements after them are never read. Ascii data is whitespace-separated words, line ends
-// included; each value is read in its declared type (a float property as the nearest float, an
-// integer property as a decimal integer within its type's range).
+// "end_header" with its line end (LF or CR LF). Words are separated by runs of blanks (space, tab,
+// CR, VT, FF), case counts. TYPE is one of char int8 uchar uint8 short int16 ushort uint16 int
+// int32 uint uint32 float float32 double float64; a list count type must be an integer type. The
+// element "vertex" must have scalar properties x, y and z, once each, of any type and in any order
+// among any others. The elements before the vertices are skipped by their declared layout (in
+// binary, each list's length from its count, read in the count type; a negative count is "bad
+// vertex."); the elements after them are never read. Ascii data is whitespace-separated words, line
+// ends included, each at most 1024 bytes; a coordinate is read in its declared type (a float
+// property as the nearest float, an integer property as a decimal integer within its type's range),
+// the other values are passed over as words, and a list's count is read as an integer of its count
+// type. The header keeps at most 4096 properties of the elements up to the vertices and lines of
+// at most 4096 bytes (a comment or obj_info line may be of any length).
 //
 // STL: binary, an 80-byte header, a little-endian 32-bit facet count and 50-byte facets (normal,
 // three vertices, a 2-byte attribute; all numbers little-endian 32-bit floats); ascii, "solid"
@@ -38,21 +41,27 @@
 //
 // OBJ: every line whose first word is "v" is a vertex, x y z and an optional w, read as doubles,
 // and nothing else on the line (a "#" word starts a comment); every other line is skipped. Line
-// ends are LF or CR LF; a vertex line must fit in 64 KiB.
+// ends are LF or CR LF.
+//
+// Every number of ascii data (PLY, STL, OBJ) is one word as std::from_chars reads it, a leading
+// '+' allowed: correctly rounded, "inf" and "nan" taken, a value beyond the type's range refused.
 //
 // Output: "x\ty\tz\n" per vertex in file order, each coordinate as the shortest decimal that reads
 // back as the same double (std::to_chars); a float is widened to double first, so its exact value
-// is printed. Lines go out in blocks while the input is read: memory does not depend on the size
-// of the mesh, and on a failure the lines already made are written before it is returned.
+// is printed. The input is read in blocks of 64 KiB, so a stream may be read past the last vertex
+// (never past the first 64 KiB after it). Lines go out in blocks while the input is read: memory
+// does not depend on the size of the mesh, and on a failure the lines already made are written
+// before it is returned.
 //
 // Failures, each the text and a line feed (Error):
 //   "unknown mesh format."  none of the rules above holds (the empty input included)
 //   "bad header: WHAT."     a PLY header that cannot be read; WHAT says why: "no format line",
 //                           "unknown format", "bad element line", "count out of range", "bad
 //                           property line", "property outside an element", "unknown type",
-//                           "unknown line", "line too long", "no end_header", "no vertex
-//                           element", "repeated vertex element", "no x, y and z vertex
-//                           properties"; nothing is printed
+//                           "unknown line", "line too long", "too many properties", "no
+//                           end_header", "no vertex element", "repeated vertex element", "no x,
+//                           y and z vertex properties" (one missing, a list, or given twice);
+//                           nothing is printed
 //   "bad vertex."           the input ends before or inside a vertex (or a facet), an element
 //                           before the vertices cannot be skipped, or an ascii vertex or facet
 //                           is malformed (a word that is not the number or keyword expected)
