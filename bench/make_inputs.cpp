@@ -168,15 +168,16 @@ Status WriteMesh(const fs::path& path, const TorusGrid& grid, std::uint64_t seed
 // A scan as binary little-endian PLY: the torus' vertices, each with a unit normal (pointing away
 // from the torus' centre) and a colour, and no faces; meshpoints reads the positions among them.
 Status WriteScan(const fs::path& path, const TorusGrid& grid, std::uint64_t seed) {
+  std::string record = "ply\nformat binary_little_endian 1.0\ncomment bench scan\nelement vertex " +
+                       std::to_string(grid.Vertices()) + "\n";
+  for (const char* name : {"x", "y", "z", "nx", "ny", "nz"})
+    record += std::string("property float ") + name + "\n";
+  for (const char* name : {"red", "green", "blue"})
+    record += std::string("property uchar ") + name + "\n";
+  record += "end_header\n";
   auto out = OutputFile::Open(path);
   if (!out) return out.failure();
-  std::fprintf(out->get(),
-               "ply\nformat binary_little_endian 1.0\ncomment bench scan\nelement vertex %llu\n"
-               "property float x\nproperty float y\nproperty float z\nproperty float nx\n"
-               "property float ny\nproperty float nz\nproperty uchar red\n"
-               "property uchar green\nproperty uchar blue\nend_header\n",
-               static_cast<unsigned long long>(grid.Vertices()));
-  std::string record;
+  std::fwrite(record.data(), 1, record.size(), out->get());
   std::uint32_t k = 0;
   for (const auto& v : TorusVertices(grid, seed)) {
     record.clear();

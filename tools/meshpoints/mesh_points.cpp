@@ -7,7 +7,6 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,14 +64,16 @@ class ByteSource {
   }
 
  private:
+  // Moves the bytes not yet taken to the front, so that a record is never split by the buffer's
+  // end, then reads until `size` bytes are there or the input has ended.
   void Refill(std::size_t size) {
-    const std::size_t kept = end_ - begin_;
-    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
-    begin_ = 0;
-    end_ = kept;
-    while (end_ < size && !ended_) {
-      const std::size_t got = std::fread(buffer_.get() + end_, 1, kBlockSize - end_, input_);
-      end_ += got;
+    unsigned char* const front = buffer_.get();
+    if (begin_ != 0) {
+      end_ = static_cast<std::size_t>(std::copy(front + begin_, front + end_, front) - front);
+      begin_ = 0;
+    }
+    for (std::size_t got = 0; end_ < size && !ended_; end_ += got) {
+      got = std::fread(front + end_, 1, kBlockSize - end_, input_);
       ended_ = got == 0;
     }
   }
