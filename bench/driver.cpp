@@ -488,6 +488,10 @@ std::vector<Row> PlanRows(const Options& options, const Inputs& in) {
             FormatCount(grid.Faces()) + " f)",
         {in.Path(file)});
   }
+  add("meshpoints",
+      std::string(bench::kScan) + " (" + FormatCount(plan.scan.Vertices()) +
+          " v, normals, colours)",
+      {in.Path(bench::kScan)});
 
   const std::string side = std::to_string(plan.imageSide);
   for (const auto& [file, kind] : {std::pair{bench::kLabels16, "16-bit LZW+predictor"},

@@ -15,6 +15,9 @@
 //   mesh_small.mesh, mesh_large.mesh
 //       MESH files (binary little-endian PLY) of a bumpy torus: a grid of rings × sides vertices
 //       and twice as many faces
+//   scan.ply
+//       binary little-endian PLY of a bumpy torus' vertices with normals and colours and no faces,
+//       a grid of rings × sides vertices, for meshpoints
 //   labels16.tif
 //       16-bit labels, LZW with the horizontal predictor: wavy Voronoi cells with random labels,
 //       some left as background 0, split by background borders
@@ -43,6 +46,7 @@ struct InputPlan {
   std::uint32_t spherePoints;
   std::uint32_t outlineSmall, outlineLarge;
   TorusGrid meshLarge, meshSmall;
+  TorusGrid scan;
   std::uint32_t imageSide;      // both label images are square
   std::uint32_t labelCells;     // Voronoi cells per side of the 16-bit image
   std::uint32_t blobs;          // blobs of the 8-bit image
@@ -63,6 +67,7 @@ inline constexpr InputPlan Plan(bool quick) {
       .outlineLarge = size(1'000'000u, 10'000u),
       .meshLarge = size(Grid{2000, 500}, Grid{200, 50}),
       .meshSmall = size(Grid{40, 25}, Grid{40, 25}),
+      .scan = size(Grid{2000, 500}, Grid{200, 50}),
       .imageSide = size(8192u, 512u),
       .labelCells = size(160u, 10u),
       .blobs = size(6000u, 25u),
@@ -80,6 +85,7 @@ inline constexpr std::string_view kSphere = "sphere.txt";
 inline constexpr std::string_view kOutlineSmall = "outline_small.txt",
                                   kOutlineLarge = "outline_large.txt";
 inline constexpr std::string_view kMeshSmall = "mesh_small.mesh", kMeshLarge = "mesh_large.mesh";
+inline constexpr std::string_view kScan = "scan.ply";
 inline constexpr std::string_view kLabels16 = "labels16.tif";
 inline constexpr std::string_view kLabels8 = "labels8.tif";
 inline constexpr std::string_view kLongLine = "long_line.txt";
@@ -87,6 +93,6 @@ inline constexpr std::string_view kLongLine = "long_line.txt";
 // Written last, holding the version and plan name; a folder whose stamp differs is made anew.
 inline constexpr std::string_view kStamp = "inputs.stamp";
 // Raise when the generator changes what it writes, so cached inputs are not reused.
-inline constexpr std::string_view kGeneratorVersion = "3";
+inline constexpr std::string_view kGeneratorVersion = "4";
 
 }  // namespace bench

@@ -165,6 +165,35 @@ Status WriteMesh(const fs::path& path, const TorusGrid& grid, std::uint64_t seed
   return out->Finish();
 }
 
+// A scan as binary little-endian PLY: the torus' vertices, each with a unit normal (pointing away
+// from the torus' centre) and a colour, and no faces; meshpoints reads the positions among them.
+Status WriteScan(const fs::path& path, const TorusGrid& grid, std::uint64_t seed) {
+  std::string record = "ply\nformat binary_little_endian 1.0\ncomment bench scan\nelement vertex " +
+                       std::to_string(grid.Vertices()) + "\n";
+  for (const char* name : {"x", "y", "z", "nx", "ny", "nz"})
+    record += std::string("property float ") + name + "\n";
+  for (const char* name : {"red", "green", "blue"})
+    record += std::string("property uchar ") + name + "\n";
+  record += "end_header\n";
+  auto out = OutputFile::Open(path);
+  if (!out) return out.failure();
+  std::fwrite(record.data(), 1, record.size(), out->get());
+  std::uint32_t k = 0;
+  for (const auto& v : TorusVertices(grid, seed)) {
+    record.clear();
+    const double d[3] = {v[0] - 3.0, v[1] + 1.5, v[2] - 2.0};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (float c : v) PutLittleEndian(record, std::bit_cast<std::uint32_t>(c));
+    for (double c : d)
+      PutLittleEndian(record, std::bit_cast<std::uint32_t>(static_cast<float>(c / length)));
+    for (unsigned shift : {0u, 8u, 16u})
+      record.push_back(static_cast<char>((k * 2654435761u) >> shift));
+    ++k;
+    std::fwrite(record.data(), 1, record.size(), out->get());
+  }
+  return out->Finish();
+}
+
 Status WriteSphere(const fs::path& path, std::uint32_t count, std::uint64_t seed) {
   auto out = OutputFile::Open(path);
   if (!out) return out.failure();
@@ -374,6 +403,7 @@ Status WriteAll(const fs::path& folder, const InputPlan& q) {
              [&](P p) { return WriteOutline(p, q.outlineLarge, 15); });
   if (s) s = Make(folder, bench::kMeshLarge, [&](P p) { return WriteMesh(p, q.meshLarge, 12); });
   if (s) s = Make(folder, bench::kMeshSmall, [&](P p) { return WriteMesh(p, q.meshSmall, 16); });
+  if (s) s = Make(folder, bench::kScan, [&](P p) { return WriteScan(p, q.scan, 20); });
   if (s) s = Make(folder, bench::kLongLine, [&](P p) { return WriteLongLine(p, q.longLineBytes); });
   if (s) {
     s = Make(folder, bench::kLabels16, [&](P p) {

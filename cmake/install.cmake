@@ -49,7 +49,7 @@ set(CPACK_PACKAGE_CONTACT "${SHAPEMEASURE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SHAPEMEASURE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Eleven small programs that read a label image (TIFF), a point list or a triangle mesh and print
+    "Twelve small programs that read a label image (TIFF), a point list or a triangle mesh and print
 the size, shape and orientation of the objects in it as tab-separated text: per-label moments,
 convex outlines, and oriented boxes and rectangles found by angle search or from farthest pairs.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

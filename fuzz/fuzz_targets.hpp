@@ -16,6 +16,10 @@
 //                    is kFuzzLabelMemoryLimit.
 //   FuzzMeshListing  the bytes as a MESH file; the listing and the message are byte for byte those
 //                    of the literal listing.
+//   FuzzMeshPoints   the bytes as a mesh file, read once as a stream and once as a regular file;
+//                    a failure is one of meshpoints' messages, the output is point lines of
+//                    three numbers each in its shortest form, and both readings give the same
+//                    outcome unless the file's size makes it a binary STL.
 //   FuzzPointList    the first byte chooses the dimension (odd: 3, even: 2), the rest is a point
 //                    file; the points are bit for bit those of the literal reader.
 //   FuzzRangeList    the bytes up to the first zero byte as a range list, as a command line would
@@ -37,6 +41,7 @@ inline constexpr std::uint64_t kFuzzLabelMemoryLimit = std::uint64_t{16} << 20;
 void FuzzImageReader(const std::uint8_t* data, std::size_t size);
 void FuzzLabelPasses(const std::uint8_t* data, std::size_t size);
 void FuzzMeshListing(const std::uint8_t* data, std::size_t size);
+void FuzzMeshPoints(const std::uint8_t* data, std::size_t size);
 void FuzzPointList(const std::uint8_t* data, std::size_t size);
 void FuzzRangeList(const std::uint8_t* data, std::size_t size);
 

@@ -1,4 +1,4 @@
-// The installed tree: exactly the eleven programs, their manual pages gzipped without name or time
+// The installed tree: exactly the twelve programs, their manual pages gzipped without name or time
 // stamp, each page rendering with man(1) at 80 columns without a single warning and naming every
 // message its program can print, and the licence in Debian's machine-readable copyright format.
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ const fs::path kCopyright = kPrefix / "share/doc/shapemeasure/copyright";
 
 const std::vector<std::string> kPrograms = {
     "contouraxes",  "contouraxes_ls", "contouraxes_sl", "labelhull",    "labelmoments", "meshaxes",
-    "meshaxes_lis", "meshaxes_lsi",   "meshaxes_sil",   "meshaxes_sli", "meshtext"};
+    "meshaxes_lis", "meshaxes_lsi",   "meshaxes_sil",   "meshaxes_sli", "meshpoints",   "meshtext"};
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -48,7 +48,7 @@ std::string Contents(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-TEST(InstalledTree, HoldsTheElevenProgramsAndOnePagePerProgram) {
+TEST(InstalledTree, HoldsTheTwelveProgramsAndOnePagePerProgram) {
   EXPECT_EQ(Names(kPrefix / INSTALL_BINDIR), kPrograms);
   std::vector<std::string> pages;
   for (const auto& p : kPrograms) pages.push_back(p + ".1.gz");
@@ -179,6 +179,16 @@ std::vector<Page> Pages() {
   pages.push_back({"meshtext",
                    {"usage : meshtext MESH", "file not found.", "bad header.", "bad vertex.",
                     "bad face.", "write error."}});
+  pages.push_back(
+      {"meshpoints",
+       {"usage : meshpoints file", "file not found.", "unknown mesh format.",
+        "bad header: no format line.", "bad header: unknown format.",
+        "bad header: bad element line.", "bad header: count out of range.",
+        "bad header: bad property line.", "bad header: property outside an element.",
+        "bad header: unknown type.", "bad header: unknown line.", "bad header: line too long.",
+        "bad header: too many properties.", "bad header: no end_header.",
+        "bad header: no vertex element.", "bad header: repeated vertex element.",
+        "bad header: no x, y and z vertex properties.", "bad vertex.", "write error."}});
   pages.push_back({"labelmoments", LabelToolMessages({"usage : labelmoments TIFF unitX unitY",
                                                       "bad unit length.", "write error."})});
   pages.push_back(

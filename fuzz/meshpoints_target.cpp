@@ -1,0 +1,99 @@
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "c_file.hpp"
+#include "fuzz_io.hpp"
+#include "fuzz_targets.hpp"
+#include "mesh_points.hpp"
+
+namespace {
+
+struct Outcome {
+  std::string message;  // empty when the mesh was read
+  std::string text;
+};
+
+Outcome Run(std::FILE* input) {
+  OutputText output;
+  const Status status = PrintMeshPoints(input, output.get());
+  Outcome outcome{status.ok() ? "" : status.failure().message, ""};
+  outcome.text = output.Close();
+  return outcome;
+}
+
+bool IsMessage(std::string_view message) {
+  static constexpr std::string_view kMessages[] = {
+      "unknown mesh format.\n",
+      "bad vertex.\n",
+      "bad header: no format line.\n",
+      "bad header: unknown format.\n",
+      "bad header: bad element line.\n",
+      "bad header: count out of range.\n",
+      "bad header: bad property line.\n",
+      "bad header: property outside an element.\n",
+      "bad header: unknown type.\n",
+      "bad header: unknown line.\n",
+      "bad header: line too long.\n",
+      "bad header: too many properties.\n",
+      "bad header: no end_header.\n",
+      "bad header: no vertex element.\n",
+      "bad header: repeated vertex element.\n",
+      "bad header: no x, y and z vertex properties.\n"};
+  for (const std::string_view known : kMessages)
+    if (message == known) return true;
+  return false;
+}
+
+// Whether the text is point lines of three numbers, each the shortest form of its double.
+bool ArePointLines(std::string_view text) {
+  while (!text.empty()) {
+    for (const char end : {'\t', '\t', '\n'}) {
+      const std::size_t length = text.find(end);
+      if (length == std::string_view::npos || length == 0) return false;
+      double value;
+      const auto read = std::from_chars(text.data(), text.data() + length, value);
+      if (read.ec != std::errc{} || read.ptr != text.data() + length) {
+        // from_chars reads "nan" but not the "-nan" that to_chars writes for a negative NaN.
+        if (text.substr(0, length) != "-nan") return false;
+      } else {
+        char shortest[32];
+        const auto written = std::to_chars(shortest, shortest + sizeof shortest, value);
+        if (std::string_view(shortest, static_cast<std::size_t>(written.ptr - shortest)) !=
+            text.substr(0, length))
+          return false;
+      }
+      text.remove_prefix(length + 1);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void FuzzMeshPoints(const std::uint8_t* data, std::size_t size) {
+  // Once as a stream of unknown size, once as a regular file, whose size is known.
+  InputStream stream(data, size);
+  const Outcome streamed = Run(stream.get());
+  static InputFile file;
+  const UniqueFile opened(std::fopen(file.Write(data, size).c_str(), "rb"));
+  CheckFuzzProperty(opened != nullptr, "the input file can be opened");
+  const Outcome named = Run(opened.get());
+
+  for (const Outcome* outcome : {&streamed, &named}) {
+    CheckFuzzProperty(outcome->message.empty() || IsMessage(outcome->message),
+                      "a failure is one of meshpoints' messages");
+    CheckFuzzProperty(ArePointLines(outcome->text),
+                      "the output is lines of three shortest-form numbers");
+  }
+  // Only a size of 84 + 50 · count can tell the two apart (it makes a file binary STL).
+  bool sizeDecides = size >= 84;
+  if (sizeDecides) {
+    const std::uint64_t count = std::uint64_t{data[80]} | std::uint64_t{data[81]} << 8 |
+                                std::uint64_t{data[82]} << 16 | std::uint64_t{data[83]} << 24;
+    sizeDecides = size == 84 + 50 * count;
+  }
+  CheckFuzzProperty(
+      sizeDecides || (streamed.message == named.message && streamed.text == named.text),
+      "a stream and a file of the same bytes give the same outcome");
+}

@@ -1,0 +1,21 @@
+// meshpoints: prints the vertex positions of a PLY, STL or OBJ mesh file as point lines.
+#include <cstdio>
+
+#include "c_file.hpp"
+#include "error.hpp"
+#include "mesh_points.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 2) return ReportFailure(Error("usage : meshpoints file"));
+  // An argument starting with a hyphen stands for standard input, read as raw bytes as a file is
+  // (no line-end translation on this platform).
+  const bool standardInput = argv[1][0] == '-';
+  const UniqueFile file(standardInput ? nullptr : std::fopen(argv[1], "rb"));
+  if (!standardInput && !file) return ReportFailure(Error("file not found."));
+  Status status = PrintMeshPoints(standardInput ? stdin : file.get(), stdout);
+  if (status)
+    status = FinishStandardOutput();
+  else
+    std::fflush(stdout);  // the lines already printed are part of the answer, before the message
+  return status ? 0 : ReportFailure(status.failure());
+}
