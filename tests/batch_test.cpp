@@ -249,19 +249,24 @@ TEST(BatchRecipe, MeasuresEveryMeshOfAFolderWithTheChosenTool) {
   folder.Put("m 1.mesh", Mesh({{1, 1, 1}, {-3, 0.5f, 2}, {0, 0, 5}}));
   folder.Put("B.PLY", Mesh({{0, 0, 0}, {1, 0, 0}, {0, 3, 0}, {0, 0, 2}}));
   folder.Put("n.Mesh", Mesh({{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
+  folder.Put("t.Obj", "# a tetrahedron\nv 0 0 0\nv 2 0 0\nv 0 1 0\nv 0 0 3.5\nf 1 2 3\n");
+  folder.Put("s.STL",
+             "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 3 0 0\nvertex 0 1 0\n"
+             "endloop\nendfacet\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 0 1 0\n"
+             "vertex 0 0 2\nendloop\nendfacet\nendsolid s\n");
   folder.Put("readme.txt", "not a mesh\n");
-  const std::vector<std::string> good = {"B.PLY", "m 1.mesh", "n.Mesh", "z.ply"};
-  // A mesh cut short and a file that is no mesh: each is named with meshtext's message, not with
+  const std::vector<std::string> good = {"B.PLY", "m 1.mesh", "n.Mesh", "s.STL", "t.Obj", "z.ply"};
+  // A mesh cut short and a file that is no mesh: each is named with meshpoints' message, not with
   // the complaint of the tool that then got no points.
   const std::string cut = folder.Put("cut.mesh", Mesh({{0, 0, 0}, {1, 1, 1}}).substr(0, 250));
   const std::string text = folder.Put("X.ply", "not a mesh\n");
-  const std::string messages = text + ": bad header.\n" + cut + ": bad vertex.\n";
+  const std::string messages = text + ": unknown mesh format.\n" + cut + ": bad vertex.\n";
   for (const std::vector<std::string>& tool :
        {std::vector<std::string>{}, std::vector<std::string>{"meshaxes_sil"}}) {
     const std::string name = tool.empty() ? "meshaxes" : tool[0];
     std::string expected;
     for (const auto& file : good) {
-      const ToolRun listing = RunTool("meshtext", {(folder.path() / file).string()});
+      const ToolRun listing = RunTool("meshpoints", {(folder.path() / file).string()});
       const ToolRun box = RunTool(name, {"-"}, {listing.out});
       ASSERT_EQ(box.status, 0) << box.err;
       expected += file + "\t" + box.out.substr(0, box.out.find('\n') + 1);
