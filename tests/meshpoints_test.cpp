@@ -391,6 +391,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Text", {"@input"}, "hello world\n", "", "unknown mesh format.\n", 1},
         Case{"OnlyComments", {"-"}, "# v 1 2 3\n\n", "", "unknown mesh format.\n", 1},
         Case{"ShortBinary", {"-"}, std::string("\0\1\2", 3), "", "unknown mesh format.\n", 1},
+        // A binary file whose size is not that of its facet count (an image named by mistake)
+        // is no STL, whatever its first bytes.
+        Case{"BinaryFileOfAnotherSize",
+             {"@input"},
+             "II*" + std::string(77, '\0') + std::string("\1\0\0\0", 4) + std::string(120, '\7'),
+             "",
+             "unknown mesh format.\n",
+             1},
         Case{"PlyWithoutLineEnd", {"-"}, "ply", "", "unknown mesh format.\n", 1},
         // "solidity" is no "solid" word: it is no STL, and no OBJ statement either.
         Case{"SolidPrefix", {"-"}, "solidity\nv 1 2 3\n", "", "unknown mesh format.\n", 1}),

@@ -647,10 +647,15 @@ Status PrintMeshPoints(std::FILE* input, std::FILE* output) {
   }
   if (head == kStlHeaderSize) {
     const std::uint64_t facets = Little32(source.buffered() + 80);
-    const bool sizeFits = size && *size == kStlHeaderSize + kFacetSize * facets;
-    if (sizeFits || std::any_of(start.begin(), start.end(),
-                                [](char c) { return IsControl(static_cast<unsigned char>(c)); }))
-      return Finish(points, PrintBinaryStl(source, points));
+    // A file of known size holds its facets exactly, or fewer when it was cut short; one with
+    // more bytes than its count calls for is some other binary file (an image named by mistake),
+    // which would otherwise be read as facets and print vertices that are none.
+    const std::uint64_t expected = kStlHeaderSize + kFacetSize * facets;
+    const bool control = std::any_of(start.begin(), start.end(), [](char c) {
+      return IsControl(static_cast<unsigned char>(c));
+    });
+    const bool binary = size ? *size == expected || (*size < expected && control) : control;
+    if (binary) return Finish(points, PrintBinaryStl(source, points));
   }
   if (start.starts_with("solid") && (start.size() == 5 || IsSpace(start[5])))
     return Finish(points, PrintAsciiStl(source, points));

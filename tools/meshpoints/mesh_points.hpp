@@ -5,11 +5,12 @@
 //   1. it starts with "ply" and a line end (LF or CR LF): PLY;
 //   2. its size is known (a regular file) and is 84 + 50·count, count being the little-endian
 //      32-bit number at bytes 80 to 83: binary STL (its 80-byte header may start with "solid");
-//   3. it is at least 84 bytes long and one of its first 84 bytes is a control character other
-//      than the blanks of text (NUL to US but tab, LF, VT, FF and CR; and DEL): binary STL, read
-//      up to its count (bytes after it ignored; fewer facets than counted is "bad vertex."). A
-//      binary count field below 2^24 always holds a zero byte, so a stream whose size is unknown
-//      is told this way;
+//   3. one of its first 84 bytes is a control character other than the blanks of text (NUL to US
+//      but tab, LF, VT, FF and CR; and DEL), and its size is unknown (a pipe) or below 84 +
+//      50·count (a file cut short): binary STL, read up to its count (fewer facets than counted
+//      is "bad vertex."). A binary count field below 2^24 always holds a zero byte, so a stream is
+//      told this way. A file longer than its count calls for is no binary STL, so that an image
+//      named by mistake is not read as facets;
 //   4. it starts with "solid" followed by a blank, a line end or the end: ascii STL;
 //   5. within its first 64 KiB, its first line that is neither blank nor a comment ("#") starts
 //      with a Wavefront OBJ statement (v, vt, vn, vp, f, l, p, o, g, s, mtllib, usemtl) followed
