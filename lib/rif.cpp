@@ -84,7 +84,7 @@ enum PixelFieldIndex {
   kPixelFieldCount
 };
 constexpr PixelField kPixelFields[kPixelFieldCount] = {
-    {kCompression, Single::kShort, 1, OneOf<1, 5, 32773>, message::kUnknownCompression},
+    {kCompression, Single::kShort, 1, OneOf<1, 5, 8, 32773, 32946>, message::kUnknownCompression},
     {kPhotometric, Single::kShort, 65535, OneOf<0, 1, 3, 4>, message::kBadPhotometric},
     {kFillOrder, Single::kShort, 1, OneOf<1, 2>, message::kUnknownFillOrder},
     {kSamplesPerPixel, Single::kShort, 1, OneOf<1>, message::kBadSamplesPerPixel},
@@ -105,6 +105,9 @@ StripCompression CompressionOf(std::uint32_t value) {
       return StripCompression::kNone;
     case 5:
       return StripCompression::kLzw;
+    case 8:
+    case 32946:
+      return StripCompression::kDeflate;
     default:
       return StripCompression::kPackBits;  // 32773
   }

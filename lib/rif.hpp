@@ -6,7 +6,8 @@
 //   size, pixels           ImageWidth (256), ImageLength (257): single SHORT or LONG, 1 to 2^31-1
 //   bitsPerSample, pixels  BitsPerSample (258): single SHORT, 1 to 16; absent or unusable means 1
 //   description            ImageDescription (270) of type ASCII: its count of bytes as stored
-//   pixels                 Compression (259): 1 none, 5 LZW, 32773 PackBits
+//   pixels                 Compression (259): 1 none, 5 LZW, 32773 PackBits, 8 or 32946 Deflate
+//                          (a zlib stream per strip)
 //                          PhotometricInterpretation (262): 0, 1, 3 or 4, samples kept as stored
 //                          FillOrder (266): 1, or 2 for bit-reversed strip bytes
 //                          SamplesPerPixel (277): 1;  PlanarConfiguration (284): 1
@@ -29,6 +30,7 @@
 // strip's last row has been read, and reading goes on. The texts:
 //   "too many codes"  "MPB too many data"  "MPB too many code"
 //   "LZW too many data"  "LZW too many code"  "LZW missing end of code"
+//   "deflate too many data"  (a Deflate strip that inflates past its rows: the rows are kept)
 //
 // Failures: the Failure holds "<path> : <message>\n"; the first failing check, in this order,
 // decides:
@@ -52,7 +54,8 @@
 //   "bad number of strip bytes count."
 //   while strips are decoded: "too few codes."  "MPB too few codes."  "LZW too few codes."
 //   "LZW unexpected end of code."  "LZW bad code after clear code."  "LZW missing clear code."
-//   "LZW bad code."  "unexpected end of file."
+//   "LZW bad code."  "bad deflate data." (a damaged zlib stream, or one that ends before the
+//   strip's rows do)  "unexpected end of file."
 // Each text is also a constant of rif::message below, which the reader, its tests and the fuzz
 // targets use; the lines around the texts are built with Error() (error.hpp), as every message is.
 // A request is refused when it exceeds ImageRequest::memoryLimit, which defaults to the machine's
@@ -116,6 +119,7 @@ inline constexpr std::string_view kLzwUnexpectedEndOfCode = "LZW unexpected end 
 inline constexpr std::string_view kLzwBadCodeAfterClear = "LZW bad code after clear code.";
 inline constexpr std::string_view kLzwMissingClearCode = "LZW missing clear code.";
 inline constexpr std::string_view kLzwBadCode = "LZW bad code.";
+inline constexpr std::string_view kBadDeflateData = "bad deflate data.";
 
 // Warnings, without the " (warning)." that their lines add.
 inline constexpr std::string_view kTooManyCodes = "too many codes";
@@ -124,6 +128,7 @@ inline constexpr std::string_view kPackBitsTooManyCode = "MPB too many code";
 inline constexpr std::string_view kLzwTooManyData = "LZW too many data";
 inline constexpr std::string_view kLzwTooManyCode = "LZW too many code";
 inline constexpr std::string_view kLzwMissingEndOfCode = "LZW missing end of code";
+inline constexpr std::string_view kDeflateTooManyData = "deflate too many data";
 
 // Every failure text and every warning text, each once.
 inline constexpr std::string_view kFailures[] = {
@@ -157,10 +162,11 @@ inline constexpr std::string_view kFailures[] = {
     kLzwBadCodeAfterClear,
     kLzwMissingClearCode,
     kLzwBadCode,
+    kBadDeflateData,
 };
 inline constexpr std::string_view kWarnings[] = {
-    kTooManyCodes,   kPackBitsTooManyData, kPackBitsTooManyCode,
-    kLzwTooManyData, kLzwTooManyCode,      kLzwMissingEndOfCode,
+    kTooManyCodes,   kPackBitsTooManyData, kPackBitsTooManyCode, kLzwTooManyData,
+    kLzwTooManyCode, kLzwMissingEndOfCode, kDeflateTooManyData,
 };
 
 }  // namespace rif::message

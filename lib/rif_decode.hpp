@@ -17,17 +17,25 @@
 // already delivered to that strip's output (where its prefix was delivered, one byte longer), so
 // expanding a code is one copy out of the output, and Decode's output must be the whole strip.
 //
+// A Deflate strip is a zlib stream, inflated whole (libdeflate) from all of the strip's raw bytes
+// into exactly the bytes its rows take: a stream that would give more is cut there (so a Deflate
+// bomb ends at the strip's size), and reported by Finish; bytes after the stream's end are ignored.
+//
 // Fatal texts (Decode), from rif::message: kTooFewCodes, kPackBitsTooFewCodes, kLzwTooFewCodes,
-// kLzwUnexpectedEndOfCode, kLzwBadCodeAfterClear, kLzwMissingClearCode, kLzwBadCode, and
+// kLzwUnexpectedEndOfCode, kLzwBadCodeAfterClear, kLzwMissingClearCode, kLzwBadCode,
+// kBadDeflateData (a damaged stream, or one that ends before the strip's rows do), and
 // kUnexpectedEndOfFile when the file ends inside a strip (Finish of an LZW strip reads on to find
-// the end code, so it can give that one too).
+// the end code, so it can give that one too; a Deflate strip that the file cuts gives it in place
+// of kBadDeflateData). kNoMemoryForCell when the inflater's state or the room to cut an oversized
+// Deflate stream cannot be had.
 // Warning texts (Finish): kTooManyCodes, kPackBitsTooManyData, kPackBitsTooManyCode,
-// kLzwTooManyData, kLzwTooManyCode, kLzwMissingEndOfCode.
+// kLzwTooManyData, kLzwTooManyCode, kLzwMissingEndOfCode, kDeflateTooManyData.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -35,9 +43,11 @@
 #include "error.hpp"
 #include "rif_file.hpp"
 
+struct libdeflate_decompressor;
+
 namespace rif {
 
-enum class StripCompression { kNone, kPackBits, kLzw };
+enum class StripCompression { kNone, kPackBits, kLzw, kDeflate };
 
 class StripDecoder {
  public:
@@ -53,6 +63,7 @@ class StripDecoder {
   Status DecodeNone(std::span<std::uint8_t> out);
   Status DecodePackBits(std::span<std::uint8_t> out);
   Status DecodeLzw(std::span<std::uint8_t> out);
+  Status DecodeDeflate(std::span<std::uint8_t> out);
 
   // Makes at least one raw byte available; false with fatal_ set to the strip's own message when
   // its byte count is used up, or to kUnexpectedEndOfFile when the file is.
@@ -93,6 +104,15 @@ class StripDecoder {
   // lzwStart_[c - 258] on.
   std::array<std::size_t, kTableSize> lzwStart_{};
   std::array<std::uint32_t, kTableSize> lzwLength_{};
+
+  // Deflate: the inflater's state, allocated with the decoder, and whether the current strip's
+  // stream went on past its rows.
+  struct FreeInflater {
+    void operator()(libdeflate_decompressor* inflater) const;
+  };
+  std::unique_ptr<libdeflate_decompressor, FreeInflater> inflater_;
+  std::vector<std::uint8_t> deflateIn_;  // the strip's raw bytes, whole
+  bool deflateTooMany_ = false;
 };
 
 }  // namespace rif

@@ -40,7 +40,7 @@ void ExpectSmall(const ToolRun& run) {
   }
 }
 
-enum Compression : std::uint32_t { kNone = 1, kLzw = 5, kPackBits = 32773 };
+enum Compression : std::uint32_t { kNone = 1, kLzw = 5, kDeflate = 8, kPackBits = 32773 };
 
 // One full LZW table of a single byte value: clear, 'A', then every code from 258 up to 4095, each
 // the string one byte longer than the last: about 5.4 kB of codes that decode to kLzwBombBytes.
@@ -97,6 +97,10 @@ std::vector<ImageCase> ImageCases() {
   // The bombs in a 512 MiB claim: everything they hold is decoded, then their strip runs out.
   cases.push_back({"LzwBombInHugeClaim", StripImage(32768, 16384, 8, {LzwBomb()}, kLzw).Build(),
                    "LZW too few codes.\n"});
+  // About 7 kB of Deflate that inflate to 1.2 MB, the last strip of the claim.
+  cases.push_back({"DeflateBombInHugeClaim",
+                   StripImage(32768, 16384, 8, {ZlibRepeats('A', 4500)}, kDeflate).Build(),
+                   "bad deflate data.\n"});
   cases.push_back({"PackBitsBombInHugeClaim",
                    StripImage(32768, 16384, 8, {PackBitsBomb()}, kPackBits).Build(),
                    "MPB too few codes.\n"});
@@ -108,6 +112,9 @@ std::vector<ImageCase> ImageCases() {
   cases.push_back({"PackBitsBombInSmallImage",
                    StripImage(64, 64, 8, {PackBitsBomb()}, kPackBits).Build(),
                    "MPB too many code (warning).\n", allA, square});
+  cases.push_back({"DeflateBombInSmallImage",
+                   StripImage(64, 64, 8, {ZlibRepeats('A', 4500)}, kDeflate).Build(),
+                   "deflate too many data (warning).\n", allA, square});
   // An image exactly as large as the LZW bomb, its end code included, is legitimately read whole.
   cases.push_back({"LzwBombExactly",
                    StripImage(kLzwBombBytes, 1, 8, {LzwBombCodes().Put(257).Bytes()}, kLzw).Build(),

@@ -484,6 +484,63 @@ std::vector<Case> LzwCases() {
   return cases;
 }
 
+std::vector<Case> DeflateCases() {
+  const auto deflate = [](std::uint32_t width, std::uint32_t height,
+                          const std::vector<std::string>& strips, std::uint32_t compression = 8,
+                          std::uint32_t rowsPerStrip = 0) {
+    return StripImage(width, height, 8, strips, compression, rowsPerStrip).Build();
+  };
+  const std::string stream = ZlibStored(Bytes({1, 2, 3, 4}));
+  std::string badCheck = stream;
+  badCheck.back() = static_cast<char>(badCheck.back() ^ 1);
+  // A stored block whose length and its complement disagree.
+  std::string badLength = stream;
+  badLength[5] = 0;
+  return {
+      {"OneStrip", deflate(2, 2, {stream}), "", {1, 2, 3, 4}},
+      {"OldCompressionNumber", deflate(2, 2, {stream}, 32946), "", {1, 2, 3, 4}},
+      {"OneStreamPerStrip",
+       deflate(2, 3, {ZlibStored(Bytes({1, 2, 3, 4})), ZlibStored(Bytes({5, 6}))}, 8, 2),
+       "",
+       {1, 2, 3, 4, 5, 6}},
+      {"StreamOfSeveralBlocks", deflate(300, 300, {ZlibStored(Repeat(90000, 7))}), "",
+       Samples(90000, 7)},
+      {"BytesAfterTheStreamAreIgnored", deflate(2, 2, {stream + Bytes({9, 9})}), "", {1, 2, 3, 4}},
+      {"FillOrderReversesTheStream",
+       StripImage(2, 2, 8, {Reverse(stream)}, 8).Short(266, 2).Build(),
+       "",
+       {1, 2, 3, 4}},
+      {"HorizontalDifferencing",
+       StripImage(3, 1, 8, {ZlibStored(Bytes({5, 1, 255}))}, 8).Short(317, 2).Build(),
+       "",
+       {5, 6, 5}},
+      {"StreamLongerThanTheRows",
+       deflate(2, 1, {stream}),
+       "deflate too many data (warning).\n",
+       {1, 2}},
+      // One stored block far longer than the strip: cut at the strip's rows, not kept whole.
+      {"LongBlockCutAtTheRows",
+       deflate(3, 1, {ZlibStored(Repeat(60000, 5))}),
+       "deflate too many data (warning).\n",
+       {5, 5, 5}},
+      {"CompressedMatches", deflate(37, 7, {ZlibRepeats('\x09', 1)}), "", Samples(259, 9)},
+      {"StreamShorterThanTheRows", deflate(3, 2, {stream}), "bad deflate data.\n"},
+      {"BadCheckSum", deflate(2, 2, {badCheck}), "bad deflate data.\n"},
+      {"BadStoredLength", deflate(2, 2, {badLength}), "bad deflate data.\n"},
+      {"NotAZlibStream", deflate(2, 2, {Bytes({1, 2, 3, 4})}), "bad deflate data.\n"},
+      {"EmptyStrip", deflate(2, 2, {""}), "bad deflate data.\n"},
+      {"SecondStripDamaged", deflate(2, 2, {ZlibStored(Bytes({1, 2})), badCheck}, 8, 1),
+       "bad deflate data.\n"},
+      {"StripCutByEndOfFile", AtEnd(StripImage(2, 2, 8, {stream}, 8), stream.substr(0, 8)),
+       "unexpected end of file.\n"},
+      // The file ends inside the strip's count but after the whole stream: nothing was missing.
+      {"CountPastTheEndAfterAWholeStream",
+       AtEnd(StripImage(2, 2, 8, {stream + "xx"}, 8), stream),
+       "",
+       {1, 2, 3, 4}},
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(HeaderAndTags, ByteExactFiles, testing::ValuesIn(HeaderAndTagCases()),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(SampleLayouts, ByteExactFiles, testing::ValuesIn(SampleLayoutCases()),
@@ -492,6 +549,7 @@ INSTANTIATE_TEST_SUITE_P(Uncompressed, ByteExactFiles, testing::ValuesIn(Uncompr
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(PackBits, ByteExactFiles, testing::ValuesIn(PackBitsCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Lzw, ByteExactFiles, testing::ValuesIn(LzwCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Deflate, ByteExactFiles, testing::ValuesIn(DeflateCases()), CaseName);
 
 // --- Outputs and their shape ---------------------------------------------------------------------
 
@@ -547,12 +605,14 @@ TEST(ReaderMessages, AreSpelledExactlyAndListed) {
       {m::kLzwBadCodeAfterClear, "LZW bad code after clear code."},
       {m::kLzwMissingClearCode, "LZW missing clear code."},
       {m::kLzwBadCode, "LZW bad code."},
+      {m::kBadDeflateData, "bad deflate data."},
       {m::kTooManyCodes, "too many codes"},
       {m::kPackBitsTooManyData, "MPB too many data"},
       {m::kPackBitsTooManyCode, "MPB too many code"},
       {m::kLzwTooManyData, "LZW too many data"},
       {m::kLzwTooManyCode, "LZW too many code"},
       {m::kLzwMissingEndOfCode, "LZW missing end of code"},
+      {m::kDeflateTooManyData, "deflate too many data"},
   };
   for (const auto& [constant, bytes] : kTexts) {
     EXPECT_EQ(constant, bytes);

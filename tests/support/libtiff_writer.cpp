@@ -2,13 +2,23 @@
 
 #include <tiffio.h>
 
+const char* CompressionName(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE:
+      return "None";
+    case COMPRESSION_PACKBITS:
+      return "PackBits";
+    case COMPRESSION_LZW:
+      return "Lzw";
+    default:
+      return "Deflate";
+  }
+}
+
 void PrintTo(const TiffLayout& l, std::ostream* os) {
-  *os << (l.compression == COMPRESSION_NONE       ? "None"
-          : l.compression == COMPRESSION_PACKBITS ? "PackBits"
-                                                  : "Lzw")
-      << (l.predictor == 2 ? "+predictor " : " ") << l.bits << "-bit "
-      << (l.bigEndian ? "big" : "little") << "-endian fill " << l.fillOrder << ", " << l.width
-      << "x" << l.height << " by " << l.rowsPerStrip << " rows";
+  *os << CompressionName(l.compression) << (l.predictor == 2 ? "+predictor " : " ") << l.bits
+      << "-bit " << (l.bigEndian ? "big" : "little") << "-endian fill " << l.fillOrder << ", "
+      << l.width << "x" << l.height << " by " << l.rowsPerStrip << " rows";
 }
 
 bool WriteWithLibtiff(const std::string& path, const TiffLayout& l,

@@ -1,5 +1,7 @@
 #include "tiff_builder.hpp"
 
+#include <algorithm>
+
 std::string TiffBuilder::Bytes2(std::uint32_t value) const {
   const char lo = static_cast<char>(value & 0xFF), hi = static_cast<char>((value >> 8) & 0xFF);
   return bigEndian_ ? std::string{hi, lo} : std::string{lo, hi};
@@ -120,4 +122,63 @@ std::string LzwCodes::Bytes() const {
   for (std::size_t i = 0; i < bits_.size(); ++i)
     if (bits_[i]) out[i / 8] = static_cast<char>(out[i / 8] | (0x80 >> (i % 8)));
   return out;
+}
+
+namespace {
+
+// The zlib check of the bytes, most significant byte first.
+std::string Adler32(const std::string& bytes) {
+  std::uint32_t a = 1, b = 0;
+  for (const char c : bytes) {
+    a = (a + static_cast<unsigned char>(c)) % 65521;
+    b = (b + a) % 65521;
+  }
+  const std::uint32_t adler = (b << 16) | a;
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
+  return out;
+}
+
+}  // namespace
+
+std::string ZlibRepeats(char byte, std::uint32_t matches) {
+  std::vector<bool> bits;  // in stream order: each byte is filled from its least significant bit
+  const auto put = [&](std::uint32_t value, int count, bool codeOrder) {
+    for (int i = 0; i < count; ++i)
+      bits.push_back(((value >> (codeOrder ? count - 1 - i : i)) & 1) != 0);
+  };
+  put(1, 1, false);  // the last block
+  put(1, 2, false);  // fixed Huffman codes
+  const auto literal = static_cast<std::uint8_t>(byte);
+  if (literal < 144)
+    put(0x30u + literal, 8, true);
+  else
+    put(0x190u + (literal - 144u), 9, true);
+  for (std::uint32_t k = 0; k < matches; ++k) {
+    put(0xC5, 8, true);  // length code 285: 258 bytes
+    put(0, 5, true);     // distance code 0: 1 byte back
+  }
+  put(0, 7, true);  // end of block
+  std::string out = "\x78\x01";
+  out.resize(2 + (bits.size() + 7) / 8, '\0');
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    if (bits[i]) out[2 + i / 8] = static_cast<char>(out[2 + i / 8] | (1 << (i % 8)));
+  return out + Adler32(std::string(1 + std::size_t{258} * matches, byte));
+}
+
+std::string ZlibStored(const std::string& bytes) {
+  std::string out = "\x78\x01";  // Deflate with a 32 KiB window, no preset dictionary
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min<std::size_t>(bytes.size() - at, 65535);
+    const bool last = at + n == bytes.size();
+    out += static_cast<char>(last ? 1 : 0);
+    for (const std::size_t field : {n, n ^ 0xFFFF}) {
+      out += static_cast<char>(field & 0xFF);
+      out += static_cast<char>(field >> 8);
+    }
+    out += bytes.substr(at, n);
+    at += n;
+  } while (at < bytes.size());
+  return out + Adler32(bytes);
 }

@@ -75,3 +75,12 @@ class LzwCodes {
   std::uint32_t next_ = 258;
   bool afterClear_ = true;
 };
+
+// A zlib stream that holds the bytes in stored (uncompressed) Deflate blocks of up to 65535 bytes,
+// with its Adler-32 check; every byte of it is known, so tests can damage any part.
+std::string ZlibStored(const std::string& bytes);
+
+// A zlib stream of one fixed-Huffman block: the byte once, then `matches` copies of the longest
+// match (258 bytes at distance 1), so 1 + 258 x matches bytes from 13 bits per match: a Deflate
+// bomb.
+std::string ZlibRepeats(char byte, std::uint32_t matches);
