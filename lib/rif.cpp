@@ -31,6 +31,10 @@ enum Tag : std::uint16_t {
   kStripByteCounts = 279,
   kPlanarConfiguration = 284,
   kPredictor = 317,
+  kTileWidth = 322,
+  kTileLength = 323,
+  kTileOffsets = 324,
+  kTileByteCounts = 325,
 };
 
 enum FieldType : std::uint32_t { kAscii = 2, kShort = 3, kLong = 4 };
@@ -38,7 +42,7 @@ enum FieldType : std::uint32_t { kAscii = 2, kShort = 3, kLong = 4 };
 // The field types a single-valued tag is taken from; any other type means its default.
 enum class Single { kShort, kShortOrLong };
 
-// A strip table: its tag and the three ways it can fail.
+// A strip or tile table: its tag and the three ways it can fail.
 struct StripTable {
   Tag tag;
   std::string_view noMemory;
@@ -51,6 +55,11 @@ constexpr StripTable kOffsetTable{kStripOffsets, message::kNoMemoryForStripOffse
 constexpr StripTable kByteCountTable{kStripByteCounts, message::kNoMemoryForStripByteCount,
                                      message::kMissingStripByteCount,
                                      message::kBadNumberOfStripByteCount};
+constexpr StripTable kTileOffsetTable{kTileOffsets, message::kNoMemoryForTileOffset,
+                                      message::kMissingTileOffset, message::kBadNumberOfTileOffset};
+constexpr StripTable kTileByteCountTable{kTileByteCounts, message::kNoMemoryForTileByteCount,
+                                         message::kMissingTileByteCount,
+                                         message::kBadNumberOfTileByteCount};
 
 template <std::uint32_t... kValues>
 constexpr bool OneOf(std::uint32_t value) {
@@ -214,6 +223,12 @@ class Reading {
   Status ReadBitsPerSample(LabelImage& image);
   Status ReadDescription(LabelImage& image);
   Status ReadPixels(LabelImage& image);
+  Status ReadStrips(LabelImage& image, const Layout& layout, std::uint32_t rowsPerStrip,
+                    StripDecoder& decoder);
+  Status ReadTiles(LabelImage& image, const Layout& imageLayout, std::uint32_t tileWidth,
+                   std::uint32_t tileLength, StripDecoder& decoder);
+  Status DecodeInPlace(StripDecoder& decoder, std::uint32_t offset, std::uint32_t byteCount,
+                       const Layout& layout, std::uint32_t rows, std::uint16_t* samples);
 
   ReaderMessages messages_;
   const ImageRequest& request_;
@@ -390,10 +405,28 @@ Status Reading::ReadPixels(LabelImage& image) {
     if (!field.accepts(value.value())) return Fatal(field.message);
     fields[i] = value.value();
   }
-  const StripCompression compression = CompressionOf(fields[kCompressionField]);
   const auto height = static_cast<std::uint32_t>(image.height);
   const auto width = static_cast<std::uint32_t>(image.width);
-  const std::uint32_t rowsPerStrip = std::min(fields[kRowsPerStripField], height);
+
+  // Tiles are read only where strips cannot be: a directory whose StripOffsets is unusable and that
+  // has a TileWidth entry. Every file with usable strips is read as before, and a failed lookup
+  // here leaves its message to the strip tables' checks.
+  std::uint32_t tileWidth = 0, tileLength = 0;
+  bool tiled = false;
+  if (auto strips = GetIFD(kStripOffsets);
+      strips && strips.value() != kShort && strips.value() != kLong) {
+    auto tiles = GetIFD(kTileWidth);
+    tiled = tiles && tiles.value() != 0;
+  }
+  if (tiled) {
+    auto across = GetSingle(kTileWidth, Single::kShortOrLong, 0);
+    if (!across) return across.failure();
+    auto down = GetSingle(kTileLength, Single::kShortOrLong, 0);
+    if (!down) return down.failure();
+    if (across.value() == 0 || down.value() == 0) return Fatal(message::kBadTileSize);
+    tileWidth = across.value();
+    tileLength = down.value();
+  }
 
   // The image is one request, its row pointers included, judged whole before anything is taken.
   // Width and height are below 2^31, so the sum stays below 2^64. The block is not initialised: its
@@ -409,36 +442,103 @@ Status Reading::ReadPixels(LabelImage& image) {
     return Fatal(message::kNoMemoryForCell);
   }
 
+  const auto bits = static_cast<unsigned>(image.bitsPerSample);
+  const Layout layout{
+      .width = width,
+      .bits = bits,
+      // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
+      // dropped.
+      .rowBytes = (std::uint64_t{width} * bits + 7) / 8,
+      .swapBytes = (!littleEndian_) != (std::endian::native == std::endian::big),
+      .predictor = fields[kPredictorField] == 2,
+  };
+  StripDecoder decoder(file_, messages_, CompressionOf(fields[kCompressionField]),
+                       fields[kFillOrderField] == 2);
+  if (tiled) return ReadTiles(image, layout, tileWidth, tileLength, decoder);
+  return ReadStrips(image, layout, std::min(fields[kRowsPerStripField], height), decoder);
+}
+
+// Decodes the strip's bytes into the end of its own part of the sample block and spreads them
+// there.
+Status Reading::DecodeInPlace(StripDecoder& decoder, std::uint32_t offset, std::uint32_t byteCount,
+                              const Layout& layout, std::uint32_t rows, std::uint16_t* samples) {
+  const std::uint64_t packed = rows * layout.rowBytes;
+  // The packed bytes end where the strip's samples end; spreading them in place never overtakes a
+  // byte not yet read.
+  std::uint8_t* const bytes =
+      reinterpret_cast<std::uint8_t*>(samples) + (std::uint64_t{rows} * layout.width * 2 - packed);
+  decoder.Start(offset, byteCount);
+  if (Status decoded = decoder.Decode({bytes, packed}); !decoded) return decoded.failure();
+  if (Status finished = decoder.Finish(); !finished) return finished.failure();
+  Spread(layout, rows, bytes, samples);
+  return {};
+}
+
+Status Reading::ReadStrips(LabelImage& image, const Layout& layout, std::uint32_t rowsPerStrip,
+                           StripDecoder& decoder) {
+  const auto height = static_cast<std::uint32_t>(image.height);
   const std::uint64_t strips = (std::uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
   auto offsets = GetStrip(kOffsetTable, strips);
   if (!offsets) return offsets.failure();
   auto byteCounts = GetStrip(kByteCountTable, strips);
   if (!byteCounts) return byteCounts.failure();
 
-  const Layout layout{
-      .width = width,
-      .bits = static_cast<unsigned>(image.bitsPerSample),
-      // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
-      // dropped.
-      .rowBytes = (std::uint64_t{width} * static_cast<unsigned>(image.bitsPerSample) + 7) / 8,
-      .swapBytes = (!littleEndian_) != (std::endian::native == std::endian::big),
-      .predictor = fields[kPredictorField] == 2,
-  };
-  StripDecoder decoder(file_, messages_, compression, fields[kFillOrderField] == 2);
   std::uint64_t strip = 0;
   for (std::uint64_t first = 0; first < height; first += rowsPerStrip, ++strip) {
     const auto rows =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - first));
-    std::uint16_t* const samples = image.samples.data() + first * width;
-    const std::uint64_t packed = rows * layout.rowBytes;
-    // The packed bytes end where the strip's samples end; spreading them in place never overtakes a
-    // byte not yet read.
-    std::uint8_t* const bytes =
-        reinterpret_cast<std::uint8_t*>(samples) + (std::uint64_t{rows} * width * 2 - packed);
-    decoder.Start(offsets.value()[strip], byteCounts.value()[strip]);
-    if (Status decoded = decoder.Decode({bytes, packed}); !decoded) return decoded.failure();
-    if (Status finished = decoder.Finish(); !finished) return finished.failure();
-    Spread(layout, rows, bytes, samples);
+    if (Status read = DecodeInPlace(decoder, offsets.value()[strip], byteCounts.value()[strip],
+                                    layout, rows, image.samples.data() + first * layout.width);
+        !read)
+      return read.failure();
+  }
+  return {};
+}
+
+// Each tile is decoded whole, edge tiles with their padding, into a block of its own, and the part
+// that lies inside the image is copied into place.
+Status Reading::ReadTiles(LabelImage& image, const Layout& imageLayout, std::uint32_t tileWidth,
+                          std::uint32_t tileLength, StripDecoder& decoder) {
+  const auto height = static_cast<std::uint32_t>(image.height);
+  const std::uint32_t width = imageLayout.width;
+  // The tile's block is a request of its own: a tile may be larger than the image. Both sides are
+  // below 2^32, so their product stays below 2^64; it is judged before it is doubled.
+  const std::uint64_t tileSamples = std::uint64_t{tileWidth} * tileLength;
+  if (tileSamples > memoryLimit_ / 2) return Fatal(message::kNoMemoryForCell);
+  LabelImage::Samples tile;
+  try {
+    tile.resize(tileSamples);
+  } catch (const std::bad_alloc&) {
+    return Fatal(message::kNoMemoryForCell);
+  } catch (const std::length_error&) {
+    return Fatal(message::kNoMemoryForCell);
+  }
+
+  // Every tile holds at least one sample of the image, so the count stays below the image's
+  // samples, which were found to fit.
+  const std::uint64_t across = (std::uint64_t{width} + tileWidth - 1) / tileWidth;
+  const std::uint64_t down = (std::uint64_t{height} + tileLength - 1) / tileLength;
+  auto offsets = GetStrip(kTileOffsetTable, across * down);
+  if (!offsets) return offsets.failure();
+  auto byteCounts = GetStrip(kTileByteCountTable, across * down);
+  if (!byteCounts) return byteCounts.failure();
+
+  Layout layout = imageLayout;
+  layout.width = tileWidth;
+  layout.rowBytes = (std::uint64_t{tileWidth} * layout.bits + 7) / 8;
+  std::uint64_t index = 0;
+  for (std::uint64_t top = 0; top < height; top += tileLength) {
+    const std::uint64_t rows = std::min<std::uint64_t>(tileLength, height - top);
+    for (std::uint64_t left = 0; left < width; left += tileWidth, ++index) {
+      if (Status read = DecodeInPlace(decoder, offsets.value()[index], byteCounts.value()[index],
+                                      layout, tileLength, tile.data());
+          !read)
+        return read.failure();
+      const std::uint64_t columns = std::min<std::uint64_t>(tileWidth, width - left);
+      for (std::uint64_t row = 0; row < rows; ++row)
+        std::memcpy(image.samples.data() + (top + row) * width + left,
+                    tile.data() + row * tileWidth, columns * 2);
+    }
   }
   return {};
 }

@@ -14,6 +14,12 @@
 //                          RowsPerStrip (278): above the height, or absent, means one strip
 //                          Predictor (317): 1 none, 2 horizontal differencing
 //                          StripOffsets (273), StripByteCounts (279): SHORT or LONG, one per strip
+//                          or, where StripOffsets is absent or of another type and a TileWidth
+//                          entry is there, tiles: TileWidth (322), TileLength (323): single SHORT
+//                          or LONG, not 0 (any size: a tile may be larger than the image);
+//                          TileOffsets (324), TileByteCounts (325): SHORT or LONG, one per tile,
+//                          row by row. Each tile is decoded whole, as a strip of TileLength rows of
+//                          TileWidth samples, and cut at the image's right and bottom edges.
 // Only the first directory is read; of two entries with the same tag the first in the file counts.
 // A tag that is absent, of another type, or not single-valued takes its default. Samples of 1 to 7
 // and 9 to 15 bits are packed most significant bit first, each row starting on a byte boundary;
@@ -52,9 +58,15 @@
 //   "bad number of strip offset."
 //   "no allocatable memory for strip bytes count."  "missing strip bytes count."
 //   "bad number of strip bytes count."
-//   while strips are decoded: "too few codes."  "MPB too few codes."  "LZW too few codes."
-//   "LZW unexpected end of code."  "LZW bad code after clear code."  "LZW missing clear code."
-//   "LZW bad code."  "bad deflate data." (a damaged zlib stream, or one that ends before the
+//   tiled:   "bad tile size."  (TileWidth or TileLength absent, unusable or 0, checked before the
+//            image's memory)  "no allocatable memory for cell." (also: a tile of TileWidth x
+//            TileLength x 2 bytes cannot be had)  "no allocatable memory for tile offset."
+//            "missing tile offset."  "bad number of tile offset."
+//            "no allocatable memory for tile bytes count."  "missing tile bytes count."
+//            "bad number of tile bytes count."
+//   while strips (or tiles) are decoded: "too few codes."  "MPB too few codes."  "LZW too few
+//   codes." "LZW unexpected end of code."  "LZW bad code after clear code."  "LZW missing clear
+//   code." "LZW bad code."  "bad deflate data." (a damaged zlib stream, or one that ends before the
 //   strip's rows do)  "unexpected end of file."
 // Each text is also a constant of rif::message below, which the reader, its tests and the fuzz
 // targets use; the lines around the texts are built with Error() (error.hpp), as every message is.
@@ -112,6 +124,15 @@ inline constexpr std::string_view kNoMemoryForStripByteCount =
     "no allocatable memory for strip bytes count.";
 inline constexpr std::string_view kMissingStripByteCount = "missing strip bytes count.";
 inline constexpr std::string_view kBadNumberOfStripByteCount = "bad number of strip bytes count.";
+// Tiled images: the tile's size, then the tile tables, each failing where a strip table would.
+inline constexpr std::string_view kBadTileSize = "bad tile size.";
+inline constexpr std::string_view kNoMemoryForTileOffset = "no allocatable memory for tile offset.";
+inline constexpr std::string_view kMissingTileOffset = "missing tile offset.";
+inline constexpr std::string_view kBadNumberOfTileOffset = "bad number of tile offset.";
+inline constexpr std::string_view kNoMemoryForTileByteCount =
+    "no allocatable memory for tile bytes count.";
+inline constexpr std::string_view kMissingTileByteCount = "missing tile bytes count.";
+inline constexpr std::string_view kBadNumberOfTileByteCount = "bad number of tile bytes count.";
 inline constexpr std::string_view kTooFewCodes = "too few codes.";
 inline constexpr std::string_view kPackBitsTooFewCodes = "MPB too few codes.";
 inline constexpr std::string_view kLzwTooFewCodes = "LZW too few codes.";
@@ -155,6 +176,13 @@ inline constexpr std::string_view kFailures[] = {
     kNoMemoryForStripByteCount,
     kMissingStripByteCount,
     kBadNumberOfStripByteCount,
+    kBadTileSize,
+    kNoMemoryForTileOffset,
+    kMissingTileOffset,
+    kBadNumberOfTileOffset,
+    kNoMemoryForTileByteCount,
+    kMissingTileByteCount,
+    kBadNumberOfTileByteCount,
     kTooFewCodes,
     kPackBitsTooFewCodes,
     kLzwTooFewCodes,

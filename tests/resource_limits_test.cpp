@@ -91,6 +91,27 @@ std::vector<ImageCase> ImageCases() {
                        .Raw(279, TiffBuilder::kLong, 1u << 28, 8)
                        .Build(),
                    "unexpected end of file.\n"});
+  // The same in tiles of one sample, which the tile tables claim.
+  cases.push_back({"HugeTileTables",
+                   StripImage(1, 1u << 28, 16, {"ab"})
+                       .Remove(273)
+                       .Remove(279)
+                       .Long(322, 1)
+                       .Long(323, 1)
+                       .Raw(324, TiffBuilder::kLong, 1u << 28, 8)
+                       .Raw(325, TiffBuilder::kLong, 1u << 28, 8)
+                       .Build(),
+                   "unexpected end of file.\n"});
+  // One tile of (2^32 - 1)^2 samples over a single sample.
+  cases.push_back({"ImpossibleTile",
+                   StripImage(1, 1, 8, {"a"})
+                       .Remove(273)
+                       .Long(322, 0xFFFFFFFF)
+                       .Long(323, 0xFFFFFFFF)
+                       .Long(324, 8)
+                       .Long(325, 1)
+                       .Build(),
+                   "no allocatable memory for cell.\n"});
   // No machine holds (2^31 - 1)^2 samples.
   cases.push_back({"ImpossibleClaim", StripImage(0x7FFFFFFF, 0x7FFFFFFF, 16, {"ab"}).Build(),
                    "no allocatable memory for cell.\n"});

@@ -21,7 +21,11 @@ std::string Name(const Layout& l) {
   return std::string(CompressionName(l.compression)) + (l.predictor == 2 ? "Predictor" : "") +
          "Bits" + std::to_string(l.bits) + (l.bigEndian ? "Big" : "Little") + "Fill" +
          std::to_string(l.fillOrder) + "_" + std::to_string(l.width) + "x" +
-         std::to_string(l.height) + "By" + std::to_string(l.rowsPerStrip);
+         std::to_string(l.height) + "By" + std::to_string(l.rowsPerStrip) +
+         (l.tileWidth != 0
+              ? "Tiles" + std::to_string(l.tileWidth) + "x" + std::to_string(l.tileLength)
+              : "") +
+         (l.bigTiff ? "BigTiff" : "");
 }
 
 // Runs of equal values, gentle slopes and noise, so that every decoder meets long strings, short
@@ -94,6 +98,15 @@ std::vector<Layout> Layouts() {
   // Deflate strips long enough for several compressed blocks, in either fill order.
   layouts.push_back({COMPRESSION_ADOBE_DEFLATE, 2, 1, false, 16, 311, 200, 150});
   layouts.push_back({COMPRESSION_ADOBE_DEFLATE, 1, 2, true, 8, 311, 200, 200});
+  // Tiles in every compression: edge tiles cut on both sides, a tile larger than the image, and a
+  // grid that ends exactly at the image's edges.
+  layouts.push_back({COMPRESSION_NONE, 1, 1, false, 8, 50, 23, 0, 16, 16});
+  layouts.push_back({COMPRESSION_NONE, 1, 1, true, 16, 5, 3, 0, 32, 16});
+  layouts.push_back({COMPRESSION_PACKBITS, 1, 2, false, 16, 64, 48, 0, 32, 16});
+  layouts.push_back({COMPRESSION_LZW, 1, 1, true, 8, 70, 41, 0, 16, 32});
+  layouts.push_back({COMPRESSION_LZW, 2, 1, false, 16, 311, 200, 0, 64, 48});
+  layouts.push_back({COMPRESSION_ADOBE_DEFLATE, 2, 2, true, 16, 33, 37, 0, 16, 16});
+  layouts.push_back({COMPRESSION_ADOBE_DEFLATE, 1, 1, false, 8, 13, 9, 0, 16, 16});
   return layouts;
 }
 
@@ -125,7 +138,8 @@ TEST_P(ProgramsOnWrittenFiles, PrintWhatTheyPrintForTheUncompressedStrip) {
 
 INSTANTIATE_TEST_SUITE_P(
     NewKinds, ProgramsOnWrittenFiles,
-    testing::Values(Layout{COMPRESSION_ADOBE_DEFLATE, 2, 1, true, 16, 61, 47, 8}),
+    testing::Values(Layout{COMPRESSION_ADOBE_DEFLATE, 2, 1, true, 16, 61, 47, 8},
+                    Layout{COMPRESSION_LZW, 1, 1, false, 8, 61, 47, 0, 16, 32}),
     [](const testing::TestParamInfo<Layout>& param) { return Name(param.param); });
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WrittenByLibtiff, testing::ValuesIn(Layouts()),

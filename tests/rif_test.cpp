@@ -541,6 +541,66 @@ std::vector<Case> DeflateCases() {
   };
 }
 
+// An image in tiles of the given size, one uncompressed tile after another, row by row.
+TiffBuilder TiledImage(std::uint32_t width, std::uint32_t height, std::uint32_t bits,
+                       std::uint32_t tileWidth, std::uint32_t tileLength,
+                       const std::vector<std::string>& tiles) {
+  TiffBuilder tiff = StripImage(width, height, bits, {}).Remove(273).Remove(279);
+  std::vector<std::uint32_t> offsets, counts;
+  for (const std::string& tile : tiles) {
+    offsets.push_back(tiff.Data(tile));
+    counts.push_back(static_cast<std::uint32_t>(tile.size()));
+  }
+  return tiff.Long(322, tileWidth).Long(323, tileLength).Longs(324, offsets).Longs(325, counts);
+}
+
+std::vector<Case> TileCases() {
+  // 3 x 3 samples in 2 x 2 tiles: the right and bottom tiles are cut at the image's edges.
+  const std::vector<std::string> quarters{Bytes({1, 2, 4, 5}), Bytes({3, 0, 6, 0}),
+                                          Bytes({7, 8, 0, 0}), Bytes({9, 0, 0, 0})};
+  const Samples nine{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const auto quartered = [&] { return TiledImage(3, 3, 8, 2, 2, quarters); };
+  return {
+      {"CutAtTheEdges", quartered().Build(), "", nine},
+      {"ShortTileSizes", quartered().Short(322, 2).Short(323, 2).Build(), "", nine},
+      // Rows of 1-bit samples start on a byte boundary of the tile's rows, not the image's.
+      {"TileLargerThanTheImage",
+       TiledImage(3, 1, 1, 16, 2, {Bytes({0xA0, 0x00, 0xFF, 0xFF})}).Build(),
+       "",
+       {1, 0, 1}},
+      {"PredictorWithinTileRows",
+       TiledImage(3, 2, 8, 2, 2, {Bytes({5, 1, 7, 2}), Bytes({3, 9, 4, 9})}).Short(317, 2).Build(),
+       "",
+       {5, 6, 3, 7, 9, 4}},
+      {"DeflateTile",
+       TiledImage(1, 1, 8, 1, 1, {ZlibStored(Bytes({6}))}).Short(259, 8).Build(),
+       "",
+       {6}},
+      {"EveryTileWarns",
+       TiledImage(1, 2, 8, 1, 1, {Bytes({1, 9}), Bytes({2, 9})}).Build(),
+       "too many codes (warning).\ntoo many codes (warning).\n",
+       {1, 2}},
+      {"TileDataShort", TiledImage(2, 1, 8, 2, 1, {Bytes({1})}).Build(), "too few codes.\n"},
+      // Usable strip tables decide: the tile entries are not looked at.
+      {"StripsWinOverTiles", Small().Long(322, 0).Long(324, 5).Build(), "", {1, 2, 3, 4}},
+      {"TilesWithoutTileWidthAreNotSeen", quartered().Remove(322).Build(),
+       "missing strip offset.\n"},
+      {"TileWidthZero", quartered().Long(322, 0).Build(), "bad tile size.\n"},
+      {"TileLengthMissing", quartered().Remove(323).Build(), "bad tile size.\n"},
+      {"TileLengthAscii", quartered().Ascii(323, "2").Build(), "bad tile size.\n"},
+      {"TileOffsetsMissing", quartered().Remove(324).Build(), "missing tile offset.\n"},
+      {"TileOffsetsOneTooFew", quartered().Longs(324, {8, 8, 8}).Build(),
+       "bad number of tile offset.\n"},
+      {"TileByteCountsMissing", quartered().Remove(325).Build(), "missing tile bytes count.\n"},
+      {"TileByteCountsOneTooMany", quartered().Longs(325, {4, 4, 4, 4, 4}).Build(),
+       "bad number of tile bytes count.\n"},
+      // The tile grid, not the image, counts the tiles: 3 x 3 in 2 x 3 tiles is 2 tiles.
+      {"GridOfTilesCounts", quartered().Long(323, 3).Build(), "bad number of tile offset.\n"},
+      {"FirstFailingTileCheckDecides", quartered().Long(322, 0).Remove(324).Remove(325).Build(),
+       "bad tile size.\n"},
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(HeaderAndTags, ByteExactFiles, testing::ValuesIn(HeaderAndTagCases()),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(SampleLayouts, ByteExactFiles, testing::ValuesIn(SampleLayoutCases()),
@@ -550,6 +610,7 @@ INSTANTIATE_TEST_SUITE_P(Uncompressed, ByteExactFiles, testing::ValuesIn(Uncompr
 INSTANTIATE_TEST_SUITE_P(PackBits, ByteExactFiles, testing::ValuesIn(PackBitsCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Lzw, ByteExactFiles, testing::ValuesIn(LzwCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Deflate, ByteExactFiles, testing::ValuesIn(DeflateCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Tiles, ByteExactFiles, testing::ValuesIn(TileCases()), CaseName);
 
 // --- Outputs and their shape ---------------------------------------------------------------------
 
@@ -598,6 +659,13 @@ TEST(ReaderMessages, AreSpelledExactlyAndListed) {
       {m::kNoMemoryForStripByteCount, "no allocatable memory for strip bytes count."},
       {m::kMissingStripByteCount, "missing strip bytes count."},
       {m::kBadNumberOfStripByteCount, "bad number of strip bytes count."},
+      {m::kBadTileSize, "bad tile size."},
+      {m::kNoMemoryForTileOffset, "no allocatable memory for tile offset."},
+      {m::kMissingTileOffset, "missing tile offset."},
+      {m::kBadNumberOfTileOffset, "bad number of tile offset."},
+      {m::kNoMemoryForTileByteCount, "no allocatable memory for tile bytes count."},
+      {m::kMissingTileByteCount, "missing tile bytes count."},
+      {m::kBadNumberOfTileByteCount, "bad number of tile bytes count."},
       {m::kTooFewCodes, "too few codes."},
       {m::kPackBitsTooFewCodes, "MPB too few codes."},
       {m::kLzwTooFewCodes, "LZW too few codes."},
@@ -695,6 +763,15 @@ TEST(ReadImageFile, RequestsAreJudgedWholeAgainstTheMemoryLimit) {
   EXPECT_EQ(Read(file, {.description = true, .memoryLimit = 11}).log, "");
   EXPECT_EQ(Read(file, {.description = true, .memoryLimit = 10}).log,
             "no allocatable memory for image description.\n");
+  // One row of eight samples in 1 x 1 tiles: 8 + 16 bytes of image, 8 x 4 bytes per tile table.
+  const std::string tiles = TiledImage(8, 1, 8, 1, 1, std::vector<std::string>(8, "a")).Build();
+  EXPECT_EQ(Read(tiles, {.pixels = true, .memoryLimit = 32}).log, "");
+  EXPECT_EQ(Read(tiles, {.pixels = true, .memoryLimit = 31}).log,
+            "no allocatable memory for tile offset.\n");
+  // A tile's own block, 2^16 x 2^16 x 2 bytes, is a request of its own.
+  const std::string bigTile = TiledImage(1, 1, 8, 1 << 16, 1 << 16, {"a"}).Build();
+  EXPECT_EQ(Read(bigTile, {.pixels = true, .memoryLimit = 1u << 30}).log,
+            "no allocatable memory for cell.\n");
 }
 
 long PeakResidentKilobytes() {
