@@ -37,7 +37,15 @@ enum Tag : std::uint16_t {
   kTileByteCounts = 325,
 };
 
-enum FieldType : std::uint32_t { kAscii = 2, kShort = 3, kLong = 4 };
+enum FieldType : std::uint32_t {
+  kAscii = 2,
+  kShort = 3,
+  kLong = 4,
+  // BigTIFF only: 8-byte unsigned and signed integers and directory offsets.
+  kLong8 = 16,
+  kSignedLong8 = 17,
+  kIfd8 = 18,
+};
 
 // The field types a single-valued tag is taken from; any other type means its default.
 enum class Single { kShort, kShortOrLong };
@@ -133,6 +141,18 @@ std::uint64_t PhysicalMemory() {
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
+// A strip or tile table as read: 4-byte values from a TIFF file, 8-byte ones from a BigTIFF file,
+// so that each file's table costs what its memory check judged.
+class OffsetTable {
+ public:
+  std::uint64_t operator[](std::size_t i) const { return wide_.empty() ? narrow_[i] : wide_[i]; }
+
+ private:
+  friend class Reading;
+  std::vector<std::uint32_t> narrow_;
+  std::vector<std::uint64_t> wide_;
+};
+
 // How the decoded bytes of a strip become samples.
 struct Layout {
   std::uint32_t width;
@@ -213,11 +233,15 @@ class Reading {
   Result<std::uint32_t> GetChar();
   Result<std::uint32_t> Get2();
   Result<std::uint32_t> Get4();
+  Result<std::uint64_t> Get8();
+  // An offset or a count: 4 bytes in a TIFF file, 8 in a BigTIFF file.
+  Result<std::uint64_t> GetWord();
 
   Status ReadHeader();
   Result<std::uint32_t> GetIFD(std::uint16_t tag);
+  Result<std::uint64_t> GetInteger(std::uint32_t type);
   Result<std::uint32_t> GetSingle(std::uint16_t tag, Single types, std::uint32_t fallback);
-  Result<std::vector<std::uint32_t>> GetStrip(const StripTable& table, std::uint64_t count);
+  Result<OffsetTable> GetStrip(const StripTable& table, std::uint64_t count);
 
   Status ReadSize(LabelImage& image);
   Status ReadBitsPerSample(LabelImage& image);
@@ -227,7 +251,7 @@ class Reading {
                     StripDecoder& decoder);
   Status ReadTiles(LabelImage& image, const Layout& imageLayout, std::uint32_t tileWidth,
                    std::uint32_t tileLength, StripDecoder& decoder);
-  Status DecodeInPlace(StripDecoder& decoder, std::uint32_t offset, std::uint32_t byteCount,
+  Status DecodeInPlace(StripDecoder& decoder, std::uint64_t offset, std::uint64_t byteCount,
                        const Layout& layout, std::uint32_t rows, std::uint16_t* samples);
 
   ReaderMessages messages_;
@@ -235,7 +259,8 @@ class Reading {
   const std::uint64_t memoryLimit_;
   ByteFile file_;
   bool littleEndian_ = true;
-  std::uint32_t directory_ = 0;  // offset of the first image file directory
+  bool bigTiff_ = false;
+  std::uint64_t directory_ = 0;  // offset of the first image file directory
 };
 
 Result<std::uint32_t> Reading::GetChar() {
@@ -262,6 +287,23 @@ Result<std::uint32_t> Reading::Get4() {
                        : 65536 * first.value() + second.value();
 }
 
+Result<std::uint64_t> Reading::Get8() {
+  auto first = Get4();
+  if (!first) return first.failure();
+  auto second = Get4();
+  if (!second) return second.failure();
+  const std::uint64_t low = littleEndian_ ? first.value() : second.value();
+  const std::uint64_t high = littleEndian_ ? second.value() : first.value();
+  return (high << 32) | low;
+}
+
+Result<std::uint64_t> Reading::GetWord() {
+  if (bigTiff_) return Get8();
+  auto word = Get4();
+  if (!word) return word.failure();
+  return std::uint64_t{word.value()};
+}
+
 Status Reading::ReadHeader() {
   auto mark = GetChar();
   if (!mark) return mark.failure();
@@ -272,8 +314,18 @@ Status Reading::ReadHeader() {
   if (second.value() != mark.value()) return Fatal(message::kBadMagicNumber);
   auto magic = Get2();
   if (!magic) return magic.failure();
-  if (magic.value() != 42) return Fatal(message::kBadMagicNumber);
-  auto offset = Get4();
+  // BigTIFF: 43, then the size of its offsets, 8, and a reserved 0.
+  if (magic.value() == 43) {
+    bigTiff_ = true;
+    auto offsetSize = Get2();
+    if (!offsetSize) return offsetSize.failure();
+    auto reserved = Get2();
+    if (!reserved) return reserved.failure();
+    if (offsetSize.value() != 8 || reserved.value() != 0) return Fatal(message::kBadMagicNumber);
+  } else if (magic.value() != 42) {
+    return Fatal(message::kBadMagicNumber);
+  }
+  auto offset = GetWord();
   if (!offset) return offset.failure();
   if (offset.value() == 0) return Fatal(message::kNoImageFileDirectory);
   directory_ = offset.value();
@@ -284,57 +336,94 @@ Status Reading::ReadHeader() {
 // count. Entries need not be sorted, so the scan always starts at the first.
 Result<std::uint32_t> Reading::GetIFD(std::uint16_t tag) {
   file_.Seek(directory_);
-  auto entries = Get2();
-  if (!entries) return entries;
-  for (std::uint32_t i = 0; i < entries.value(); ++i) {
+  std::uint64_t entries = 0;
+  if (bigTiff_) {
+    auto count = Get8();
+    if (!count) return count.failure();
+    entries = count.value();
+  } else {
+    auto count = Get2();
+    if (!count) return count;
+    entries = count.value();
+  }
+  for (std::uint64_t i = 0; i < entries; ++i) {
     auto entryTag = Get2();
     if (!entryTag) return entryTag;
     if (entryTag.value() == tag) return Get2();
-    file_.Skip(10);
+    file_.Skip(bigTiff_ ? 18 : 10);
   }
   return 0u;
+}
+
+// Whether a table or a single value may be stored in the type: SHORT or LONG, and in a BigTIFF file
+// the 8-byte integers too.
+bool IsInteger(std::uint32_t type, bool bigTiff) {
+  return type == kShort || type == kLong ||
+         (bigTiff && (type == kLong8 || type == kSignedLong8 || type == kIfd8));
+}
+
+// An integer entry's value of the given type, where the file stands.
+Result<std::uint64_t> Reading::GetInteger(std::uint32_t type) {
+  if (type == kShort || type == kLong) {
+    auto value = type == kShort ? Get2() : Get4();
+    if (!value) return value.failure();
+    return std::uint64_t{value.value()};
+  }
+  return Get8();
 }
 
 Result<std::uint32_t> Reading::GetSingle(std::uint16_t tag, Single types, std::uint32_t fallback) {
   auto type = GetIFD(tag);
   if (!type) return type;
-  const bool taken =
-      type.value() == kShort || (types == Single::kShortOrLong && type.value() == kLong);
+  const bool taken = type.value() == kShort ||
+                     (types == Single::kShortOrLong && IsInteger(type.value(), bigTiff_));
   if (!taken) return fallback;
-  auto count = Get4();
-  if (!count) return count;
+  auto count = GetWord();
+  if (!count) return count.failure();
   if (count.value() != 1) return fallback;
-  return type.value() == kShort ? Get2() : Get4();
+  auto value = GetInteger(type.value());
+  if (!value) return value.failure();
+  // An 8-byte value beyond 32 bits is too large for every tag read this way, as 2^32 - 1 is.
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(value.value(), std::numeric_limits<std::uint32_t>::max()));
 }
 
-Result<std::vector<std::uint32_t>> Reading::GetStrip(const StripTable& table, std::uint64_t count) {
+Result<OffsetTable> Reading::GetStrip(const StripTable& table, std::uint64_t count) {
   // The whole table is the request, judged before the tag is looked up.
-  if (count * 4 > memoryLimit_) return Fatal(table.noMemory);
-  std::vector<std::uint32_t> values;
+  const std::uint64_t valueSize = bigTiff_ ? 8 : 4;
+  if (count * valueSize > memoryLimit_) return Fatal(table.noMemory);
+  OffsetTable values;
   try {
-    values.reserve(std::min<std::uint64_t>(count, kInitialReserve));
+    if (bigTiff_)
+      values.wide_.reserve(std::min<std::uint64_t>(count, kInitialReserve));
+    else
+      values.narrow_.reserve(std::min<std::uint64_t>(count, kInitialReserve));
   } catch (const std::bad_alloc&) {
     return Fatal(table.noMemory);
   }
 
   auto type = GetIFD(table.tag);
   if (!type) return type.failure();
-  if (type.value() != kShort && type.value() != kLong) return Fatal(table.missing);
-  const bool isShort = type.value() == kShort;
-  auto stored = Get4();
+  if (!IsInteger(type.value(), bigTiff_)) return Fatal(table.missing);
+  auto stored = GetWord();
   if (!stored) return stored.failure();
   if (stored.value() != count) return Fatal(table.badNumber);
-  // Values that fit in the entry's 4 bytes are stored there, where the file already stands.
-  if (count > (isShort ? 2u : 1u)) {
-    auto offset = Get4();
+  // Values that fit in the entry's value field (4 bytes, 8 in BigTIFF) are stored there, where the
+  // file already stands.
+  const std::uint64_t storedSize = type.value() == kShort ? 2 : type.value() == kLong ? 4 : 8;
+  if (count * storedSize > valueSize) {
+    auto offset = GetWord();
     if (!offset) return offset.failure();
     file_.Seek(offset.value());
   }
   try {
     for (std::uint64_t i = 0; i < count; ++i) {
-      auto value = isShort ? Get2() : Get4();
+      auto value = GetInteger(type.value());
       if (!value) return value.failure();
-      values.push_back(value.value());
+      if (bigTiff_)
+        values.wide_.push_back(value.value());
+      else
+        values.narrow_.push_back(static_cast<std::uint32_t>(value.value()));
     }
   } catch (const std::bad_alloc&) {
     return Fatal(table.noMemory);
@@ -369,22 +458,21 @@ Status Reading::ReadDescription(LabelImage& image) {
   auto type = GetIFD(kImageDescription);
   if (!type) return type.failure();
   if (type.value() != kAscii) return {};
-  auto count = Get4();
+  auto count = GetWord();
   if (!count) return count.failure();
-  const std::uint32_t n = count.value();
-  if (n > 4) {
-    auto offset = Get4();
+  const std::uint64_t n = count.value();
+  if (n > (bigTiff_ ? 8u : 4u)) {
+    auto offset = GetWord();
     if (!offset) return offset.failure();
     file_.Seek(offset.value());
   }
   // The request includes the terminating byte that a text of n bytes needs.
-  if (static_cast<std::uint64_t>(n) + 1 > memoryLimit_)
-    return Fatal(message::kNoMemoryForDescription);
+  if (n >= memoryLimit_) return Fatal(message::kNoMemoryForDescription);
   std::string text;
   try {
     text.reserve(std::min<std::size_t>(n, kInitialReserve));
     // Read as stored: the fill order applies to strip data only.
-    for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint64_t i = 0; i < n; ++i) {
       const int c = file_.Next();
       if (c < 0) return Fatal(message::kMissingDescription);
       text.push_back(static_cast<char>(c));
@@ -413,8 +501,7 @@ Status Reading::ReadPixels(LabelImage& image) {
   // here leaves its message to the strip tables' checks.
   std::uint32_t tileWidth = 0, tileLength = 0;
   bool tiled = false;
-  if (auto strips = GetIFD(kStripOffsets);
-      strips && strips.value() != kShort && strips.value() != kLong) {
+  if (auto strips = GetIFD(kStripOffsets); strips && !IsInteger(strips.value(), bigTiff_)) {
     auto tiles = GetIFD(kTileWidth);
     tiled = tiles && tiles.value() != 0;
   }
@@ -460,7 +547,7 @@ Status Reading::ReadPixels(LabelImage& image) {
 
 // Decodes the strip's bytes into the end of its own part of the sample block and spreads them
 // there.
-Status Reading::DecodeInPlace(StripDecoder& decoder, std::uint32_t offset, std::uint32_t byteCount,
+Status Reading::DecodeInPlace(StripDecoder& decoder, std::uint64_t offset, std::uint64_t byteCount,
                               const Layout& layout, std::uint32_t rows, std::uint16_t* samples) {
   const std::uint64_t packed = rows * layout.rowBytes;
   // The packed bytes end where the strip's samples end; spreading them in place never overtakes a

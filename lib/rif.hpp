@@ -2,7 +2,11 @@
 //
 // Input: a path and an ImageRequest naming the parts wanted. The header (byte order "II" or "MM",
 // the number 42, a non-zero offset of the first image file directory) is always read and checked;
-// everything else only for the parts that need it. Tags, by the part that reads them:
+// everything else only for the parts that need it. A BigTIFF file (43, then the offset size 8 and a
+// reserved 0, then an 8-byte directory offset) is read by the same rules, with 8-byte directory
+// counts, entry counts, value fields and offsets; its SHORT or LONG values may also be LONG8,
+// SLONG8 or IFD8, an 8-byte value above 2^32 - 1 counting as 2^32 - 1. Tags, by the part that reads
+// them:
 //   size, pixels           ImageWidth (256), ImageLength (257): single SHORT or LONG, 1 to 2^31-1
 //   bitsPerSample, pixels  BitsPerSample (258): single SHORT, 1 to 16; absent or unusable means 1
 //   description            ImageDescription (270) of type ASCII: its count of bytes as stored
@@ -43,7 +47,7 @@
 //   "file not found."                    the file cannot be opened
 //   "unexpected end of file."            the file ends where a byte is needed: header, directory,
 //                                        tag values, strip tables, strip data
-//   "bad magic number."                  byte-order mark or 42 wrong
+//   "bad magic number."                  byte-order mark, 42 (or 43), or BigTIFF's 8 and 0 wrong
 //   "no image file directory."           first directory offset 0
 //   "missing image size."                width, then height, absent or 0
 //   "too large image size."              width or height 2^31 or more

@@ -58,7 +58,7 @@ void StripDecoder::FreeInflater::operator()(libdeflate_decompressor* inflater) c
   libdeflate_free_decompressor(inflater);
 }
 
-void StripDecoder::Start(std::uint32_t offset, std::uint32_t byteCount) {
+void StripDecoder::Start(std::uint64_t offset, std::uint64_t byteCount) {
   file_.Seek(offset);
   unread_ = byteCount;
   inNext_ = inEnd_ = 0;
@@ -81,7 +81,7 @@ bool StripDecoder::Refill(std::string_view stripEnded) {
     fatal_ = message::kUnexpectedEndOfFile;
     return false;
   }
-  unread_ -= static_cast<std::uint32_t>(got);
+  unread_ -= got;
   if (reverseBits_) Reverse(fill_, in_.data(), got);
   inNext_ = 0;
   inEnd_ = got;
@@ -106,7 +106,7 @@ Status StripDecoder::DecodeNone(std::span<std::uint8_t> out) {
   // Whatever the count covers is read first: the file may end before the count does.
   const std::size_t covered = std::min<std::size_t>(out.size(), unread_);
   const std::size_t got = file_.Read(out.data(), covered);
-  unread_ -= static_cast<std::uint32_t>(got);
+  unread_ -= got;
   if (got < covered) {
     fatal_ = message::kUnexpectedEndOfFile;
     return Fatal();
@@ -283,7 +283,7 @@ Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
       deflateIn_.resize(have + want);
       const std::size_t got = file_.Read(deflateIn_.data() + have, want);
       deflateIn_.resize(have + got);
-      unread_ -= static_cast<std::uint32_t>(got);
+      unread_ -= got;
       if (got < want) {
         fileEnded = true;
         break;

@@ -54,7 +54,7 @@ class StripDecoder {
   StripDecoder(ByteFile& file, const ReaderMessages& messages, StripCompression compression,
                bool reverseBits);
 
-  void Start(std::uint32_t offset, std::uint32_t byteCount);
+  void Start(std::uint64_t offset, std::uint64_t byteCount);
   // The whole strip's decoded bytes.
   Status Decode(std::span<std::uint8_t> out);
   Status Finish();
@@ -85,7 +85,7 @@ class StripDecoder {
   std::vector<std::uint8_t> in_;
   std::size_t inNext_ = 0;
   std::size_t inEnd_ = 0;
-  std::uint32_t unread_ = 0;  // bytes of the strip's count not yet read from the file
+  std::uint64_t unread_ = 0;  // bytes of the strip's count not yet read from the file
 
   // PackBits: >0 literal bytes still to copy, <0 negated copies of packRepeat_ still to deliver,
   // 0 the next raw byte is a header.

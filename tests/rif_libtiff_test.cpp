@@ -107,11 +107,18 @@ std::vector<Layout> Layouts() {
   layouts.push_back({COMPRESSION_LZW, 2, 1, false, 16, 311, 200, 0, 64, 48});
   layouts.push_back({COMPRESSION_ADOBE_DEFLATE, 2, 2, true, 16, 33, 37, 0, 16, 16});
   layouts.push_back({COMPRESSION_ADOBE_DEFLATE, 1, 1, false, 8, 13, 9, 0, 16, 16});
+  // BigTIFF, in strips and in tiles.
+  layouts.push_back({COMPRESSION_NONE, 1, 1, false, 8, 7, 10, 4, 0, 0, true});
+  layouts.push_back({COMPRESSION_PACKBITS, 1, 2, true, 4, 50, 23, 5, 0, 0, true});
+  layouts.push_back({COMPRESSION_LZW, 2, 1, true, 16, 311, 200, 150, 0, 0, true});
+  layouts.push_back({COMPRESSION_ADOBE_DEFLATE, 2, 1, false, 8, 33, 37, 1, 0, 0, true});
+  layouts.push_back({COMPRESSION_LZW, 1, 1, false, 16, 70, 41, 0, 32, 16, true});
   return layouts;
 }
 
-// The programs on files of the kinds the reader took on later print exactly what they print for the
-// same picture as one uncompressed strip, which the literal reader takes too.
+// The programs on files of the kinds the reader took on later (Deflate, tiles, BigTIFF) print
+// exactly what they print for the same picture as one uncompressed strip, which the literal reader
+// takes too.
 class ProgramsOnWrittenFiles : public testing::TestWithParam<Layout> {};
 
 TEST_P(ProgramsOnWrittenFiles, PrintWhatTheyPrintForTheUncompressedStrip) {
@@ -139,7 +146,8 @@ TEST_P(ProgramsOnWrittenFiles, PrintWhatTheyPrintForTheUncompressedStrip) {
 INSTANTIATE_TEST_SUITE_P(
     NewKinds, ProgramsOnWrittenFiles,
     testing::Values(Layout{COMPRESSION_ADOBE_DEFLATE, 2, 1, true, 16, 61, 47, 8},
-                    Layout{COMPRESSION_LZW, 1, 1, false, 8, 61, 47, 0, 16, 32}),
+                    Layout{COMPRESSION_LZW, 1, 1, false, 8, 61, 47, 0, 16, 32},
+                    Layout{COMPRESSION_PACKBITS, 1, 1, true, 16, 61, 47, 5, 0, 0, true}),
     [](const testing::TestParamInfo<Layout>& param) { return Name(param.param); });
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WrittenByLibtiff, testing::ValuesIn(Layouts()),

@@ -601,6 +601,76 @@ std::vector<Case> TileCases() {
   };
 }
 
+// Two rows of two 8-bit samples, one uncompressed strip, in a BigTIFF file with LONG8 strip tables.
+TiffBuilder BigSmall(bool bigEndian = false) {
+  TiffBuilder tiff(bigEndian, true);
+  const std::uint32_t strip = tiff.Data(Bytes({1, 2, 3, 4}));
+  return tiff.Long(256, 2)
+      .Long(257, 2)
+      .Short(258, 8)
+      .Short(259, 1)
+      .Short(262, 1)
+      .Long8s(273, {strip})
+      .Long8s(279, {4});
+}
+
+std::vector<Case> BigTiffCases() {
+  const Samples four{1, 2, 3, 4};
+  const std::uint64_t k4GiB = std::uint64_t{1} << 32;
+  // Header: byte order, 43, the offset size, a reserved 0, the first directory's 8-byte offset.
+  const auto header = [](int offsetSize, int reserved, int directory) {
+    return Bytes({'I', 'I', 43, 0, offsetSize, 0, reserved, 0, directory, 0, 0, 0, 0, 0, 0, 0});
+  };
+  TiffBuilder fourStrips(false, true);
+  std::vector<std::uint32_t> offsets;
+  for (int v = 1; v <= 4; ++v) offsets.push_back(fourStrips.Data(Bytes({v})));
+  fourStrips.Long(256, 1).Long(257, 4).Short(258, 8).Short(259, 1).Short(262, 1).Long(278, 1);
+  fourStrips.Shorts(273, offsets).Shorts(279, {1, 1, 1, 1});
+  return {
+      {"Long8Tables", BigSmall().Build(), "", four},
+      {"BigEndian", BigSmall(true).Build(), "", four},
+      {"LongTables", BigSmall().Long(273, 16).Long(279, 4).Build(), "", four},
+      {"Long8Size", BigSmall().Long8s(256, {2}).Long8s(257, {2}).Build(), "", four},
+      // Four SHORT values fill the 8-byte value field of their entry.
+      {"FourShortsInTheEntry", fourStrips.Build(), "", four},
+      {"Long8RowsPerStrip", BigSmall().Long8s(278, {k4GiB + 1}).Build(), "", four},
+      {"WidthBeyond32Bits", BigSmall().Long8s(256, {k4GiB + 2}).Build(), "too large image size.\n"},
+      {"StripOffsetBeyond4GiB", BigSmall().Long8s(273, {k4GiB + 16}).Build(),
+       "unexpected end of file.\n"},
+      {"ByteCountBeyond4GiB", BigSmall().Long8s(279, {k4GiB + 4}).Build(),
+       "too many codes (warning).\n", four},
+      {"StripTableOneTooMany", BigSmall().Long8s(273, {16, 16}).Build(),
+       "bad number of strip offset.\n"},
+      {"Tiles",
+       BigSmall()
+           .Remove(273)
+           .Remove(279)
+           .Long(322, 2)
+           .Long(323, 2)
+           .Long8s(324, {16})
+           .Long8s(325, {4})
+           .Build(),
+       "", four},
+      {"DescriptionOfEightBytesInTheEntry",
+       BigSmall().Ascii(270, "label\0\0\0").Build(),
+       "",
+       {},
+       kDescription},
+      {"DescriptionPastTheEnd",
+       BigSmall().Raw(270, 2, 100, 0x10000).Build(),
+       "missing image description.\n",
+       {},
+       kDescription},
+      {"OffsetSize4", header(4, 0, 16), "bad magic number.\n"},
+      {"ReservedNotZero", header(8, 1, 16), "bad magic number.\n"},
+      {"NoDirectory", header(8, 0, 0), "no image file directory.\n"},
+      {"HeaderCut", header(8, 0, 16).substr(0, 12), "unexpected end of file.\n"},
+      // The 8-byte integer types are BigTIFF's only: in a TIFF file the table is unusable.
+      {"Long8InATiffFile", Small().Raw(273, TiffBuilder::kLong8, 1, 8).Build(),
+       "missing strip offset.\n"},
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(HeaderAndTags, ByteExactFiles, testing::ValuesIn(HeaderAndTagCases()),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(SampleLayouts, ByteExactFiles, testing::ValuesIn(SampleLayoutCases()),
@@ -611,6 +681,7 @@ INSTANTIATE_TEST_SUITE_P(PackBits, ByteExactFiles, testing::ValuesIn(PackBitsCas
 INSTANTIATE_TEST_SUITE_P(Lzw, ByteExactFiles, testing::ValuesIn(LzwCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Deflate, ByteExactFiles, testing::ValuesIn(DeflateCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Tiles, ByteExactFiles, testing::ValuesIn(TileCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(BigTiff, ByteExactFiles, testing::ValuesIn(BigTiffCases()), CaseName);
 
 // --- Outputs and their shape ---------------------------------------------------------------------
 

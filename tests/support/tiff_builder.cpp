@@ -12,8 +12,18 @@ std::string TiffBuilder::Bytes4(std::uint32_t value) const {
                     : Bytes2(value & 0xFFFF) + Bytes2(value >> 16);
 }
 
+std::string TiffBuilder::Bytes8(std::uint64_t value) const {
+  const auto high = static_cast<std::uint32_t>(value >> 32);
+  const auto low = static_cast<std::uint32_t>(value & 0xFFFFFFFF);
+  return bigEndian_ ? Bytes4(high) + Bytes4(low) : Bytes4(low) + Bytes4(high);
+}
+
+std::string TiffBuilder::Word(std::uint64_t value) const {
+  return bigTiff_ ? Bytes8(value) : Bytes4(static_cast<std::uint32_t>(value));
+}
+
 std::uint32_t TiffBuilder::Data(const std::string& bytes) {
-  const auto offset = static_cast<std::uint32_t>(8 + data_.size());
+  const auto offset = static_cast<std::uint32_t>((bigTiff_ ? 16 : 8) + data_.size());
   data_ += bytes;
   return offset;
 }
@@ -41,6 +51,12 @@ TiffBuilder& TiffBuilder::Longs(std::uint16_t tag, const std::vector<std::uint32
   return Set({tag, kLong, static_cast<std::uint32_t>(values.size()), bytes, 0});
 }
 
+TiffBuilder& TiffBuilder::Long8s(std::uint16_t tag, const std::vector<std::uint64_t>& values) {
+  std::string bytes;
+  for (std::uint64_t v : values) bytes += Bytes8(v);
+  return Set({tag, kLong8, static_cast<std::uint32_t>(values.size()), bytes, 0});
+}
+
 TiffBuilder& TiffBuilder::Ascii(std::uint16_t tag, const std::string& bytes) {
   return Set({tag, kAscii, static_cast<std::uint32_t>(bytes.size()), bytes, 0});
 }
@@ -61,24 +77,27 @@ TiffBuilder& TiffBuilder::AppendShort(std::uint16_t tag, std::uint32_t value) {
 }
 
 std::string TiffBuilder::Build() const {
-  const auto directory = static_cast<std::uint32_t>(8 + data_.size());
+  const std::size_t header = bigTiff_ ? 16 : 8, field = bigTiff_ ? 8 : 4;
+  const auto directory = static_cast<std::uint32_t>(header + data_.size());
   std::string out = bigEndian_ ? "MM" : "II";
-  out += Bytes2(42) + Bytes4(directory) + data_;
+  out += bigTiff_ ? Bytes2(43) + Bytes2(8) + Bytes2(0) : Bytes2(42);
+  out += Word(directory) + data_;
   std::string overflow;
-  auto overflowAt = static_cast<std::uint32_t>(directory + 2 + 12 * entries_.size() + 4);
-  out += Bytes2(static_cast<std::uint32_t>(entries_.size()));
+  auto overflowAt = static_cast<std::uint32_t>(directory + (bigTiff_ ? 8 : 2) +
+                                               (4 + 2 * field) * entries_.size() + field);
+  out += bigTiff_ ? Bytes8(entries_.size()) : Bytes2(static_cast<std::uint32_t>(entries_.size()));
   for (const Entry& e : entries_) {
-    out += Bytes2(e.tag) + Bytes2(e.type) + Bytes4(e.count);
+    out += Bytes2(e.tag) + Bytes2(e.type) + Word(e.count);
     if (e.values.empty()) {
-      out += Bytes4(e.field);
-    } else if (e.values.size() <= 4) {
-      out += e.values + std::string(4 - e.values.size(), '\0');
+      out += Word(e.field);
+    } else if (e.values.size() <= field) {
+      out += e.values + std::string(field - e.values.size(), '\0');
     } else {
-      out += Bytes4(overflowAt + static_cast<std::uint32_t>(overflow.size()));
+      out += Word(overflowAt + overflow.size());
       overflow += e.values;
     }
   }
-  out += Bytes4(0);
+  out += Word(0);
   return out + overflow;
 }
 
