@@ -37,15 +37,9 @@ enum Tag : std::uint16_t {
   kTileByteCounts = 325,
 };
 
-enum FieldType : std::uint32_t {
-  kAscii = 2,
-  kShort = 3,
-  kLong = 4,
-  // BigTIFF only: 8-byte unsigned and signed integers and directory offsets.
-  kLong8 = 16,
-  kSignedLong8 = 17,
-  kIfd8 = 18,
-};
+enum FieldType : std::uint32_t { kAscii = 2, kShort = 3, kLong = 4 };
+// BigTIFF's own: 8-byte unsigned and signed integers and directory offsets.
+enum BigFieldType : std::uint32_t { kLong8 = 16, kSignedLong8 = 17, kIfd8 = 18 };
 
 // The field types a single-valued tag is taken from; any other type means its default.
 enum class Single { kShort, kShortOrLong };
