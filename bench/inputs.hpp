@@ -18,6 +18,9 @@
 //   labels16.tif
 //       16-bit labels, LZW with the horizontal predictor: wavy Voronoi cells with random labels,
 //       some left as background 0, split by background borders
+//   labels16_deflate.tif, labels16_tiled.tif
+//       the same picture as labels16.tif: Deflate with the horizontal predictor in strips of 16
+//       rows; LZW with the horizontal predictor in tiles of 256 x 256
 //   labels8.tif
 //       8-bit labels, PackBits: overlapping wobbly blobs of 255 labels on background 0
 //   long_line.txt
@@ -81,12 +84,14 @@ inline constexpr std::string_view kOutlineSmall = "outline_small.txt",
                                   kOutlineLarge = "outline_large.txt";
 inline constexpr std::string_view kMeshSmall = "mesh_small.mesh", kMeshLarge = "mesh_large.mesh";
 inline constexpr std::string_view kLabels16 = "labels16.tif";
+inline constexpr std::string_view kLabels16Deflate = "labels16_deflate.tif";
+inline constexpr std::string_view kLabels16Tiled = "labels16_tiled.tif";
 inline constexpr std::string_view kLabels8 = "labels8.tif";
 inline constexpr std::string_view kLongLine = "long_line.txt";
 
 // Written last, holding the version and plan name; a folder whose stamp differs is made anew.
 inline constexpr std::string_view kStamp = "inputs.stamp";
 // Raise when the generator changes what it writes, so cached inputs are not reused.
-inline constexpr std::string_view kGeneratorVersion = "3";
+inline constexpr std::string_view kGeneratorVersion = "4";
 
 }  // namespace bench
