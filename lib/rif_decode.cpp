@@ -306,9 +306,10 @@ Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
     return {};
   }
   if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return fail(damaged);
-  // The stream goes on past the strip's rows. The inflater stops before a literal run, a match or a
-  // stored block that does not fit, without writing any of it, so the rows' last bytes are had
-  // again with room for the largest such piece (a stored block of 65535 bytes) after them.
+  // The stream goes on past the strip's rows. The inflater stops at the first literal, match or
+  // stored block that does not fit and writes none of that one, so the rows' last bytes may be
+  // missing: they are had again with room for the largest such piece (a stored block of 65535
+  // bytes) after the rows. Only a strip that warns pays for this second pass.
   constexpr std::size_t kLargestPiece = 65535;
   std::vector<std::uint8_t> roomy;
   try {
