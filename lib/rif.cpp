@@ -534,7 +534,7 @@ Status Reading::ReadPixels(LabelImage& image) {
       .predictor = fields[kPredictorField] == 2,
   };
   StripDecoder decoder(file_, messages_, CompressionOf(fields[kCompressionField]),
-                       fields[kFillOrderField] == 2);
+                       fields[kFillOrderField] == 2, memoryLimit_);
   if (tiled) return ReadTiles(image, layout, tileWidth, tileLength, decoder);
   return ReadStrips(image, layout, std::min(fields[kRowsPerStripField], height), decoder);
 }

@@ -11,7 +11,7 @@
 //   bitsPerSample, pixels  BitsPerSample (258): single SHORT, 1 to 16; absent or unusable means 1
 //   description            ImageDescription (270) of type ASCII: its count of bytes as stored
 //   pixels                 Compression (259): 1 none, 5 LZW, 32773 PackBits, 8 or 32946 Deflate
-//                          (a zlib stream per strip)
+//                          (a zlib stream per strip or tile)
 //                          PhotometricInterpretation (262): 0, 1, 3 or 4, samples kept as stored
 //                          FillOrder (266): 1, or 2 for bit-reversed strip bytes
 //                          SamplesPerPixel (277): 1;  PlanarConfiguration (284): 1
@@ -68,10 +68,14 @@
 //            "missing tile offset."  "bad number of tile offset."
 //            "no allocatable memory for tile bytes count."  "missing tile bytes count."
 //            "bad number of tile bytes count."
-//   while strips (or tiles) are decoded: "too few codes."  "MPB too few codes."  "LZW too few
-//   codes." "LZW unexpected end of code."  "LZW bad code after clear code."  "LZW missing clear
-//   code." "LZW bad code."  "bad deflate data." (a damaged zlib stream, or one that ends before the
-//   strip's rows do)  "unexpected end of file."
+//   while strips (or tiles) are decoded:
+//   "too few codes."  "MPB too few codes."  "LZW too few codes."
+//   "LZW unexpected end of code."  "LZW bad code after clear code."  "LZW missing clear code."
+//   "LZW bad code."
+//   "bad deflate data."  a damaged zlib stream, or one that ends before the strip's rows do
+//   "no allocatable memory for cell."  a Deflate strip longer than its rows is cut in a block of
+//                                      its rows' bytes and 65535 more, which cannot be had
+//   "unexpected end of file."
 // Each text is also a constant of rif::message below, which the reader, its tests and the fuzz
 // targets use; the lines around the texts are built with Error() (error.hpp), as every message is.
 // A request is refused when it exceeds ImageRequest::memoryLimit, which defaults to the machine's

@@ -43,12 +43,14 @@ void Reverse(std::span<const std::uint8_t, 256> fill, std::uint8_t* bytes, std::
 }  // namespace
 
 StripDecoder::StripDecoder(ByteFile& file, const ReaderMessages& messages,
-                           StripCompression compression, bool reverseBits)
+                           StripCompression compression, bool reverseBits,
+                           std::uint64_t memoryLimit)
     : file_(file),
       messages_(messages),
       compression_(compression),
       fill_(reverseBits ? kFillLsbFirst : kFillMsbFirst),
-      reverseBits_(reverseBits) {
+      reverseBits_(reverseBits),
+      memoryLimit_(memoryLimit) {
   if (compression == StripCompression::kPackBits || compression == StripCompression::kLzw)
     in_.resize(kReadAhead);
   if (compression == StripCompression::kDeflate) inflater_.reset(libdeflate_alloc_decompressor());
@@ -311,6 +313,8 @@ Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
   // missing: they are had again with room for the largest such piece (a stored block of 65535
   // bytes) after the rows. Only a strip that warns pays for this second pass.
   constexpr std::size_t kLargestPiece = 65535;
+  if (std::uint64_t{out.size()} + kLargestPiece > memoryLimit_)
+    return fail(message::kNoMemoryForCell);
   std::vector<std::uint8_t> roomy;
   try {
     roomy.resize(out.size() + kLargestPiece);

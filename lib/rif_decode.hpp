@@ -26,8 +26,8 @@
 // kBadDeflateData (a damaged stream, or one that ends before the strip's rows do), and
 // kUnexpectedEndOfFile when the file ends inside a strip (Finish of an LZW strip reads on to find
 // the end code, so it can give that one too; a Deflate strip that the file cuts gives it in place
-// of kBadDeflateData). kNoMemoryForCell when the inflater's state or the room to cut an oversized
-// Deflate stream cannot be had.
+// of kBadDeflateData). kNoMemoryForCell when the inflater's state, or the room to cut an oversized
+// Deflate stream (the strip's bytes and 64 KiB more, judged against memoryLimit), cannot be had.
 // Warning texts (Finish): kTooManyCodes, kPackBitsTooManyData, kPackBitsTooManyCode,
 // kLzwTooManyData, kLzwTooManyCode, kLzwMissingEndOfCode, kDeflateTooManyData.
 #pragma once
@@ -51,8 +51,9 @@ enum class StripCompression { kNone, kPackBits, kLzw, kDeflate };
 
 class StripDecoder {
  public:
+  // memoryLimit bounds the one request a strip may make of its own (see Deflate above).
   StripDecoder(ByteFile& file, const ReaderMessages& messages, StripCompression compression,
-               bool reverseBits);
+               bool reverseBits, std::uint64_t memoryLimit);
 
   void Start(std::uint64_t offset, std::uint64_t byteCount);
   // The whole strip's decoded bytes.
@@ -79,6 +80,7 @@ class StripDecoder {
   const StripCompression compression_;
   const std::array<std::uint8_t, 256>& fill_;
   const bool reverseBits_;
+  const std::uint64_t memoryLimit_;
   std::string_view fatal_;
 
   // Raw bytes read ahead, already through the fill-order table: in_[inNext_, inEnd_).

@@ -839,6 +839,12 @@ TEST(ReadImageFile, RequestsAreJudgedWholeAgainstTheMemoryLimit) {
   EXPECT_EQ(Read(tiles, {.pixels = true, .memoryLimit = 32}).log, "");
   EXPECT_EQ(Read(tiles, {.pixels = true, .memoryLimit = 31}).log,
             "no allocatable memory for tile offset.\n");
+  // A Deflate strip that goes on past its rows is cut in a block of its bytes and 65535 more.
+  const std::string longer = StripImage(2, 1, 8, {ZlibStored(Bytes({1, 2, 3, 4}))}, 8).Build();
+  EXPECT_EQ(Read(longer, {.pixels = true, .memoryLimit = 65537}).log,
+            "deflate too many data (warning).\n");
+  EXPECT_EQ(Read(longer, {.pixels = true, .memoryLimit = 65536}).log,
+            "no allocatable memory for cell.\n");
   // A tile's own block, 2^16 x 2^16 x 2 bytes, is a request of its own.
   const std::string bigTile = TiledImage(1, 1, 8, 1 << 16, 1 << 16, {"a"}).Build();
   EXPECT_EQ(Read(bigTile, {.pixels = true, .memoryLimit = 1u << 30}).log,
