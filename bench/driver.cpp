@@ -502,6 +502,24 @@ std::vector<Row> PlanRows(const Options& options, const Inputs& in) {
     baseline("libtiff strip decode", options.build / "benchmarks" / "bench_tiff_decode", label,
              {in.Path(file)});
   }
+  // The same 16-bit picture in the kinds of files that only the tools read.
+  for (const auto& [file, kind] :
+       {std::pair{bench::kLabels16Deflate, "16-bit Deflate+predictor"},
+        std::pair{bench::kLabels16Tiled, "16-bit LZW+predictor, 256² tiles"}}) {
+    const std::string label = std::string(file) + " (" + side + "², " + kind + ")";
+    rows.push_back(Row{"labelmoments",
+                       label,
+                       {bin / "labelmoments", {in.Path(file), "1", "1"}},
+                       std::nullopt,
+                       "refused"});
+    rows.push_back(Row{"labelhull",
+                       label,
+                       {bin / "labelhull", {in.Path(file), "1-65535"}},
+                       std::nullopt,
+                       "refused"});
+    baseline("libtiff strip decode", options.build / "benchmarks" / "bench_tiff_decode", label,
+             {in.Path(file)});
+  }
   return rows;
 }
 

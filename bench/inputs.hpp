@@ -21,6 +21,9 @@
 //   labels16.tif
 //       16-bit labels, LZW with the horizontal predictor: wavy Voronoi cells with random labels,
 //       some left as background 0, split by background borders
+//   labels16_deflate.tif, labels16_tiled.tif
+//       the same picture as labels16.tif: Deflate with the horizontal predictor in strips of 16
+//       rows; LZW with the horizontal predictor in tiles of 256 x 256
 //   labels8.tif
 //       8-bit labels, PackBits: overlapping wobbly blobs of 255 labels on background 0
 //   long_line.txt
@@ -87,6 +90,8 @@ inline constexpr std::string_view kOutlineSmall = "outline_small.txt",
 inline constexpr std::string_view kMeshSmall = "mesh_small.mesh", kMeshLarge = "mesh_large.mesh";
 inline constexpr std::string_view kScan = "scan.ply";
 inline constexpr std::string_view kLabels16 = "labels16.tif";
+inline constexpr std::string_view kLabels16Deflate = "labels16_deflate.tif";
+inline constexpr std::string_view kLabels16Tiled = "labels16_tiled.tif";
 inline constexpr std::string_view kLabels8 = "labels8.tif";
 inline constexpr std::string_view kLongLine = "long_line.txt";
 

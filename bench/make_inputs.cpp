@@ -249,8 +249,12 @@ struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 
-Status WriteLabelTiff(const fs::path& path, std::uint32_t side, int bits,
+// How a label image is stored: the 16-bit ones with the horizontal predictor.
+enum class Storage { kLzwStrips, kPackBitsStrips, kDeflateStrips, kLzwTiles };
+
+Status WriteLabelTiff(const fs::path& path, std::uint32_t side, Storage storage,
                       const std::vector<std::uint16_t>& labels) {
+  const int bits = storage == Storage::kPackBitsStrips ? 8 : 16;
   std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(path.c_str(), "wl"));
   if (!tif) return Error("cannot create " + path.string() + ".");
   TIFF* t = tif.get();
@@ -260,15 +264,39 @@ Status WriteLabelTiff(const fs::path& path, std::uint32_t side, int bits,
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  if (bits == 16) {
-    // Strips of 16 rows, 256 KiB each at full size, each starting a fresh LZW table.
+  if (storage == Storage::kLzwTiles) {
+    // Tiles of 256 x 256 samples, 128 KiB each, each starting a fresh LZW table.
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 256);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 256);
+  } else if (bits == 16) {
+    // Strips of 16 rows, 256 KiB each at full size, each starting a fresh LZW table or zlib stream.
+    TIFFSetField(t, TIFFTAG_COMPRESSION,
+                 storage == Storage::kLzwStrips ? COMPRESSION_LZW : COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
   } else {
     // libtiff's own choice of strip size, as most writers leave it: about 8 KiB, one row here.
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  }
+  if (storage == Storage::kLzwTiles) {
+    // Whole tiles cut out of the image, the parts past its edges left 0.
+    constexpr std::uint32_t kTile = 256;
+    std::vector<std::uint16_t> tile(std::size_t{kTile} * kTile);
+    for (std::uint32_t top = 0; top < side; top += kTile) {
+      for (std::uint32_t left = 0; left < side; left += kTile) {
+        std::fill(tile.begin(), tile.end(), std::uint16_t{0});
+        for (std::uint32_t y = top; y < std::min(side, top + kTile); ++y)
+          for (std::uint32_t x = left; x < std::min(side, left + kTile); ++x)
+            tile[std::size_t{y - top} * kTile + (x - left)] = labels[std::size_t{y} * side + x];
+        if (TIFFWriteTile(t, tile.data(), left, top, 0, 0) < 0)
+          return Error("cannot write " + path.string() + ".");
+      }
+    }
+    if (TIFFFlush(t) != 1) return Error("cannot write " + path.string() + ".");
+    return {};
   }
   std::vector<std::uint8_t> row;
   for (std::uint32_t y = 0; y < side; ++y) {
@@ -407,12 +435,24 @@ Status WriteAll(const fs::path& folder, const InputPlan& q) {
   if (s) s = Make(folder, bench::kLongLine, [&](P p) { return WriteLongLine(p, q.longLineBytes); });
   if (s) {
     s = Make(folder, bench::kLabels16, [&](P p) {
-      return WriteLabelTiff(p, q.imageSide, 16, VoronoiLabels(q.imageSide, q.labelCells, 17));
+      return WriteLabelTiff(p, q.imageSide, Storage::kLzwStrips,
+                            VoronoiLabels(q.imageSide, q.labelCells, 17));
     });
+  }
+  // The same picture stored in the other ways the reader takes.
+  for (const auto& [name, storage] : {std::pair{bench::kLabels16Deflate, Storage::kDeflateStrips},
+                                      std::pair{bench::kLabels16Tiled, Storage::kLzwTiles}}) {
+    if (s) {
+      s = Make(folder, name, [&](P p) {
+        return WriteLabelTiff(p, q.imageSide, storage,
+                              VoronoiLabels(q.imageSide, q.labelCells, 17));
+      });
+    }
   }
   if (s) {
     s = Make(folder, bench::kLabels8, [&](P p) {
-      return WriteLabelTiff(p, q.imageSide, 8, BlobLabels(q.imageSide, q.blobs, 18));
+      return WriteLabelTiff(p, q.imageSide, Storage::kPackBitsStrips,
+                            BlobLabels(q.imageSide, q.blobs, 18));
     });
   }
   return s;

@@ -41,6 +41,13 @@ ImageOutcome ReadChecked(const std::string& path) {
   return outcome;
 }
 
+// The literal reader's refusals of the kinds of files that only the reader takes (other
+// compressions, tiles in place of strips, 8-byte offsets): there the reader may go further, so the
+// two are compared only on what the literal reader accepts or refuses for another reason.
+constexpr std::string_view kOnlyTheReaderTakes[] = {rif::message::kUnknownCompression,
+                                                    rif::message::kMissingStripOffset,
+                                                    rif::message::kBadMagicNumber};
+
 }  // namespace
 
 void FuzzImageReader(const std::uint8_t* data, std::size_t size) {
@@ -49,9 +56,11 @@ void FuzzImageReader(const std::uint8_t* data, std::size_t size) {
   const std::string& path = file.Write(data, size);
   const ImageOutcome reading = ReadChecked(path);
   const ImageOutcome literal = ReadImageOutcome(literal::ReadImageFile, path, kEverything);
-  CheckFuzzProperty(reading.Log() == literal.Log(),
-                    "the warnings and message are the literal reader's");
-  CheckFuzzProperty(reading == literal, "the image is sample for sample the literal reader's");
+  if (literal.ok() || !IsLine(literal.failure, path, "\n", kOnlyTheReaderTakes)) {
+    CheckFuzzProperty(reading.Log() == literal.Log(),
+                      "the warnings and message are the literal reader's");
+    CheckFuzzProperty(reading == literal, "the image is sample for sample the literal reader's");
+  }
   if (!reading.ok()) return;
   CheckFuzzProperty(reading.width > 0 && reading.height > 0, "the size is positive");
   CheckFuzzProperty(reading.bits >= 1 && reading.bits <= 16, "the bits per sample are 1 to 16");

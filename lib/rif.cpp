@@ -31,14 +31,20 @@ enum Tag : std::uint16_t {
   kStripByteCounts = 279,
   kPlanarConfiguration = 284,
   kPredictor = 317,
+  kTileWidth = 322,
+  kTileLength = 323,
+  kTileOffsets = 324,
+  kTileByteCounts = 325,
 };
 
 enum FieldType : std::uint32_t { kAscii = 2, kShort = 3, kLong = 4 };
+// BigTIFF's own: 8-byte unsigned and signed integers and directory offsets.
+enum BigFieldType : std::uint32_t { kLong8 = 16, kSignedLong8 = 17, kIfd8 = 18 };
 
 // The field types a single-valued tag is taken from; any other type means its default.
 enum class Single { kShort, kShortOrLong };
 
-// A strip table: its tag and the three ways it can fail.
+// A strip or tile table: its tag and the three ways it can fail.
 struct StripTable {
   Tag tag;
   std::string_view noMemory;
@@ -51,6 +57,11 @@ constexpr StripTable kOffsetTable{kStripOffsets, message::kNoMemoryForStripOffse
 constexpr StripTable kByteCountTable{kStripByteCounts, message::kNoMemoryForStripByteCount,
                                      message::kMissingStripByteCount,
                                      message::kBadNumberOfStripByteCount};
+constexpr StripTable kTileOffsetTable{kTileOffsets, message::kNoMemoryForTileOffset,
+                                      message::kMissingTileOffset, message::kBadNumberOfTileOffset};
+constexpr StripTable kTileByteCountTable{kTileByteCounts, message::kNoMemoryForTileByteCount,
+                                         message::kMissingTileByteCount,
+                                         message::kBadNumberOfTileByteCount};
 
 template <std::uint32_t... kValues>
 constexpr bool OneOf(std::uint32_t value) {
@@ -84,7 +95,7 @@ enum PixelFieldIndex {
   kPixelFieldCount
 };
 constexpr PixelField kPixelFields[kPixelFieldCount] = {
-    {kCompression, Single::kShort, 1, OneOf<1, 5, 32773>, message::kUnknownCompression},
+    {kCompression, Single::kShort, 1, OneOf<1, 5, 8, 32773, 32946>, message::kUnknownCompression},
     {kPhotometric, Single::kShort, 65535, OneOf<0, 1, 3, 4>, message::kBadPhotometric},
     {kFillOrder, Single::kShort, 1, OneOf<1, 2>, message::kUnknownFillOrder},
     {kSamplesPerPixel, Single::kShort, 1, OneOf<1>, message::kBadSamplesPerPixel},
@@ -105,6 +116,9 @@ StripCompression CompressionOf(std::uint32_t value) {
       return StripCompression::kNone;
     case 5:
       return StripCompression::kLzw;
+    case 8:
+    case 32946:
+      return StripCompression::kDeflate;
     default:
       return StripCompression::kPackBits;  // 32773
   }
@@ -120,6 +134,18 @@ std::uint64_t PhysicalMemory() {
   if (pages <= 0 || pageSize <= 0) return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
+
+// A strip or tile table as read: 4-byte values from a TIFF file, 8-byte ones from a BigTIFF file,
+// so that each file's table costs what its memory check judged.
+class OffsetTable {
+ public:
+  std::uint64_t operator[](std::size_t i) const { return wide_.empty() ? narrow_[i] : wide_[i]; }
+
+ private:
+  friend class Reading;
+  std::vector<std::uint32_t> narrow_;
+  std::vector<std::uint64_t> wide_;
+};
 
 // How the decoded bytes of a strip become samples.
 struct Layout {
@@ -201,23 +227,34 @@ class Reading {
   Result<std::uint32_t> GetChar();
   Result<std::uint32_t> Get2();
   Result<std::uint32_t> Get4();
+  Result<std::uint64_t> Get8();
+  // An offset or a count: 4 bytes in a TIFF file, 8 in a BigTIFF file.
+  Result<std::uint64_t> GetWord();
 
   Status ReadHeader();
   Result<std::uint32_t> GetIFD(std::uint16_t tag);
+  Result<std::uint64_t> GetInteger(std::uint32_t type);
   Result<std::uint32_t> GetSingle(std::uint16_t tag, Single types, std::uint32_t fallback);
-  Result<std::vector<std::uint32_t>> GetStrip(const StripTable& table, std::uint64_t count);
+  Result<OffsetTable> GetStrip(const StripTable& table, std::uint64_t count);
 
   Status ReadSize(LabelImage& image);
   Status ReadBitsPerSample(LabelImage& image);
   Status ReadDescription(LabelImage& image);
   Status ReadPixels(LabelImage& image);
+  Status ReadStrips(LabelImage& image, const Layout& layout, std::uint32_t rowsPerStrip,
+                    StripDecoder& decoder);
+  Status ReadTiles(LabelImage& image, const Layout& imageLayout, std::uint32_t tileWidth,
+                   std::uint32_t tileLength, StripDecoder& decoder);
+  Status DecodeInPlace(StripDecoder& decoder, std::uint64_t offset, std::uint64_t byteCount,
+                       const Layout& layout, std::uint32_t rows, std::uint16_t* samples);
 
   ReaderMessages messages_;
   const ImageRequest& request_;
   const std::uint64_t memoryLimit_;
   ByteFile file_;
   bool littleEndian_ = true;
-  std::uint32_t directory_ = 0;  // offset of the first image file directory
+  bool bigTiff_ = false;
+  std::uint64_t directory_ = 0;  // offset of the first image file directory
 };
 
 Result<std::uint32_t> Reading::GetChar() {
@@ -244,6 +281,23 @@ Result<std::uint32_t> Reading::Get4() {
                        : 65536 * first.value() + second.value();
 }
 
+Result<std::uint64_t> Reading::Get8() {
+  auto first = Get4();
+  if (!first) return first.failure();
+  auto second = Get4();
+  if (!second) return second.failure();
+  const std::uint64_t low = littleEndian_ ? first.value() : second.value();
+  const std::uint64_t high = littleEndian_ ? second.value() : first.value();
+  return (high << 32) | low;
+}
+
+Result<std::uint64_t> Reading::GetWord() {
+  if (bigTiff_) return Get8();
+  auto word = Get4();
+  if (!word) return word.failure();
+  return std::uint64_t{word.value()};
+}
+
 Status Reading::ReadHeader() {
   auto mark = GetChar();
   if (!mark) return mark.failure();
@@ -254,8 +308,18 @@ Status Reading::ReadHeader() {
   if (second.value() != mark.value()) return Fatal(message::kBadMagicNumber);
   auto magic = Get2();
   if (!magic) return magic.failure();
-  if (magic.value() != 42) return Fatal(message::kBadMagicNumber);
-  auto offset = Get4();
+  // BigTIFF: 43, then the size of its offsets, 8, and a reserved 0.
+  if (magic.value() == 43) {
+    bigTiff_ = true;
+    auto offsetSize = Get2();
+    if (!offsetSize) return offsetSize.failure();
+    auto reserved = Get2();
+    if (!reserved) return reserved.failure();
+    if (offsetSize.value() != 8 || reserved.value() != 0) return Fatal(message::kBadMagicNumber);
+  } else if (magic.value() != 42) {
+    return Fatal(message::kBadMagicNumber);
+  }
+  auto offset = GetWord();
   if (!offset) return offset.failure();
   if (offset.value() == 0) return Fatal(message::kNoImageFileDirectory);
   directory_ = offset.value();
@@ -266,57 +330,94 @@ Status Reading::ReadHeader() {
 // count. Entries need not be sorted, so the scan always starts at the first.
 Result<std::uint32_t> Reading::GetIFD(std::uint16_t tag) {
   file_.Seek(directory_);
-  auto entries = Get2();
-  if (!entries) return entries;
-  for (std::uint32_t i = 0; i < entries.value(); ++i) {
+  std::uint64_t entries = 0;
+  if (bigTiff_) {
+    auto count = Get8();
+    if (!count) return count.failure();
+    entries = count.value();
+  } else {
+    auto count = Get2();
+    if (!count) return count;
+    entries = count.value();
+  }
+  for (std::uint64_t i = 0; i < entries; ++i) {
     auto entryTag = Get2();
     if (!entryTag) return entryTag;
     if (entryTag.value() == tag) return Get2();
-    file_.Skip(10);
+    file_.Skip(bigTiff_ ? 18 : 10);
   }
   return 0u;
+}
+
+// Whether a table or a single value may be stored in the type: SHORT or LONG, and in a BigTIFF file
+// the 8-byte integers too.
+bool IsInteger(std::uint32_t type, bool bigTiff) {
+  return type == kShort || type == kLong ||
+         (bigTiff && (type == kLong8 || type == kSignedLong8 || type == kIfd8));
+}
+
+// An integer entry's value of the given type, where the file stands.
+Result<std::uint64_t> Reading::GetInteger(std::uint32_t type) {
+  if (type == kShort || type == kLong) {
+    auto value = type == kShort ? Get2() : Get4();
+    if (!value) return value.failure();
+    return std::uint64_t{value.value()};
+  }
+  return Get8();
 }
 
 Result<std::uint32_t> Reading::GetSingle(std::uint16_t tag, Single types, std::uint32_t fallback) {
   auto type = GetIFD(tag);
   if (!type) return type;
-  const bool taken =
-      type.value() == kShort || (types == Single::kShortOrLong && type.value() == kLong);
+  const bool taken = type.value() == kShort ||
+                     (types == Single::kShortOrLong && IsInteger(type.value(), bigTiff_));
   if (!taken) return fallback;
-  auto count = Get4();
-  if (!count) return count;
+  auto count = GetWord();
+  if (!count) return count.failure();
   if (count.value() != 1) return fallback;
-  return type.value() == kShort ? Get2() : Get4();
+  auto value = GetInteger(type.value());
+  if (!value) return value.failure();
+  // An 8-byte value beyond 32 bits is too large for every tag read this way, as 2^32 - 1 is.
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(value.value(), std::numeric_limits<std::uint32_t>::max()));
 }
 
-Result<std::vector<std::uint32_t>> Reading::GetStrip(const StripTable& table, std::uint64_t count) {
+Result<OffsetTable> Reading::GetStrip(const StripTable& table, std::uint64_t count) {
   // The whole table is the request, judged before the tag is looked up.
-  if (count * 4 > memoryLimit_) return Fatal(table.noMemory);
-  std::vector<std::uint32_t> values;
+  const std::uint64_t valueSize = bigTiff_ ? 8 : 4;
+  if (count * valueSize > memoryLimit_) return Fatal(table.noMemory);
+  OffsetTable values;
   try {
-    values.reserve(std::min<std::uint64_t>(count, kInitialReserve));
+    if (bigTiff_)
+      values.wide_.reserve(std::min<std::uint64_t>(count, kInitialReserve));
+    else
+      values.narrow_.reserve(std::min<std::uint64_t>(count, kInitialReserve));
   } catch (const std::bad_alloc&) {
     return Fatal(table.noMemory);
   }
 
   auto type = GetIFD(table.tag);
   if (!type) return type.failure();
-  if (type.value() != kShort && type.value() != kLong) return Fatal(table.missing);
-  const bool isShort = type.value() == kShort;
-  auto stored = Get4();
+  if (!IsInteger(type.value(), bigTiff_)) return Fatal(table.missing);
+  auto stored = GetWord();
   if (!stored) return stored.failure();
   if (stored.value() != count) return Fatal(table.badNumber);
-  // Values that fit in the entry's 4 bytes are stored there, where the file already stands.
-  if (count > (isShort ? 2u : 1u)) {
-    auto offset = Get4();
+  // Values that fit in the entry's value field (4 bytes, 8 in BigTIFF) are stored there, where the
+  // file already stands.
+  const std::uint64_t storedSize = type.value() == kShort ? 2 : type.value() == kLong ? 4 : 8;
+  if (count * storedSize > valueSize) {
+    auto offset = GetWord();
     if (!offset) return offset.failure();
     file_.Seek(offset.value());
   }
   try {
     for (std::uint64_t i = 0; i < count; ++i) {
-      auto value = isShort ? Get2() : Get4();
+      auto value = GetInteger(type.value());
       if (!value) return value.failure();
-      values.push_back(value.value());
+      if (bigTiff_)
+        values.wide_.push_back(value.value());
+      else
+        values.narrow_.push_back(static_cast<std::uint32_t>(value.value()));
     }
   } catch (const std::bad_alloc&) {
     return Fatal(table.noMemory);
@@ -351,22 +452,21 @@ Status Reading::ReadDescription(LabelImage& image) {
   auto type = GetIFD(kImageDescription);
   if (!type) return type.failure();
   if (type.value() != kAscii) return {};
-  auto count = Get4();
+  auto count = GetWord();
   if (!count) return count.failure();
-  const std::uint32_t n = count.value();
-  if (n > 4) {
-    auto offset = Get4();
+  const std::uint64_t n = count.value();
+  if (n > (bigTiff_ ? 8u : 4u)) {
+    auto offset = GetWord();
     if (!offset) return offset.failure();
     file_.Seek(offset.value());
   }
   // The request includes the terminating byte that a text of n bytes needs.
-  if (static_cast<std::uint64_t>(n) + 1 > memoryLimit_)
-    return Fatal(message::kNoMemoryForDescription);
+  if (n >= memoryLimit_) return Fatal(message::kNoMemoryForDescription);
   std::string text;
   try {
     text.reserve(std::min<std::size_t>(n, kInitialReserve));
     // Read as stored: the fill order applies to strip data only.
-    for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint64_t i = 0; i < n; ++i) {
       const int c = file_.Next();
       if (c < 0) return Fatal(message::kMissingDescription);
       text.push_back(static_cast<char>(c));
@@ -387,10 +487,27 @@ Status Reading::ReadPixels(LabelImage& image) {
     if (!field.accepts(value.value())) return Fatal(field.message);
     fields[i] = value.value();
   }
-  const StripCompression compression = CompressionOf(fields[kCompressionField]);
   const auto height = static_cast<std::uint32_t>(image.height);
   const auto width = static_cast<std::uint32_t>(image.width);
-  const std::uint32_t rowsPerStrip = std::min(fields[kRowsPerStripField], height);
+
+  // Tiles are read only where strips cannot be: a directory whose StripOffsets is unusable and that
+  // has a TileWidth entry. Every file with usable strips is read as before, and a failed lookup
+  // here leaves its message to the strip tables' checks.
+  std::uint32_t tileWidth = 0, tileLength = 0;
+  bool tiled = false;
+  if (auto strips = GetIFD(kStripOffsets); strips && !IsInteger(strips.value(), bigTiff_)) {
+    auto tiles = GetIFD(kTileWidth);
+    tiled = tiles && tiles.value() != 0;
+  }
+  if (tiled) {
+    auto across = GetSingle(kTileWidth, Single::kShortOrLong, 0);
+    if (!across) return across.failure();
+    auto down = GetSingle(kTileLength, Single::kShortOrLong, 0);
+    if (!down) return down.failure();
+    if (across.value() == 0 || down.value() == 0) return Fatal(message::kBadTileSize);
+    tileWidth = across.value();
+    tileLength = down.value();
+  }
 
   // The image is one request, its row pointers included, judged whole before anything is taken.
   // Width and height are below 2^31, so the sum stays below 2^64. The block is not initialised: its
@@ -406,36 +523,103 @@ Status Reading::ReadPixels(LabelImage& image) {
     return Fatal(message::kNoMemoryForCell);
   }
 
+  const auto bits = static_cast<unsigned>(image.bitsPerSample);
+  const Layout layout{
+      .width = width,
+      .bits = bits,
+      // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
+      // dropped.
+      .rowBytes = (std::uint64_t{width} * bits + 7) / 8,
+      .swapBytes = (!littleEndian_) != (std::endian::native == std::endian::big),
+      .predictor = fields[kPredictorField] == 2,
+  };
+  StripDecoder decoder(file_, messages_, CompressionOf(fields[kCompressionField]),
+                       fields[kFillOrderField] == 2, memoryLimit_);
+  if (tiled) return ReadTiles(image, layout, tileWidth, tileLength, decoder);
+  return ReadStrips(image, layout, std::min(fields[kRowsPerStripField], height), decoder);
+}
+
+// Decodes the strip's bytes into the end of its own part of the sample block and spreads them
+// there.
+Status Reading::DecodeInPlace(StripDecoder& decoder, std::uint64_t offset, std::uint64_t byteCount,
+                              const Layout& layout, std::uint32_t rows, std::uint16_t* samples) {
+  const std::uint64_t packed = rows * layout.rowBytes;
+  // The packed bytes end where the strip's samples end; spreading them in place never overtakes a
+  // byte not yet read.
+  std::uint8_t* const bytes =
+      reinterpret_cast<std::uint8_t*>(samples) + (std::uint64_t{rows} * layout.width * 2 - packed);
+  decoder.Start(offset, byteCount);
+  if (Status decoded = decoder.Decode({bytes, packed}); !decoded) return decoded.failure();
+  if (Status finished = decoder.Finish(); !finished) return finished.failure();
+  Spread(layout, rows, bytes, samples);
+  return {};
+}
+
+Status Reading::ReadStrips(LabelImage& image, const Layout& layout, std::uint32_t rowsPerStrip,
+                           StripDecoder& decoder) {
+  const auto height = static_cast<std::uint32_t>(image.height);
   const std::uint64_t strips = (std::uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
   auto offsets = GetStrip(kOffsetTable, strips);
   if (!offsets) return offsets.failure();
   auto byteCounts = GetStrip(kByteCountTable, strips);
   if (!byteCounts) return byteCounts.failure();
 
-  const Layout layout{
-      .width = width,
-      .bits = static_cast<unsigned>(image.bitsPerSample),
-      // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
-      // dropped.
-      .rowBytes = (std::uint64_t{width} * static_cast<unsigned>(image.bitsPerSample) + 7) / 8,
-      .swapBytes = (!littleEndian_) != (std::endian::native == std::endian::big),
-      .predictor = fields[kPredictorField] == 2,
-  };
-  StripDecoder decoder(file_, messages_, compression, fields[kFillOrderField] == 2);
   std::uint64_t strip = 0;
   for (std::uint64_t first = 0; first < height; first += rowsPerStrip, ++strip) {
     const auto rows =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - first));
-    std::uint16_t* const samples = image.samples.data() + first * width;
-    const std::uint64_t packed = rows * layout.rowBytes;
-    // The packed bytes end where the strip's samples end; spreading them in place never overtakes a
-    // byte not yet read.
-    std::uint8_t* const bytes =
-        reinterpret_cast<std::uint8_t*>(samples) + (std::uint64_t{rows} * width * 2 - packed);
-    decoder.Start(offsets.value()[strip], byteCounts.value()[strip]);
-    if (Status decoded = decoder.Decode({bytes, packed}); !decoded) return decoded.failure();
-    if (Status finished = decoder.Finish(); !finished) return finished.failure();
-    Spread(layout, rows, bytes, samples);
+    if (Status read = DecodeInPlace(decoder, offsets.value()[strip], byteCounts.value()[strip],
+                                    layout, rows, image.samples.data() + first * layout.width);
+        !read)
+      return read.failure();
+  }
+  return {};
+}
+
+// Each tile is decoded whole, edge tiles with their padding, into a block of its own, and the part
+// that lies inside the image is copied into place.
+Status Reading::ReadTiles(LabelImage& image, const Layout& imageLayout, std::uint32_t tileWidth,
+                          std::uint32_t tileLength, StripDecoder& decoder) {
+  const auto height = static_cast<std::uint32_t>(image.height);
+  const std::uint32_t width = imageLayout.width;
+  // The tile's block is a request of its own: a tile may be larger than the image. Both sides are
+  // below 2^32, so their product stays below 2^64; it is judged before it is doubled.
+  const std::uint64_t tileSamples = std::uint64_t{tileWidth} * tileLength;
+  if (tileSamples > memoryLimit_ / 2) return Fatal(message::kNoMemoryForCell);
+  LabelImage::Samples tile;
+  try {
+    tile.resize(tileSamples);
+  } catch (const std::bad_alloc&) {
+    return Fatal(message::kNoMemoryForCell);
+  } catch (const std::length_error&) {
+    return Fatal(message::kNoMemoryForCell);
+  }
+
+  // Every tile holds at least one sample of the image, so the count stays below the image's
+  // samples, which were found to fit.
+  const std::uint64_t across = (std::uint64_t{width} + tileWidth - 1) / tileWidth;
+  const std::uint64_t down = (std::uint64_t{height} + tileLength - 1) / tileLength;
+  auto offsets = GetStrip(kTileOffsetTable, across * down);
+  if (!offsets) return offsets.failure();
+  auto byteCounts = GetStrip(kTileByteCountTable, across * down);
+  if (!byteCounts) return byteCounts.failure();
+
+  Layout layout = imageLayout;
+  layout.width = tileWidth;
+  layout.rowBytes = (std::uint64_t{tileWidth} * layout.bits + 7) / 8;
+  std::uint64_t index = 0;
+  for (std::uint64_t top = 0; top < height; top += tileLength) {
+    const std::uint64_t rows = std::min<std::uint64_t>(tileLength, height - top);
+    for (std::uint64_t left = 0; left < width; left += tileWidth, ++index) {
+      if (Status read = DecodeInPlace(decoder, offsets.value()[index], byteCounts.value()[index],
+                                      layout, tileLength, tile.data());
+          !read)
+        return read.failure();
+      const std::uint64_t columns = std::min<std::uint64_t>(tileWidth, width - left);
+      for (std::uint64_t row = 0; row < rows; ++row)
+        std::memcpy(image.samples.data() + (top + row) * width + left,
+                    tile.data() + row * tileWidth, columns * 2);
+    }
   }
   return {};
 }

@@ -2,17 +2,28 @@
 //
 // Input: a path and an ImageRequest naming the parts wanted. The header (byte order "II" or "MM",
 // the number 42, a non-zero offset of the first image file directory) is always read and checked;
-// everything else only for the parts that need it. Tags, by the part that reads them:
+// everything else only for the parts that need it. A BigTIFF file (43, then the offset size 8 and a
+// reserved 0, then an 8-byte directory offset) is read by the same rules, with 8-byte directory
+// counts, entry counts, value fields and offsets; its SHORT or LONG values may also be LONG8,
+// SLONG8 or IFD8, an 8-byte value above 2^32 - 1 counting as 2^32 - 1. Tags, by the part that reads
+// them:
 //   size, pixels           ImageWidth (256), ImageLength (257): single SHORT or LONG, 1 to 2^31-1
 //   bitsPerSample, pixels  BitsPerSample (258): single SHORT, 1 to 16; absent or unusable means 1
 //   description            ImageDescription (270) of type ASCII: its count of bytes as stored
-//   pixels                 Compression (259): 1 none, 5 LZW, 32773 PackBits
+//   pixels                 Compression (259): 1 none, 5 LZW, 32773 PackBits, 8 or 32946 Deflate
+//                          (a zlib stream per strip or tile)
 //                          PhotometricInterpretation (262): 0, 1, 3 or 4, samples kept as stored
 //                          FillOrder (266): 1, or 2 for bit-reversed strip bytes
 //                          SamplesPerPixel (277): 1;  PlanarConfiguration (284): 1
 //                          RowsPerStrip (278): above the height, or absent, means one strip
 //                          Predictor (317): 1 none, 2 horizontal differencing
 //                          StripOffsets (273), StripByteCounts (279): SHORT or LONG, one per strip
+//                          or, where StripOffsets is absent or of another type and a TileWidth
+//                          entry is there, tiles: TileWidth (322), TileLength (323): single SHORT
+//                          or LONG, not 0 (any size: a tile may be larger than the image);
+//                          TileOffsets (324), TileByteCounts (325): SHORT or LONG, one per tile,
+//                          row by row. Each tile is decoded whole, as a strip of TileLength rows of
+//                          TileWidth samples, and cut at the image's right and bottom edges.
 // Only the first directory is read; of two entries with the same tag the first in the file counts.
 // A tag that is absent, of another type, or not single-valued takes its default. Samples of 1 to 7
 // and 9 to 15 bits are packed most significant bit first, each row starting on a byte boundary;
@@ -29,13 +40,14 @@
 // strip's last row has been read, and reading goes on. The texts:
 //   "too many codes"  "MPB too many data"  "MPB too many code"
 //   "LZW too many data"  "LZW too many code"  "LZW missing end of code"
+//   "deflate too many data"  (a Deflate strip that inflates past its rows: the rows are kept)
 //
 // Failures: the Failure holds "<path> : <message>\n"; the first failing check, in this order,
 // decides:
 //   "file not found."                    the file cannot be opened
 //   "unexpected end of file."            the file ends where a byte is needed: header, directory,
 //                                        tag values, strip tables, strip data
-//   "bad magic number."                  byte-order mark or 42 wrong
+//   "bad magic number."                  byte-order mark, 42 (or 43), or BigTIFF's 8 and 0 wrong
 //   "no image file directory."           first directory offset 0
 //   "missing image size."                width, then height, absent or 0
 //   "too large image size."              width or height 2^31 or more
@@ -50,9 +62,20 @@
 //   "bad number of strip offset."
 //   "no allocatable memory for strip bytes count."  "missing strip bytes count."
 //   "bad number of strip bytes count."
-//   while strips are decoded: "too few codes."  "MPB too few codes."  "LZW too few codes."
+//   tiled:   "bad tile size."  (TileWidth or TileLength absent, unusable or 0, checked before the
+//            image's memory)  "no allocatable memory for cell." (also: a tile of TileWidth x
+//            TileLength x 2 bytes cannot be had)  "no allocatable memory for tile offset."
+//            "missing tile offset."  "bad number of tile offset."
+//            "no allocatable memory for tile bytes count."  "missing tile bytes count."
+//            "bad number of tile bytes count."
+//   while strips (or tiles) are decoded:
+//   "too few codes."  "MPB too few codes."  "LZW too few codes."
 //   "LZW unexpected end of code."  "LZW bad code after clear code."  "LZW missing clear code."
-//   "LZW bad code."  "unexpected end of file."
+//   "LZW bad code."
+//   "bad deflate data."  a damaged zlib stream, or one that ends before the strip's rows do
+//   "no allocatable memory for cell."  a Deflate strip longer than its rows is cut in a block of
+//                                      its rows' bytes and 65535 more, which cannot be had
+//   "unexpected end of file."
 // Each text is also a constant of rif::message below, which the reader, its tests and the fuzz
 // targets use; the lines around the texts are built with Error() (error.hpp), as every message is.
 // A request is refused when it exceeds ImageRequest::memoryLimit, which defaults to the machine's
@@ -109,6 +132,15 @@ inline constexpr std::string_view kNoMemoryForStripByteCount =
     "no allocatable memory for strip bytes count.";
 inline constexpr std::string_view kMissingStripByteCount = "missing strip bytes count.";
 inline constexpr std::string_view kBadNumberOfStripByteCount = "bad number of strip bytes count.";
+// Tiled images: the tile's size, then the tile tables, each failing where a strip table would.
+inline constexpr std::string_view kBadTileSize = "bad tile size.";
+inline constexpr std::string_view kNoMemoryForTileOffset = "no allocatable memory for tile offset.";
+inline constexpr std::string_view kMissingTileOffset = "missing tile offset.";
+inline constexpr std::string_view kBadNumberOfTileOffset = "bad number of tile offset.";
+inline constexpr std::string_view kNoMemoryForTileByteCount =
+    "no allocatable memory for tile bytes count.";
+inline constexpr std::string_view kMissingTileByteCount = "missing tile bytes count.";
+inline constexpr std::string_view kBadNumberOfTileByteCount = "bad number of tile bytes count.";
 inline constexpr std::string_view kTooFewCodes = "too few codes.";
 inline constexpr std::string_view kPackBitsTooFewCodes = "MPB too few codes.";
 inline constexpr std::string_view kLzwTooFewCodes = "LZW too few codes.";
@@ -116,6 +148,7 @@ inline constexpr std::string_view kLzwUnexpectedEndOfCode = "LZW unexpected end 
 inline constexpr std::string_view kLzwBadCodeAfterClear = "LZW bad code after clear code.";
 inline constexpr std::string_view kLzwMissingClearCode = "LZW missing clear code.";
 inline constexpr std::string_view kLzwBadCode = "LZW bad code.";
+inline constexpr std::string_view kBadDeflateData = "bad deflate data.";
 
 // Warnings, without the " (warning)." that their lines add.
 inline constexpr std::string_view kTooManyCodes = "too many codes";
@@ -124,6 +157,7 @@ inline constexpr std::string_view kPackBitsTooManyCode = "MPB too many code";
 inline constexpr std::string_view kLzwTooManyData = "LZW too many data";
 inline constexpr std::string_view kLzwTooManyCode = "LZW too many code";
 inline constexpr std::string_view kLzwMissingEndOfCode = "LZW missing end of code";
+inline constexpr std::string_view kDeflateTooManyData = "deflate too many data";
 
 // Every failure text and every warning text, each once.
 inline constexpr std::string_view kFailures[] = {
@@ -150,6 +184,13 @@ inline constexpr std::string_view kFailures[] = {
     kNoMemoryForStripByteCount,
     kMissingStripByteCount,
     kBadNumberOfStripByteCount,
+    kBadTileSize,
+    kNoMemoryForTileOffset,
+    kMissingTileOffset,
+    kBadNumberOfTileOffset,
+    kNoMemoryForTileByteCount,
+    kMissingTileByteCount,
+    kBadNumberOfTileByteCount,
     kTooFewCodes,
     kPackBitsTooFewCodes,
     kLzwTooFewCodes,
@@ -157,10 +198,11 @@ inline constexpr std::string_view kFailures[] = {
     kLzwBadCodeAfterClear,
     kLzwMissingClearCode,
     kLzwBadCode,
+    kBadDeflateData,
 };
 inline constexpr std::string_view kWarnings[] = {
-    kTooManyCodes,   kPackBitsTooManyData, kPackBitsTooManyCode,
-    kLzwTooManyData, kLzwTooManyCode,      kLzwMissingEndOfCode,
+    kTooManyCodes,   kPackBitsTooManyData, kPackBitsTooManyCode, kLzwTooManyData,
+    kLzwTooManyCode, kLzwMissingEndOfCode, kDeflateTooManyData,
 };
 
 }  // namespace rif::message

@@ -1,7 +1,10 @@
 #include "rif_decode.hpp"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace rif {
 namespace {
@@ -40,16 +43,24 @@ void Reverse(std::span<const std::uint8_t, 256> fill, std::uint8_t* bytes, std::
 }  // namespace
 
 StripDecoder::StripDecoder(ByteFile& file, const ReaderMessages& messages,
-                           StripCompression compression, bool reverseBits)
+                           StripCompression compression, bool reverseBits,
+                           std::uint64_t memoryLimit)
     : file_(file),
       messages_(messages),
       compression_(compression),
       fill_(reverseBits ? kFillLsbFirst : kFillMsbFirst),
-      reverseBits_(reverseBits) {
-  if (compression != StripCompression::kNone) in_.resize(kReadAhead);
+      reverseBits_(reverseBits),
+      memoryLimit_(memoryLimit) {
+  if (compression == StripCompression::kPackBits || compression == StripCompression::kLzw)
+    in_.resize(kReadAhead);
+  if (compression == StripCompression::kDeflate) inflater_.reset(libdeflate_alloc_decompressor());
 }
 
-void StripDecoder::Start(std::uint32_t offset, std::uint32_t byteCount) {
+void StripDecoder::FreeInflater::operator()(libdeflate_decompressor* inflater) const {
+  libdeflate_free_decompressor(inflater);
+}
+
+void StripDecoder::Start(std::uint64_t offset, std::uint64_t byteCount) {
   file_.Seek(offset);
   unread_ = byteCount;
   inNext_ = inEnd_ = 0;
@@ -58,6 +69,7 @@ void StripDecoder::Start(std::uint32_t offset, std::uint32_t byteCount) {
   lzwWidth_ = 9;
   lzwMask_ = 511;
   lzwRemaining_ = 0;
+  deflateTooMany_ = false;
 }
 
 bool StripDecoder::Refill(std::string_view stripEnded) {
@@ -71,7 +83,7 @@ bool StripDecoder::Refill(std::string_view stripEnded) {
     fatal_ = message::kUnexpectedEndOfFile;
     return false;
   }
-  unread_ -= static_cast<std::uint32_t>(got);
+  unread_ -= got;
   if (reverseBits_) Reverse(fill_, in_.data(), got);
   inNext_ = 0;
   inEnd_ = got;
@@ -84,6 +96,8 @@ Status StripDecoder::Decode(std::span<std::uint8_t> out) {
       return DecodeNone(out);
     case StripCompression::kPackBits:
       return DecodePackBits(out);
+    case StripCompression::kDeflate:
+      return DecodeDeflate(out);
     case StripCompression::kLzw:
       break;
   }
@@ -94,7 +108,7 @@ Status StripDecoder::DecodeNone(std::span<std::uint8_t> out) {
   // Whatever the count covers is read first: the file may end before the count does.
   const std::size_t covered = std::min<std::size_t>(out.size(), unread_);
   const std::size_t got = file_.Read(out.data(), covered);
-  unread_ -= static_cast<std::uint32_t>(got);
+  unread_ -= got;
   if (got < covered) {
     fatal_ = message::kUnexpectedEndOfFile;
     return Fatal();
@@ -254,6 +268,69 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
   return {};
 }
 
+Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
+  const auto fail = [&](std::string_view text) {
+    fatal_ = text;
+    return Fatal();
+  };
+  if (!inflater_) return fail(message::kNoMemoryForCell);
+  // The raw bytes are gathered as the file really holds them, so a count the file cannot back costs
+  // no more than the file's size.
+  deflateIn_.clear();
+  bool fileEnded = false;
+  try {
+    while (unread_ != 0) {
+      const std::size_t have = deflateIn_.size();
+      const std::size_t want = std::min<std::size_t>(unread_, kReadAhead);
+      deflateIn_.resize(have + want);
+      const std::size_t got = file_.Read(deflateIn_.data() + have, want);
+      deflateIn_.resize(have + got);
+      unread_ -= got;
+      if (got < want) {
+        fileEnded = true;
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return fail(message::kNoMemoryForCell);
+  }
+  if (reverseBits_) Reverse(fill_, deflateIn_.data(), deflateIn_.size());
+  // A stream cut by the end of the file fails as the file's end only where it fails at all.
+  const std::string_view damaged =
+      fileEnded ? message::kUnexpectedEndOfFile : message::kBadDeflateData;
+
+  std::size_t delivered = 0;
+  const libdeflate_result result =
+      libdeflate_zlib_decompress_ex(inflater_.get(), deflateIn_.data(), deflateIn_.size(),
+                                    out.data(), out.size(), nullptr, &delivered);
+  if (result == LIBDEFLATE_SUCCESS) {
+    if (delivered != out.size()) return fail(damaged);
+    return {};
+  }
+  if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return fail(damaged);
+  // The stream goes on past the strip's rows. The inflater stops at the first literal, match or
+  // stored block that does not fit and writes none of that one, so the rows' last bytes may be
+  // missing: they are had again with room for the largest such piece (a stored block of 65535
+  // bytes) after the rows. Only a strip that warns pays for this second pass.
+  constexpr std::size_t kLargestPiece = 65535;
+  if (std::uint64_t{out.size()} + kLargestPiece > memoryLimit_)
+    return fail(message::kNoMemoryForCell);
+  std::vector<std::uint8_t> roomy;
+  try {
+    roomy.resize(out.size() + kLargestPiece);
+  } catch (const std::bad_alloc&) {
+    return fail(message::kNoMemoryForCell);
+  }
+  const libdeflate_result again =
+      libdeflate_zlib_decompress_ex(inflater_.get(), deflateIn_.data(), deflateIn_.size(),
+                                    roomy.data(), roomy.size(), nullptr, &delivered);
+  if (again != LIBDEFLATE_SUCCESS && again != LIBDEFLATE_INSUFFICIENT_SPACE) return fail(damaged);
+  if (again == LIBDEFLATE_SUCCESS && delivered < out.size()) return fail(damaged);
+  std::memcpy(out.data(), roomy.data(), out.size());
+  deflateTooMany_ = true;
+  return {};
+}
+
 Status StripDecoder::Finish() {
   switch (compression_) {
     case StripCompression::kNone:
@@ -264,6 +341,9 @@ Status StripDecoder::Finish() {
         messages_.Warn(message::kPackBitsTooManyData);
       else if (Left() != 0)
         messages_.Warn(message::kPackBitsTooManyCode);
+      return {};
+    case StripCompression::kDeflate:
+      if (deflateTooMany_) messages_.Warn(message::kDeflateTooManyData);
       return {};
     case StripCompression::kLzw:
       break;

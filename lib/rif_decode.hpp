@@ -17,17 +17,25 @@
 // already delivered to that strip's output (where its prefix was delivered, one byte longer), so
 // expanding a code is one copy out of the output, and Decode's output must be the whole strip.
 //
+// A Deflate strip is a zlib stream, inflated whole (libdeflate) from all of the strip's raw bytes
+// into exactly the bytes its rows take: a stream that would give more is cut there (so a Deflate
+// bomb ends at the strip's size), and reported by Finish; bytes after the stream's end are ignored.
+//
 // Fatal texts (Decode), from rif::message: kTooFewCodes, kPackBitsTooFewCodes, kLzwTooFewCodes,
-// kLzwUnexpectedEndOfCode, kLzwBadCodeAfterClear, kLzwMissingClearCode, kLzwBadCode, and
+// kLzwUnexpectedEndOfCode, kLzwBadCodeAfterClear, kLzwMissingClearCode, kLzwBadCode,
+// kBadDeflateData (a damaged stream, or one that ends before the strip's rows do), and
 // kUnexpectedEndOfFile when the file ends inside a strip (Finish of an LZW strip reads on to find
-// the end code, so it can give that one too).
+// the end code, so it can give that one too; a Deflate strip that the file cuts gives it in place
+// of kBadDeflateData). kNoMemoryForCell when the inflater's state, or the room to cut an oversized
+// Deflate stream (the strip's bytes and 64 KiB more, judged against memoryLimit), cannot be had.
 // Warning texts (Finish): kTooManyCodes, kPackBitsTooManyData, kPackBitsTooManyCode,
-// kLzwTooManyData, kLzwTooManyCode, kLzwMissingEndOfCode.
+// kLzwTooManyData, kLzwTooManyCode, kLzwMissingEndOfCode, kDeflateTooManyData.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -35,16 +43,19 @@
 #include "error.hpp"
 #include "rif_file.hpp"
 
+struct libdeflate_decompressor;
+
 namespace rif {
 
-enum class StripCompression { kNone, kPackBits, kLzw };
+enum class StripCompression { kNone, kPackBits, kLzw, kDeflate };
 
 class StripDecoder {
  public:
+  // memoryLimit bounds the one request a strip may make of its own (see Deflate above).
   StripDecoder(ByteFile& file, const ReaderMessages& messages, StripCompression compression,
-               bool reverseBits);
+               bool reverseBits, std::uint64_t memoryLimit);
 
-  void Start(std::uint32_t offset, std::uint32_t byteCount);
+  void Start(std::uint64_t offset, std::uint64_t byteCount);
   // The whole strip's decoded bytes.
   Status Decode(std::span<std::uint8_t> out);
   Status Finish();
@@ -53,6 +64,7 @@ class StripDecoder {
   Status DecodeNone(std::span<std::uint8_t> out);
   Status DecodePackBits(std::span<std::uint8_t> out);
   Status DecodeLzw(std::span<std::uint8_t> out);
+  Status DecodeDeflate(std::span<std::uint8_t> out);
 
   // Makes at least one raw byte available; false with fatal_ set to the strip's own message when
   // its byte count is used up, or to kUnexpectedEndOfFile when the file is.
@@ -68,13 +80,14 @@ class StripDecoder {
   const StripCompression compression_;
   const std::array<std::uint8_t, 256>& fill_;
   const bool reverseBits_;
+  const std::uint64_t memoryLimit_;
   std::string_view fatal_;
 
   // Raw bytes read ahead, already through the fill-order table: in_[inNext_, inEnd_).
   std::vector<std::uint8_t> in_;
   std::size_t inNext_ = 0;
   std::size_t inEnd_ = 0;
-  std::uint32_t unread_ = 0;  // bytes of the strip's count not yet read from the file
+  std::uint64_t unread_ = 0;  // bytes of the strip's count not yet read from the file
 
   // PackBits: >0 literal bytes still to copy, <0 negated copies of packRepeat_ still to deliver,
   // 0 the next raw byte is a header.
@@ -93,6 +106,15 @@ class StripDecoder {
   // lzwStart_[c - 258] on.
   std::array<std::size_t, kTableSize> lzwStart_{};
   std::array<std::uint32_t, kTableSize> lzwLength_{};
+
+  // Deflate: the inflater's state, allocated with the decoder, and whether the current strip's
+  // stream went on past its rows.
+  struct FreeInflater {
+    void operator()(libdeflate_decompressor* inflater) const;
+  };
+  std::unique_ptr<libdeflate_decompressor, FreeInflater> inflater_;
+  std::vector<std::uint8_t> deflateIn_;  // the strip's raw bytes, whole
+  bool deflateTooMany_ = false;
 };
 
 }  // namespace rif

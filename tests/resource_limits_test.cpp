@@ -40,7 +40,7 @@ void ExpectSmall(const ToolRun& run) {
   }
 }
 
-enum Compression : std::uint32_t { kNone = 1, kLzw = 5, kPackBits = 32773 };
+enum Compression : std::uint32_t { kNone = 1, kLzw = 5, kDeflate = 8, kPackBits = 32773 };
 
 // One full LZW table of a single byte value: clear, 'A', then every code from 258 up to 4095, each
 // the string one byte longer than the last: about 5.4 kB of codes that decode to kLzwBombBytes.
@@ -91,12 +91,37 @@ std::vector<ImageCase> ImageCases() {
                        .Raw(279, TiffBuilder::kLong, 1u << 28, 8)
                        .Build(),
                    "unexpected end of file.\n"});
+  // The same in tiles of one sample, which the tile tables claim.
+  cases.push_back({"HugeTileTables",
+                   StripImage(1, 1u << 28, 16, {"ab"})
+                       .Remove(273)
+                       .Remove(279)
+                       .Long(322, 1)
+                       .Long(323, 1)
+                       .Raw(324, TiffBuilder::kLong, 1u << 28, 8)
+                       .Raw(325, TiffBuilder::kLong, 1u << 28, 8)
+                       .Build(),
+                   "unexpected end of file.\n"});
+  // One tile of (2^32 - 1)^2 samples over a single sample.
+  cases.push_back({"ImpossibleTile",
+                   StripImage(1, 1, 8, {"a"})
+                       .Remove(273)
+                       .Long(322, 0xFFFFFFFF)
+                       .Long(323, 0xFFFFFFFF)
+                       .Long(324, 8)
+                       .Long(325, 1)
+                       .Build(),
+                   "no allocatable memory for cell.\n"});
   // No machine holds (2^31 - 1)^2 samples.
   cases.push_back({"ImpossibleClaim", StripImage(0x7FFFFFFF, 0x7FFFFFFF, 16, {"ab"}).Build(),
                    "no allocatable memory for cell.\n"});
   // The bombs in a 512 MiB claim: everything they hold is decoded, then their strip runs out.
   cases.push_back({"LzwBombInHugeClaim", StripImage(32768, 16384, 8, {LzwBomb()}, kLzw).Build(),
                    "LZW too few codes.\n"});
+  // About 7 kB of Deflate that inflate to 1.2 MB, the last strip of the claim.
+  cases.push_back({"DeflateBombInHugeClaim",
+                   StripImage(32768, 16384, 8, {ZlibRepeats('A', 4500)}, kDeflate).Build(),
+                   "bad deflate data.\n"});
   cases.push_back({"PackBitsBombInHugeClaim",
                    StripImage(32768, 16384, 8, {PackBitsBomb()}, kPackBits).Build(),
                    "MPB too few codes.\n"});
@@ -108,6 +133,9 @@ std::vector<ImageCase> ImageCases() {
   cases.push_back({"PackBitsBombInSmallImage",
                    StripImage(64, 64, 8, {PackBitsBomb()}, kPackBits).Build(),
                    "MPB too many code (warning).\n", allA, square});
+  cases.push_back({"DeflateBombInSmallImage",
+                   StripImage(64, 64, 8, {ZlibRepeats('A', 4500)}, kDeflate).Build(),
+                   "deflate too many data (warning).\n", allA, square});
   // An image exactly as large as the LZW bomb, its end code included, is legitimately read whole.
   cases.push_back({"LzwBombExactly",
                    StripImage(kLzwBombBytes, 1, 8, {LzwBombCodes().Put(257).Bytes()}, kLzw).Build(),

@@ -209,6 +209,38 @@ std::string RandomLzw(std::size_t codes, Random& random) {
   return bytes;
 }
 
+// Files of the kinds that only the reader takes: the literal reader refuses each with the message
+// that named the file's kind before, and the reader delivers the samples of the same picture as one
+// uncompressed strip, which both readers take.
+TEST(ReaderAgreesWithLiteral, WhereTheLiteralReaderRefusesTheNewKinds) {
+  const struct {
+    TiffLayout layout;
+    const char* literalMessage;
+  } kinds[] = {
+      {{COMPRESSION_ADOBE_DEFLATE, 2, 1, false, 16, 21, 13, 4},
+       "unknown image compression method."},
+      {{COMPRESSION_LZW, 1, 1, true, 8, 21, 13, 0, 16, 16}, "missing strip offset."},
+      {{COMPRESSION_NONE, 1, 1, false, 8, 21, 13, 13, 0, 0, true}, "bad magic number."},
+  };
+  for (const auto& [layout, literalMessage] : kinds) {
+    std::vector<std::uint16_t> samples;
+    for (std::uint32_t k = 0; k < layout.width * layout.height; ++k)
+      samples.push_back(static_cast<std::uint16_t>((k * 7919 % 251) & ((1u << layout.bits) - 1)));
+    TempFile file(""), plain("");
+    ASSERT_TRUE(WriteWithLibtiff(file.path(), layout, samples));
+    const TiffLayout one{COMPRESSION_NONE, 1, 1, false, layout.bits, layout.width, layout.height,
+                         layout.height};
+    ASSERT_TRUE(WriteWithLibtiff(plain.path(), one, samples));
+    const ImageOutcome literal = ReadImageOutcome(literal::ReadImageFile, file.path(), kPixels);
+    EXPECT_EQ(literal.Log(), file.path() + " : " + literalMessage + "\n");
+    const ImageOutcome reading = ReadImageOutcome(ReadImageFile, file.path(), kPixels);
+    const ImageOutcome expected = ReadImageOutcome(literal::ReadImageFile, plain.path(), kPixels);
+    ASSERT_TRUE(expected.ok()) << expected.failure;
+    EXPECT_EQ(reading.Log(), "");
+    EXPECT_EQ(reading.samples, expected.samples);
+  }
+}
+
 TEST(ReaderAgreesWithLiteral, OnRandomStripsOfEveryCompression) {
   Random random{std::mt19937(7)};
   int delivered = 0;

@@ -484,6 +484,193 @@ std::vector<Case> LzwCases() {
   return cases;
 }
 
+std::vector<Case> DeflateCases() {
+  const auto deflate = [](std::uint32_t width, std::uint32_t height,
+                          const std::vector<std::string>& strips, std::uint32_t compression = 8,
+                          std::uint32_t rowsPerStrip = 0) {
+    return StripImage(width, height, 8, strips, compression, rowsPerStrip).Build();
+  };
+  const std::string stream = ZlibStored(Bytes({1, 2, 3, 4}));
+  std::string badCheck = stream;
+  badCheck.back() = static_cast<char>(badCheck.back() ^ 1);
+  // A stored block whose length and its complement disagree.
+  std::string badLength = stream;
+  badLength[5] = 0;
+  return {
+      {"OneStrip", deflate(2, 2, {stream}), "", {1, 2, 3, 4}},
+      {"OldCompressionNumber", deflate(2, 2, {stream}, 32946), "", {1, 2, 3, 4}},
+      {"OneStreamPerStrip",
+       deflate(2, 3, {ZlibStored(Bytes({1, 2, 3, 4})), ZlibStored(Bytes({5, 6}))}, 8, 2),
+       "",
+       {1, 2, 3, 4, 5, 6}},
+      {"StreamOfSeveralBlocks", deflate(300, 300, {ZlibStored(Repeat(90000, 7))}), "",
+       Samples(90000, 7)},
+      {"BytesAfterTheStreamAreIgnored", deflate(2, 2, {stream + Bytes({9, 9})}), "", {1, 2, 3, 4}},
+      {"FillOrderReversesTheStream",
+       StripImage(2, 2, 8, {Reverse(stream)}, 8).Short(266, 2).Build(),
+       "",
+       {1, 2, 3, 4}},
+      {"HorizontalDifferencing",
+       StripImage(3, 1, 8, {ZlibStored(Bytes({5, 1, 255}))}, 8).Short(317, 2).Build(),
+       "",
+       {5, 6, 5}},
+      {"StreamLongerThanTheRows",
+       deflate(2, 1, {stream}),
+       "deflate too many data (warning).\n",
+       {1, 2}},
+      // One stored block far longer than the strip: cut at the strip's rows, not kept whole.
+      {"LongBlockCutAtTheRows",
+       deflate(3, 1, {ZlibStored(Repeat(60000, 5))}),
+       "deflate too many data (warning).\n",
+       {5, 5, 5}},
+      {"CompressedMatches", deflate(37, 7, {ZlibRepeats('\x09', 1)}), "", Samples(259, 9)},
+      {"StreamShorterThanTheRows", deflate(3, 2, {stream}), "bad deflate data.\n"},
+      {"BadCheckSum", deflate(2, 2, {badCheck}), "bad deflate data.\n"},
+      {"BadStoredLength", deflate(2, 2, {badLength}), "bad deflate data.\n"},
+      {"NotAZlibStream", deflate(2, 2, {Bytes({1, 2, 3, 4})}), "bad deflate data.\n"},
+      {"EmptyStrip", deflate(2, 2, {""}), "bad deflate data.\n"},
+      {"SecondStripDamaged", deflate(2, 2, {ZlibStored(Bytes({1, 2})), badCheck}, 8, 1),
+       "bad deflate data.\n"},
+      {"StripCutByEndOfFile", AtEnd(StripImage(2, 2, 8, {stream}, 8), stream.substr(0, 8)),
+       "unexpected end of file.\n"},
+      // The file ends inside the strip's count but after the whole stream: nothing was missing.
+      {"CountPastTheEndAfterAWholeStream",
+       AtEnd(StripImage(2, 2, 8, {stream + "xx"}, 8), stream),
+       "",
+       {1, 2, 3, 4}},
+  };
+}
+
+// An image in tiles of the given size, one uncompressed tile after another, row by row.
+TiffBuilder TiledImage(std::uint32_t width, std::uint32_t height, std::uint32_t bits,
+                       std::uint32_t tileWidth, std::uint32_t tileLength,
+                       const std::vector<std::string>& tiles) {
+  TiffBuilder tiff = StripImage(width, height, bits, {}).Remove(273).Remove(279);
+  std::vector<std::uint32_t> offsets, counts;
+  for (const std::string& tile : tiles) {
+    offsets.push_back(tiff.Data(tile));
+    counts.push_back(static_cast<std::uint32_t>(tile.size()));
+  }
+  return tiff.Long(322, tileWidth).Long(323, tileLength).Longs(324, offsets).Longs(325, counts);
+}
+
+std::vector<Case> TileCases() {
+  // 3 x 3 samples in 2 x 2 tiles: the right and bottom tiles are cut at the image's edges.
+  const std::vector<std::string> quarters{Bytes({1, 2, 4, 5}), Bytes({3, 0, 6, 0}),
+                                          Bytes({7, 8, 0, 0}), Bytes({9, 0, 0, 0})};
+  const Samples nine{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const auto quartered = [&] { return TiledImage(3, 3, 8, 2, 2, quarters); };
+  return {
+      {"CutAtTheEdges", quartered().Build(), "", nine},
+      {"ShortTileSizes", quartered().Short(322, 2).Short(323, 2).Build(), "", nine},
+      // Rows of 1-bit samples start on a byte boundary of the tile's rows, not the image's.
+      {"TileLargerThanTheImage",
+       TiledImage(3, 1, 1, 16, 2, {Bytes({0xA0, 0x00, 0xFF, 0xFF})}).Build(),
+       "",
+       {1, 0, 1}},
+      {"PredictorWithinTileRows",
+       TiledImage(3, 2, 8, 2, 2, {Bytes({5, 1, 7, 2}), Bytes({3, 9, 4, 9})}).Short(317, 2).Build(),
+       "",
+       {5, 6, 3, 7, 9, 4}},
+      {"DeflateTile",
+       TiledImage(1, 1, 8, 1, 1, {ZlibStored(Bytes({6}))}).Short(259, 8).Build(),
+       "",
+       {6}},
+      {"EveryTileWarns",
+       TiledImage(1, 2, 8, 1, 1, {Bytes({1, 9}), Bytes({2, 9})}).Build(),
+       "too many codes (warning).\ntoo many codes (warning).\n",
+       {1, 2}},
+      {"TileDataShort", TiledImage(2, 1, 8, 2, 1, {Bytes({1})}).Build(), "too few codes.\n"},
+      // Usable strip tables decide: the tile entries are not looked at.
+      {"StripsWinOverTiles", Small().Long(322, 0).Long(324, 5).Build(), "", {1, 2, 3, 4}},
+      {"TilesWithoutTileWidthAreNotSeen", quartered().Remove(322).Build(),
+       "missing strip offset.\n"},
+      {"TileWidthZero", quartered().Long(322, 0).Build(), "bad tile size.\n"},
+      {"TileLengthMissing", quartered().Remove(323).Build(), "bad tile size.\n"},
+      {"TileLengthAscii", quartered().Ascii(323, "2").Build(), "bad tile size.\n"},
+      {"TileOffsetsMissing", quartered().Remove(324).Build(), "missing tile offset.\n"},
+      {"TileOffsetsOneTooFew", quartered().Longs(324, {8, 8, 8}).Build(),
+       "bad number of tile offset.\n"},
+      {"TileByteCountsMissing", quartered().Remove(325).Build(), "missing tile bytes count.\n"},
+      {"TileByteCountsOneTooMany", quartered().Longs(325, {4, 4, 4, 4, 4}).Build(),
+       "bad number of tile bytes count.\n"},
+      // The tile grid, not the image, counts the tiles: 3 x 3 in 2 x 3 tiles is 2 tiles.
+      {"GridOfTilesCounts", quartered().Long(323, 3).Build(), "bad number of tile offset.\n"},
+      {"FirstFailingTileCheckDecides", quartered().Long(322, 0).Remove(324).Remove(325).Build(),
+       "bad tile size.\n"},
+  };
+}
+
+// Two rows of two 8-bit samples, one uncompressed strip, in a BigTIFF file with LONG8 strip tables.
+TiffBuilder BigSmall(bool bigEndian = false) {
+  TiffBuilder tiff(bigEndian, true);
+  const std::uint32_t strip = tiff.Data(Bytes({1, 2, 3, 4}));
+  return tiff.Long(256, 2)
+      .Long(257, 2)
+      .Short(258, 8)
+      .Short(259, 1)
+      .Short(262, 1)
+      .Long8s(273, {strip})
+      .Long8s(279, {4});
+}
+
+std::vector<Case> BigTiffCases() {
+  const Samples four{1, 2, 3, 4};
+  const std::uint64_t k4GiB = std::uint64_t{1} << 32;
+  // Header: byte order, 43, the offset size, a reserved 0, the first directory's 8-byte offset.
+  const auto header = [](int offsetSize, int reserved, int directory) {
+    return Bytes({'I', 'I', 43, 0, offsetSize, 0, reserved, 0, directory, 0, 0, 0, 0, 0, 0, 0});
+  };
+  TiffBuilder fourStrips(false, true);
+  std::vector<std::uint32_t> offsets;
+  for (int v = 1; v <= 4; ++v) offsets.push_back(fourStrips.Data(Bytes({v})));
+  fourStrips.Long(256, 1).Long(257, 4).Short(258, 8).Short(259, 1).Short(262, 1).Long(278, 1);
+  fourStrips.Shorts(273, offsets).Shorts(279, {1, 1, 1, 1});
+  return {
+      {"Long8Tables", BigSmall().Build(), "", four},
+      {"BigEndian", BigSmall(true).Build(), "", four},
+      {"LongTables", BigSmall().Long(273, 16).Long(279, 4).Build(), "", four},
+      {"Long8Size", BigSmall().Long8s(256, {2}).Long8s(257, {2}).Build(), "", four},
+      // Four SHORT values fill the 8-byte value field of their entry.
+      {"FourShortsInTheEntry", fourStrips.Build(), "", four},
+      {"Long8RowsPerStrip", BigSmall().Long8s(278, {k4GiB + 1}).Build(), "", four},
+      {"WidthBeyond32Bits", BigSmall().Long8s(256, {k4GiB + 2}).Build(), "too large image size.\n"},
+      {"StripOffsetBeyond4GiB", BigSmall().Long8s(273, {k4GiB + 16}).Build(),
+       "unexpected end of file.\n"},
+      {"ByteCountBeyond4GiB", BigSmall().Long8s(279, {k4GiB + 4}).Build(),
+       "too many codes (warning).\n", four},
+      {"StripTableOneTooMany", BigSmall().Long8s(273, {16, 16}).Build(),
+       "bad number of strip offset.\n"},
+      {"Tiles",
+       BigSmall()
+           .Remove(273)
+           .Remove(279)
+           .Long(322, 2)
+           .Long(323, 2)
+           .Long8s(324, {16})
+           .Long8s(325, {4})
+           .Build(),
+       "", four},
+      {"DescriptionOfEightBytesInTheEntry",
+       BigSmall().Ascii(270, "label\0\0\0").Build(),
+       "",
+       {},
+       kDescription},
+      {"DescriptionPastTheEnd",
+       BigSmall().Raw(270, 2, 100, 0x10000).Build(),
+       "missing image description.\n",
+       {},
+       kDescription},
+      {"OffsetSize4", header(4, 0, 16), "bad magic number.\n"},
+      {"ReservedNotZero", header(8, 1, 16), "bad magic number.\n"},
+      {"NoDirectory", header(8, 0, 0), "no image file directory.\n"},
+      {"HeaderCut", header(8, 0, 16).substr(0, 12), "unexpected end of file.\n"},
+      // The 8-byte integer types are BigTIFF's only: in a TIFF file the table is unusable.
+      {"Long8InATiffFile", Small().Raw(273, TiffBuilder::kLong8, 1, 8).Build(),
+       "missing strip offset.\n"},
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(HeaderAndTags, ByteExactFiles, testing::ValuesIn(HeaderAndTagCases()),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(SampleLayouts, ByteExactFiles, testing::ValuesIn(SampleLayoutCases()),
@@ -492,6 +679,9 @@ INSTANTIATE_TEST_SUITE_P(Uncompressed, ByteExactFiles, testing::ValuesIn(Uncompr
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(PackBits, ByteExactFiles, testing::ValuesIn(PackBitsCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Lzw, ByteExactFiles, testing::ValuesIn(LzwCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Deflate, ByteExactFiles, testing::ValuesIn(DeflateCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Tiles, ByteExactFiles, testing::ValuesIn(TileCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(BigTiff, ByteExactFiles, testing::ValuesIn(BigTiffCases()), CaseName);
 
 // --- Outputs and their shape ---------------------------------------------------------------------
 
@@ -540,6 +730,13 @@ TEST(ReaderMessages, AreSpelledExactlyAndListed) {
       {m::kNoMemoryForStripByteCount, "no allocatable memory for strip bytes count."},
       {m::kMissingStripByteCount, "missing strip bytes count."},
       {m::kBadNumberOfStripByteCount, "bad number of strip bytes count."},
+      {m::kBadTileSize, "bad tile size."},
+      {m::kNoMemoryForTileOffset, "no allocatable memory for tile offset."},
+      {m::kMissingTileOffset, "missing tile offset."},
+      {m::kBadNumberOfTileOffset, "bad number of tile offset."},
+      {m::kNoMemoryForTileByteCount, "no allocatable memory for tile bytes count."},
+      {m::kMissingTileByteCount, "missing tile bytes count."},
+      {m::kBadNumberOfTileByteCount, "bad number of tile bytes count."},
       {m::kTooFewCodes, "too few codes."},
       {m::kPackBitsTooFewCodes, "MPB too few codes."},
       {m::kLzwTooFewCodes, "LZW too few codes."},
@@ -547,12 +744,14 @@ TEST(ReaderMessages, AreSpelledExactlyAndListed) {
       {m::kLzwBadCodeAfterClear, "LZW bad code after clear code."},
       {m::kLzwMissingClearCode, "LZW missing clear code."},
       {m::kLzwBadCode, "LZW bad code."},
+      {m::kBadDeflateData, "bad deflate data."},
       {m::kTooManyCodes, "too many codes"},
       {m::kPackBitsTooManyData, "MPB too many data"},
       {m::kPackBitsTooManyCode, "MPB too many code"},
       {m::kLzwTooManyData, "LZW too many data"},
       {m::kLzwTooManyCode, "LZW too many code"},
       {m::kLzwMissingEndOfCode, "LZW missing end of code"},
+      {m::kDeflateTooManyData, "deflate too many data"},
   };
   for (const auto& [constant, bytes] : kTexts) {
     EXPECT_EQ(constant, bytes);
@@ -635,6 +834,21 @@ TEST(ReadImageFile, RequestsAreJudgedWholeAgainstTheMemoryLimit) {
   EXPECT_EQ(Read(file, {.description = true, .memoryLimit = 11}).log, "");
   EXPECT_EQ(Read(file, {.description = true, .memoryLimit = 10}).log,
             "no allocatable memory for image description.\n");
+  // One row of eight samples in 1 x 1 tiles: 8 + 16 bytes of image, 8 x 4 bytes per tile table.
+  const std::string tiles = TiledImage(8, 1, 8, 1, 1, std::vector<std::string>(8, "a")).Build();
+  EXPECT_EQ(Read(tiles, {.pixels = true, .memoryLimit = 32}).log, "");
+  EXPECT_EQ(Read(tiles, {.pixels = true, .memoryLimit = 31}).log,
+            "no allocatable memory for tile offset.\n");
+  // A Deflate strip that goes on past its rows is cut in a block of its bytes and 65535 more.
+  const std::string longer = StripImage(2, 1, 8, {ZlibStored(Bytes({1, 2, 3, 4}))}, 8).Build();
+  EXPECT_EQ(Read(longer, {.pixels = true, .memoryLimit = 65537}).log,
+            "deflate too many data (warning).\n");
+  EXPECT_EQ(Read(longer, {.pixels = true, .memoryLimit = 65536}).log,
+            "no allocatable memory for cell.\n");
+  // A tile's own block, 2^16 x 2^16 x 2 bytes, is a request of its own.
+  const std::string bigTile = TiledImage(1, 1, 8, 1 << 16, 1 << 16, {"a"}).Build();
+  EXPECT_EQ(Read(bigTile, {.pixels = true, .memoryLimit = 1u << 30}).log,
+            "no allocatable memory for cell.\n");
 }
 
 long PeakResidentKilobytes() {

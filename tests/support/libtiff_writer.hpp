@@ -7,16 +7,23 @@
 #include <vector>
 
 struct TiffLayout {
-  std::uint16_t compression;  // COMPRESSION_NONE, COMPRESSION_PACKBITS or COMPRESSION_LZW
-  std::uint16_t predictor;    // 1 none, 2 horizontal differencing
+  // COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW or COMPRESSION_ADOBE_DEFLATE
+  std::uint16_t compression;
+  std::uint16_t predictor;  // 1 none, 2 horizontal differencing
   std::uint16_t fillOrder;
   bool bigEndian;
   std::uint16_t bits;
   std::uint32_t width, height, rowsPerStrip;
+  // Tiles of this size in place of strips when not 0 (libtiff wants multiples of 16).
+  std::uint32_t tileWidth = 0, tileLength = 0;
+  bool bigTiff = false;  // 8-byte offsets and counts
 };
 
+// "None", "PackBits", "Lzw" or "Deflate".
+const char* CompressionName(std::uint16_t compression);
+
 // A layout as failure messages show it: "Lzw+predictor 8-bit big-endian fill 1, 5x3 by 2 rows",
-// the last number being the rows per strip.
+// the last number being the rows per strip; "in 16x32 tiles" and "BigTIFF" follow where they apply.
 void PrintTo(const TiffLayout& layout, std::ostream* os);
 
 // Writes height rows of width samples (row-major) as a one-sample grey-level image; false when

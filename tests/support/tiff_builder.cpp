@@ -1,5 +1,7 @@
 #include "tiff_builder.hpp"
 
+#include <algorithm>
+
 std::string TiffBuilder::Bytes2(std::uint32_t value) const {
   const char lo = static_cast<char>(value & 0xFF), hi = static_cast<char>((value >> 8) & 0xFF);
   return bigEndian_ ? std::string{hi, lo} : std::string{lo, hi};
@@ -10,8 +12,18 @@ std::string TiffBuilder::Bytes4(std::uint32_t value) const {
                     : Bytes2(value & 0xFFFF) + Bytes2(value >> 16);
 }
 
+std::string TiffBuilder::Bytes8(std::uint64_t value) const {
+  const auto high = static_cast<std::uint32_t>(value >> 32);
+  const auto low = static_cast<std::uint32_t>(value & 0xFFFFFFFF);
+  return bigEndian_ ? Bytes4(high) + Bytes4(low) : Bytes4(low) + Bytes4(high);
+}
+
+std::string TiffBuilder::Word(std::uint64_t value) const {
+  return bigTiff_ ? Bytes8(value) : Bytes4(static_cast<std::uint32_t>(value));
+}
+
 std::uint32_t TiffBuilder::Data(const std::string& bytes) {
-  const auto offset = static_cast<std::uint32_t>(8 + data_.size());
+  const auto offset = static_cast<std::uint32_t>((bigTiff_ ? 16 : 8) + data_.size());
   data_ += bytes;
   return offset;
 }
@@ -39,6 +51,12 @@ TiffBuilder& TiffBuilder::Longs(std::uint16_t tag, const std::vector<std::uint32
   return Set({tag, kLong, static_cast<std::uint32_t>(values.size()), bytes, 0});
 }
 
+TiffBuilder& TiffBuilder::Long8s(std::uint16_t tag, const std::vector<std::uint64_t>& values) {
+  std::string bytes;
+  for (std::uint64_t v : values) bytes += Bytes8(v);
+  return Set({tag, kLong8, static_cast<std::uint32_t>(values.size()), bytes, 0});
+}
+
 TiffBuilder& TiffBuilder::Ascii(std::uint16_t tag, const std::string& bytes) {
   return Set({tag, kAscii, static_cast<std::uint32_t>(bytes.size()), bytes, 0});
 }
@@ -59,24 +77,27 @@ TiffBuilder& TiffBuilder::AppendShort(std::uint16_t tag, std::uint32_t value) {
 }
 
 std::string TiffBuilder::Build() const {
-  const auto directory = static_cast<std::uint32_t>(8 + data_.size());
+  const std::size_t header = bigTiff_ ? 16 : 8, field = bigTiff_ ? 8 : 4;
+  const auto directory = static_cast<std::uint32_t>(header + data_.size());
   std::string out = bigEndian_ ? "MM" : "II";
-  out += Bytes2(42) + Bytes4(directory) + data_;
+  out += bigTiff_ ? Bytes2(43) + Bytes2(8) + Bytes2(0) : Bytes2(42);
+  out += Word(directory) + data_;
   std::string overflow;
-  auto overflowAt = static_cast<std::uint32_t>(directory + 2 + 12 * entries_.size() + 4);
-  out += Bytes2(static_cast<std::uint32_t>(entries_.size()));
+  auto overflowAt = static_cast<std::uint32_t>(directory + (bigTiff_ ? 8 : 2) +
+                                               (4 + 2 * field) * entries_.size() + field);
+  out += bigTiff_ ? Bytes8(entries_.size()) : Bytes2(static_cast<std::uint32_t>(entries_.size()));
   for (const Entry& e : entries_) {
-    out += Bytes2(e.tag) + Bytes2(e.type) + Bytes4(e.count);
+    out += Bytes2(e.tag) + Bytes2(e.type) + Word(e.count);
     if (e.values.empty()) {
-      out += Bytes4(e.field);
-    } else if (e.values.size() <= 4) {
-      out += e.values + std::string(4 - e.values.size(), '\0');
+      out += Word(e.field);
+    } else if (e.values.size() <= field) {
+      out += e.values + std::string(field - e.values.size(), '\0');
     } else {
-      out += Bytes4(overflowAt + static_cast<std::uint32_t>(overflow.size()));
+      out += Word(overflowAt + overflow.size());
       overflow += e.values;
     }
   }
-  out += Bytes4(0);
+  out += Word(0);
   return out + overflow;
 }
 
@@ -120,4 +141,63 @@ std::string LzwCodes::Bytes() const {
   for (std::size_t i = 0; i < bits_.size(); ++i)
     if (bits_[i]) out[i / 8] = static_cast<char>(out[i / 8] | (0x80 >> (i % 8)));
   return out;
+}
+
+namespace {
+
+// The zlib check of the bytes, most significant byte first.
+std::string Adler32(const std::string& bytes) {
+  std::uint32_t a = 1, b = 0;
+  for (const char c : bytes) {
+    a = (a + static_cast<unsigned char>(c)) % 65521;
+    b = (b + a) % 65521;
+  }
+  const std::uint32_t adler = (b << 16) | a;
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
+  return out;
+}
+
+}  // namespace
+
+std::string ZlibRepeats(char byte, std::uint32_t matches) {
+  std::vector<bool> bits;  // in stream order: each byte is filled from its least significant bit
+  const auto put = [&](std::uint32_t value, int count, bool codeOrder) {
+    for (int i = 0; i < count; ++i)
+      bits.push_back(((value >> (codeOrder ? count - 1 - i : i)) & 1) != 0);
+  };
+  put(1, 1, false);  // the last block
+  put(1, 2, false);  // fixed Huffman codes
+  const auto literal = static_cast<std::uint8_t>(byte);
+  if (literal < 144)
+    put(0x30u + literal, 8, true);
+  else
+    put(0x190u + (literal - 144u), 9, true);
+  for (std::uint32_t k = 0; k < matches; ++k) {
+    put(0xC5, 8, true);  // length code 285: 258 bytes
+    put(0, 5, true);     // distance code 0: 1 byte back
+  }
+  put(0, 7, true);  // end of block
+  std::string out = "\x78\x01";
+  out.resize(2 + (bits.size() + 7) / 8, '\0');
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    if (bits[i]) out[2 + i / 8] = static_cast<char>(out[2 + i / 8] | (1 << (i % 8)));
+  return out + Adler32(std::string(1 + std::size_t{258} * matches, byte));
+}
+
+std::string ZlibStored(const std::string& bytes) {
+  std::string out = "\x78\x01";  // Deflate with a 32 KiB window, no preset dictionary
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min<std::size_t>(bytes.size() - at, 65535);
+    const bool last = at + n == bytes.size();
+    out += static_cast<char>(last ? 1 : 0);
+    for (const std::size_t field : {n, n ^ 0xFFFF}) {
+      out += static_cast<char>(field & 0xFF);
+      out += static_cast<char>(field >> 8);
+    }
+    out += bytes.substr(at, n);
+    at += n;
+  } while (at < bytes.size());
+  return out + Adler32(bytes);
 }

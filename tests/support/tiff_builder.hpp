@@ -1,8 +1,8 @@
 // Byte-exact TIFF files for the reader's tests, malformed ones included.
 //
-// Layout of what Build returns: the 8-byte header, then the data added with Data (so its offsets
-// are known at once), then the one directory with the entries in the order they were set, the next-
-// directory offset 0, and last the values too long for their entry's 4 bytes.
+// Layout of what Build returns: the 8-byte header (16 for BigTIFF), then the data added with Data
+// (so its offsets are known at once), then the one directory with the entries in the order they
+// were set, the next- directory offset 0, and last the values too long for their entry's 4 bytes.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,12 @@
 
 class TiffBuilder {
  public:
-  enum Type : std::uint16_t { kAscii = 2, kShort = 3, kLong = 4 };
+  enum Type : std::uint16_t { kAscii = 2, kShort = 3, kLong = 4, kLong8 = 16 };
 
-  explicit TiffBuilder(bool bigEndian = false) : bigEndian_(bigEndian) {}
+  // A BigTIFF file has 8-byte directory counts, entry counts, value fields and offsets, and the
+  // 20-byte entries they make.
+  explicit TiffBuilder(bool bigEndian = false, bool bigTiff = false)
+      : bigEndian_(bigEndian), bigTiff_(bigTiff) {}
 
   // Appends bytes to the data area and returns their offset in the file.
   std::uint32_t Data(const std::string& bytes);
@@ -22,6 +25,7 @@ class TiffBuilder {
   // in the entry, left-justified; longer ones after the directory.
   TiffBuilder& Shorts(std::uint16_t tag, const std::vector<std::uint32_t>& values);
   TiffBuilder& Longs(std::uint16_t tag, const std::vector<std::uint32_t>& values);
+  TiffBuilder& Long8s(std::uint16_t tag, const std::vector<std::uint64_t>& values);
   TiffBuilder& Ascii(std::uint16_t tag, const std::string& bytes);
   TiffBuilder& Short(std::uint16_t tag, std::uint32_t value) { return Shorts(tag, {value}); }
   TiffBuilder& Long(std::uint16_t tag, std::uint32_t value) { return Longs(tag, {value}); }
@@ -36,6 +40,9 @@ class TiffBuilder {
   // Numbers in the builder's byte order.
   std::string Bytes2(std::uint32_t value) const;
   std::string Bytes4(std::uint32_t value) const;
+  std::string Bytes8(std::uint64_t value) const;
+  // An offset or a count: Bytes4, or Bytes8 in BigTIFF.
+  std::string Word(std::uint64_t value) const;
 
  private:
   struct Entry {
@@ -48,6 +55,7 @@ class TiffBuilder {
   TiffBuilder& Set(Entry entry);
 
   bool bigEndian_;
+  bool bigTiff_;
   std::string data_;
   std::vector<Entry> entries_;
 };
@@ -75,3 +83,12 @@ class LzwCodes {
   std::uint32_t next_ = 258;
   bool afterClear_ = true;
 };
+
+// A zlib stream that holds the bytes in stored (uncompressed) Deflate blocks of up to 65535 bytes,
+// with its Adler-32 check; every byte of it is known, so tests can damage any part.
+std::string ZlibStored(const std::string& bytes);
+
+// A zlib stream of one fixed-Huffman block: the byte once, then `matches` copies of the longest
+// match (258 bytes at distance 1), so 1 + 258 x matches bytes from 13 bits per match: a Deflate
+// bomb.
+std::string ZlibRepeats(char byte, std::uint32_t matches);
