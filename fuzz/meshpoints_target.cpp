@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -6,6 +7,7 @@
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
 #include "mesh_points.hpp"
+#include "text_chars.hpp"
 
 namespace {
 
@@ -86,12 +88,15 @@ void FuzzMeshPoints(const std::uint8_t* data, std::size_t size) {
     CheckFuzzProperty(ArePointLines(outcome->text),
                       "the output is lines of three shortest-form numbers");
   }
-  // Only a size of 84 + 50 · count can tell the two apart (it makes a file binary STL).
+  // Only the size can tell the two apart, where it is 84 + 50 · count (a file is then binary STL)
+  // or where a control byte makes a stream binary STL and the file's size says otherwise.
   bool sizeDecides = size >= 84;
   if (sizeDecides) {
     const std::uint64_t count = std::uint64_t{data[80]} | std::uint64_t{data[81]} << 8 |
                                 std::uint64_t{data[82]} << 16 | std::uint64_t{data[83]} << 24;
-    sizeDecides = size == 84 + 50 * count;
+    const bool control = std::any_of(
+        data, data + 84, [](std::uint8_t c) { return (c < 0x20 && !IsSpace(c)) || c == 0x7F; });
+    sizeDecides = size == 84 + 50 * count || control;
   }
   CheckFuzzProperty(
       sizeDecides || (streamed.message == named.message && streamed.text == named.text),

@@ -490,8 +490,23 @@ Status Reading::ReadPixels(LabelImage& image) {
   const auto height = static_cast<std::uint32_t>(image.height);
   const auto width = static_cast<std::uint32_t>(image.width);
 
+  // The image is one request, its row pointers included, judged whole before anything is taken.
+  // Width and height are below 2^31, so the sum stays below 2^64. The block is not initialised: its
+  // pages are touched as strips are decoded, so a claimed size the file cannot back costs little.
+  const std::uint64_t sampleCount = std::uint64_t{height} * width;
+  if (std::uint64_t{height} * 8 + sampleCount * 2 > memoryLimit_)
+    return Fatal(message::kNoMemoryForCell);
+  try {
+    image.samples.resize(sampleCount);
+  } catch (const std::bad_alloc&) {
+    return Fatal(message::kNoMemoryForCell);
+  } catch (const std::length_error&) {
+    return Fatal(message::kNoMemoryForCell);
+  }
+
   // Tiles are read only where strips cannot be: a directory whose StripOffsets is unusable and that
-  // has a TileWidth entry. Every file with usable strips is read as before, and a failed lookup
+  // has a TileWidth entry. They are looked at after the image's memory check, which a file of
+  // strips meets first too. Every file with usable strips is read as before, and a failed lookup
   // here leaves its message to the strip tables' checks.
   std::uint32_t tileWidth = 0, tileLength = 0;
   bool tiled = false;
@@ -507,20 +522,6 @@ Status Reading::ReadPixels(LabelImage& image) {
     if (across.value() == 0 || down.value() == 0) return Fatal(message::kBadTileSize);
     tileWidth = across.value();
     tileLength = down.value();
-  }
-
-  // The image is one request, its row pointers included, judged whole before anything is taken.
-  // Width and height are below 2^31, so the sum stays below 2^64. The block is not initialised: its
-  // pages are touched as strips are decoded, so a claimed size the file cannot back costs little.
-  const std::uint64_t sampleCount = std::uint64_t{height} * width;
-  if (std::uint64_t{height} * 8 + sampleCount * 2 > memoryLimit_)
-    return Fatal(message::kNoMemoryForCell);
-  try {
-    image.samples.resize(sampleCount);
-  } catch (const std::bad_alloc&) {
-    return Fatal(message::kNoMemoryForCell);
-  } catch (const std::length_error&) {
-    return Fatal(message::kNoMemoryForCell);
   }
 
   const auto bits = static_cast<unsigned>(image.bitsPerSample);

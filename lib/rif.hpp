@@ -62,8 +62,8 @@
 //   "bad number of strip offset."
 //   "no allocatable memory for strip bytes count."  "missing strip bytes count."
 //   "bad number of strip bytes count."
-//   tiled:   "bad tile size."  (TileWidth or TileLength absent, unusable or 0, checked before the
-//            image's memory)  "no allocatable memory for cell." (also: a tile of TileWidth x
+//   tiled, after the image's memory:  "bad tile size."  (TileWidth or TileLength absent,
+//            unusable or 0)  "no allocatable memory for cell." (a tile of TileWidth x
 //            TileLength x 2 bytes cannot be had)  "no allocatable memory for tile offset."
 //            "missing tile offset."  "bad number of tile offset."
 //            "no allocatable memory for tile bytes count."  "missing tile bytes count."

@@ -598,6 +598,10 @@ std::vector<Case> TileCases() {
       {"GridOfTilesCounts", quartered().Long(323, 3).Build(), "bad number of tile offset.\n"},
       {"FirstFailingTileCheckDecides", quartered().Long(322, 0).Remove(324).Remove(325).Build(),
        "bad tile size.\n"},
+      // The image's memory is judged first, as it is for a file of strips that lacks its tables.
+      {"ImageMemoryBeforeTileSize",
+       quartered().Long(256, 0x7fffffff).Long(257, 0x7fffffff).Long(322, 0).Build(),
+       "no allocatable memory for cell.\n"},
   };
 }
 
