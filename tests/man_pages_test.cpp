@@ -10,7 +10,10 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "rif.hpp"
 
 namespace {
 
@@ -129,38 +132,14 @@ std::vector<std::string> PointToolMessages(const std::string& usage, bool step) 
 // The label tools: their usage line and own messages, then every message and warning of the image
 // reader in the form they take on standard error, after the path ("file" in the pages).
 std::vector<std::string> LabelToolMessages(std::vector<std::string> own) {
-  for (const char* text : {"file not found.",
-                           "unexpected end of file.",
-                           "bad magic number.",
-                           "no image file directory.",
-                           "missing image size.",
-                           "too large image size.",
-                           "bad bits per sample.",
-                           "unknown image compression method.",
-                           "bad photometric interpretation.",
-                           "unknown fill order.",
-                           "bad samples per pixel.",
-                           "bad rows per strip.",
-                           "bad planar configuration.",
-                           "unknown differencing predictor.",
-                           "no allocatable memory for cell.",
-                           "no allocatable memory for strip offset.",
-                           "missing strip offset.",
-                           "bad number of strip offset.",
-                           "no allocatable memory for strip bytes count.",
-                           "missing strip bytes count.",
-                           "bad number of strip bytes count.",
-                           "too few codes.",
-                           "MPB too few codes.",
-                           "LZW too few codes.",
-                           "LZW unexpected end of code.",
-                           "LZW bad code after clear code.",
-                           "LZW missing clear code.",
-                           "LZW bad code."})
-    own.push_back(std::string("file : ") + text);
-  for (const char* text : {"too many codes", "MPB too many data", "MPB too many code",
-                           "LZW too many data", "LZW too many code", "LZW missing end of code"})
-    own.push_back(std::string("file : ") + text + " (warning).");
+  for (const std::string_view text : rif::message::kFailures) {
+    // The label tools never ask for the image's description, so its two messages cannot arise.
+    if (text == rif::message::kNoMemoryForDescription || text == rif::message::kMissingDescription)
+      continue;
+    own.push_back("file : " + std::string(text));
+  }
+  for (const std::string_view text : rif::message::kWarnings)
+    own.push_back("file : " + std::string(text) + " (warning).");
   return own;
 }
 
