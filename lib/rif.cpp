@@ -150,10 +150,13 @@ class OffsetTable {
 // How the decoded bytes of a strip become samples.
 struct Layout {
   std::uint32_t width;
-  unsigned bits;           // 1 to 16
-  std::uint64_t rowBytes;  // decoded bytes per row
-  bool swapBytes;          // 16-bit samples stored in the byte order the machine does not use
-  bool predictor;          // horizontal differencing
+  unsigned bits;   // 1 to 16
+  bool swapBytes;  // 16-bit samples stored in the byte order the machine does not use
+  bool predictor;  // horizontal differencing
+
+  // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
+  // dropped.
+  std::uint64_t RowBytes() const { return (std::uint64_t{width} * bits + 7) / 8; }
 };
 
 // Turns a strip's decoded bytes into its rows of samples, in place: the bytes occupy the end of the
@@ -183,8 +186,9 @@ void Spread(const Layout& layout, std::uint32_t rows, const std::uint8_t* bytes,
     }
   } else {
     // Samples are taken most significant bit first, each row starting on a byte boundary.
+    const std::uint64_t rowBytes = layout.RowBytes();
     for (std::uint32_t row = 0; row < rows; ++row) {
-      const std::uint8_t* in = bytes + row * layout.rowBytes;
+      const std::uint8_t* in = bytes + row * rowBytes;
       std::uint16_t* const out = samples + std::uint64_t{row} * layout.width;
       std::uint32_t pending = 0;  // unconsumed bits at the low end
       unsigned pendingBits = 0;
@@ -528,9 +532,6 @@ Status Reading::ReadPixels(LabelImage& image) {
   const Layout layout{
       .width = width,
       .bits = bits,
-      // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
-      // dropped.
-      .rowBytes = (std::uint64_t{width} * bits + 7) / 8,
       .swapBytes = (!littleEndian_) != (std::endian::native == std::endian::big),
       .predictor = fields[kPredictorField] == 2,
   };
@@ -540,11 +541,11 @@ Status Reading::ReadPixels(LabelImage& image) {
   return ReadStrips(image, layout, std::min(fields[kRowsPerStripField], height), decoder);
 }
 
-// Decodes the strip's bytes into the end of its own part of the sample block and spreads them
-// there.
+// Decodes a strip's or tile's bytes into the end of the samples it fills (its part of the image's
+// block, or the tile's own block) and spreads them there.
 Status Reading::DecodeInPlace(StripDecoder& decoder, std::uint64_t offset, std::uint64_t byteCount,
                               const Layout& layout, std::uint32_t rows, std::uint16_t* samples) {
-  const std::uint64_t packed = rows * layout.rowBytes;
+  const std::uint64_t packed = rows * layout.RowBytes();
   // The packed bytes end where the strip's samples end; spreading them in place never overtakes a
   // byte not yet read.
   std::uint8_t* const bytes =
@@ -607,7 +608,6 @@ Status Reading::ReadTiles(LabelImage& image, const Layout& imageLayout, std::uin
 
   Layout layout = imageLayout;
   layout.width = tileWidth;
-  layout.rowBytes = (std::uint64_t{tileWidth} * layout.bits + 7) / 8;
   std::uint64_t index = 0;
   for (std::uint64_t top = 0; top < height; top += tileLength) {
     const std::uint64_t rows = std::min<std::uint64_t>(tileLength, height - top);

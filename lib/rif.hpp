@@ -87,7 +87,10 @@
 // Pixels are decoded a strip at a time straight into the sample block: a strip's packed bytes are
 // decoded into the end of the strip's own part of the block and then spread in place into 16-bit
 // samples, so besides the image the reader holds only fixed buffers (the file's read window, the
-// strips' read-ahead, the LZW code table) and the two strip tables.
+// strips' read-ahead, the LZW code table), the two strip (or tile) tables, and buffers of one
+// strip or tile at a time: a tile's own block of samples, whose inside part is copied into the
+// image, and a Deflate strip's raw bytes (with, where it inflates past its rows, a block of its
+// rows' bytes and 65535 more).
 //
 // One call reads one file from opening to closing; all state belongs to that call.
 #pragma once

@@ -109,14 +109,8 @@ Status StripDecoder::DecodeNone(std::span<std::uint8_t> out) {
   const std::size_t covered = std::min<std::size_t>(out.size(), unread_);
   const std::size_t got = file_.Read(out.data(), covered);
   unread_ -= got;
-  if (got < covered) {
-    fatal_ = message::kUnexpectedEndOfFile;
-    return Fatal();
-  }
-  if (covered < out.size()) {
-    fatal_ = message::kTooFewCodes;
-    return Fatal();
-  }
+  if (got < covered) return Fail(message::kUnexpectedEndOfFile);
+  if (covered < out.size()) return Fail(message::kTooFewCodes);
   if (reverseBits_) Reverse(fill_, out.data(), out.size());
   return {};
 }
@@ -168,10 +162,6 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
   constexpr std::string_view kStripEnded = message::kLzwTooFewCodes;
   std::uint8_t* const base = out.data();
   const std::size_t size = out.size();
-  const auto fail = [&](std::string_view text) {
-    fatal_ = text;
-    return Fatal();
-  };
 
   std::uint32_t buffer = lzwBuffer_;
   std::int32_t bits = lzwBits_;
@@ -194,7 +184,7 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
     }
     const std::uint32_t code = (buffer >> bits) & mask;
 
-    if (code == kEnd) return fail(message::kLzwUnexpectedEndOfCode);
+    if (code == kEnd) return Fail(message::kLzwUnexpectedEndOfCode);
     if (code == kClear) {
       // The next free code is reset only by the code that follows.
       width = 9;
@@ -203,7 +193,7 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
       continue;
     }
     if (old == kClear) {
-      if (code > 255) return fail(message::kLzwBadCodeAfterClear);
+      if (code > 255) return Fail(message::kLzwBadCodeAfterClear);
       base[pos] = static_cast<std::uint8_t>(code);
       previousStart = pos;
       previousLength = 1;
@@ -212,8 +202,8 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
       old = code;
       continue;
     }
-    if (next == 4096) return fail(message::kLzwMissingClearCode);
-    if (code > next) return fail(message::kLzwBadCode);
+    if (next == 4096) return Fail(message::kLzwMissingClearCode);
+    if (code > next) return Fail(message::kLzwBadCode);
 
     std::size_t from;
     std::uint32_t length;
@@ -269,11 +259,7 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
 }
 
 Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
-  const auto fail = [&](std::string_view text) {
-    fatal_ = text;
-    return Fatal();
-  };
-  if (!inflater_) return fail(message::kNoMemoryForCell);
+  if (!inflater_) return Fail(message::kNoMemoryForCell);
   // The raw bytes are gathered as the file really holds them, so a count the file cannot back costs
   // no more than the file's size.
   deflateIn_.clear();
@@ -292,7 +278,7 @@ Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
       }
     }
   } catch (const std::bad_alloc&) {
-    return fail(message::kNoMemoryForCell);
+    return Fail(message::kNoMemoryForCell);
   }
   if (reverseBits_) Reverse(fill_, deflateIn_.data(), deflateIn_.size());
   // A stream cut by the end of the file fails as the file's end only where it fails at all.
@@ -304,28 +290,27 @@ Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
       libdeflate_zlib_decompress_ex(inflater_.get(), deflateIn_.data(), deflateIn_.size(),
                                     out.data(), out.size(), nullptr, &delivered);
   if (result == LIBDEFLATE_SUCCESS) {
-    if (delivered != out.size()) return fail(damaged);
+    if (delivered != out.size()) return Fail(damaged);
     return {};
   }
-  if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return fail(damaged);
+  if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return Fail(damaged);
   // The stream goes on past the strip's rows. The inflater stops at the first literal, match or
   // stored block that does not fit and writes none of that one, so the rows' last bytes may be
   // missing: they are had again with room for the largest such piece (a stored block of 65535
   // bytes) after the rows. Only a strip that warns pays for this second pass.
   constexpr std::size_t kLargestPiece = 65535;
   if (std::uint64_t{out.size()} + kLargestPiece > memoryLimit_)
-    return fail(message::kNoMemoryForCell);
+    return Fail(message::kNoMemoryForCell);
   std::vector<std::uint8_t> roomy;
   try {
     roomy.resize(out.size() + kLargestPiece);
   } catch (const std::bad_alloc&) {
-    return fail(message::kNoMemoryForCell);
+    return Fail(message::kNoMemoryForCell);
   }
   const libdeflate_result again =
       libdeflate_zlib_decompress_ex(inflater_.get(), deflateIn_.data(), deflateIn_.size(),
                                     roomy.data(), roomy.size(), nullptr, &delivered);
-  if (again != LIBDEFLATE_SUCCESS && again != LIBDEFLATE_INSUFFICIENT_SPACE) return fail(damaged);
-  if (again == LIBDEFLATE_SUCCESS && delivered < out.size()) return fail(damaged);
+  if (again != LIBDEFLATE_SUCCESS && again != LIBDEFLATE_INSUFFICIENT_SPACE) return Fail(damaged);
   std::memcpy(out.data(), roomy.data(), out.size());
   deflateTooMany_ = true;
   return {};

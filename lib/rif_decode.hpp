@@ -74,6 +74,11 @@ class StripDecoder {
   std::uint64_t Left() const { return unread_ + Available(); }
 
   Status Fatal() const { return messages_.Fatal(fatal_); }
+  // Sets the strip's message and gives it as the failure.
+  Status Fail(std::string_view text) {
+    fatal_ = text;
+    return Fatal();
+  }
 
   ByteFile& file_;
   const ReaderMessages& messages_;
