@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "byte_order.hpp"
 #include "c_file.hpp"
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
 #include "mesh_points.hpp"
-#include "text_chars.hpp"
 
 namespace {
 
@@ -92,11 +92,8 @@ void FuzzMeshPoints(const std::uint8_t* data, std::size_t size) {
   // or where a control byte makes a stream binary STL and the file's size says otherwise.
   bool sizeDecides = size >= 84;
   if (sizeDecides) {
-    const std::uint64_t count = std::uint64_t{data[80]} | std::uint64_t{data[81]} << 8 |
-                                std::uint64_t{data[82]} << 16 | std::uint64_t{data[83]} << 24;
-    const bool control = std::any_of(
-        data, data + 84, [](std::uint8_t c) { return (c < 0x20 && !IsSpace(c)) || c == 0x7F; });
-    sizeDecides = size == 84 + 50 * count || control;
+    const std::uint64_t count = Little32(data + 80);
+    sizeDecides = size == 84 + 50 * count || std::any_of(data, data + 84, IsControl);
   }
   CheckFuzzProperty(
       sizeDecides || (streamed.message == named.message && streamed.text == named.text),

@@ -321,7 +321,7 @@ class PairSearch {
     std::uint32_t split = 0;  // first point of the right child
   };
 
-  // A cell of the coarse grid of step 2: the bounds of the points in it.
+  // A cell of the coarse grid that step 1 fills and step 2 marks: the bounds of the points in it.
   using Cell = Bounds;
 
   // Which cell of the grid holds a working point. Any rule would do that gives every point one cell

@@ -14,12 +14,12 @@
 // inf, nan, a sign or a dot not followed by a digit, and an exponent mark
 // without digits (scanf takes it in but strtod leaves it out). A plain decimal
 // whose value overflows or underflows is kOutOfRange: "%lf" converts it and
-// stops at `end`, but its value (infinity, zero or a subnormal, as the C
-// library rounds it) is the C library's to give. kNoValue is given only when "%lf"
-// certainly converts nothing: the text ends before a field, or the field starts
-// with a character no number can start with. ScanShortDecimal is the quick
-// reading of the commonest numbers, for callers that can end their text in a
-// byte that is no digit; it answers kUnsure wherever ScanField has more to do.
+// stops at `end`, but its value (infinity or zero, as the C library rounds
+// it) is the C library's to give; a subnormal value is converted here. kNoValue is given only when
+// "%lf" certainly converts nothing: the text ends before a field, or the field starts with a
+// character no number can start with. ScanShortDecimal is the quick reading of the commonest
+// numbers, for callers that can end their text in a byte that is no digit; it answers kUnsure
+// wherever ScanField has more to do.
 //
 // Writing (FormatFloatFixed) gives the bytes of printf("%f") for a float
 // widened to double: the sign whenever the sign bit is set (so -0.000000), the

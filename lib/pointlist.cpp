@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
-
-#if __has_include(<sys/stat.h>)
-#include <sys/stat.h>
-#endif
 
 #include "c_file.hpp"
 #include "numtext.hpp"
@@ -189,19 +186,9 @@ std::size_t ScanPlainLine(std::string_view unread, int dimension, double (&value
 // digit. 0 (no bound) for a stream that is no file of known size, such as a pipe or a stream in
 // memory. The file can still grow while it is read, so this is only a hint.
 std::uint64_t PointBound(std::FILE* stream, int dimension) {
-#if __has_include(<sys/stat.h>)
-  const int descriptor = fileno(stream);
-  struct stat status;
-  if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  const long start = std::ftell(stream);
-  if (start < 0 || status.st_size < start) return 0;
-  const auto bytes = static_cast<std::uint64_t>(status.st_size - start);
-  return bytes / static_cast<std::uint64_t>(2 * dimension - 1) + 1;
-#else
-  (void)stream;
-  (void)dimension;
-  return 0;
-#endif
+  const std::optional<std::uint64_t> bytes = RemainingBytes(stream);
+  if (!bytes) return 0;
+  return *bytes / static_cast<std::uint64_t>(2 * dimension - 1) + 1;
 }
 
 // Calls f with each coordinate array the list uses: z only in 3D.

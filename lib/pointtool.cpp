@@ -5,11 +5,12 @@
 #include <string>
 
 Result<double> ParseAngleStep(const char* text, double sweepBound) {
+  const Failure bad = Error("bad step of angle in degree.");
   const double degrees = std::strtod(text, nullptr);  // atof's conversion
-  if (!(degrees > 0)) return Error("bad step of angle in degree.");
+  if (!(degrees > 0)) return bad;
   const double radians = degrees * kRadiansPerDegree;
   const double lastBelowBound = std::nextafter(sweepBound, 0.0);
-  if (lastBelowBound + radians == lastBelowBound) return Error("bad step of angle in degree.");
+  if (lastBelowBound + radians == lastBelowBound) return bad;
   return radians;
 }
 

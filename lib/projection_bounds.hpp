@@ -1,10 +1,17 @@
 // projection_bounds — the limits within which the point tools' pruning filters (the 3D tools'
 // extreme finder, the 2D tools' candidate filter) prove, despite rounding, that a point never
-// holds an extreme projection. Constants only; nothing to own and nothing that fails.
+// holds an extreme projection, and the check of a set against them. Nothing to own and nothing that
+// fails.
 //
 // Beyond kLargestCoordinate a filter answers nothing and its tool keeps the one-pass loop over all
 // points, so a coordinate that is not finite or too large costs time, never a wrong answer.
 #pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+#include <span>
 
 namespace projection_bounds {
 
@@ -19,5 +26,19 @@ inline constexpr double kFinderAbsoluteSlack = 1e-140;
 // The 2D filter's absolute part: it covers the error that underflow adds to an edge test (a few
 // times 2^-1075) with room to spare.
 inline constexpr double kFilterAbsoluteSlack = 1e-300;
+
+// The greatest |coordinate| over the axes, or nothing when one is beyond kLargestCoordinate or
+// NaN. A function of its own, so that the running greatest stays in a register: written inside a
+// caller that hands a reference to it on, it went through memory at every point (2 ms of 45 for
+// meshaxes_lis on the bench's 200k-point torus).
+inline std::optional<double> LargestMagnitude(std::initializer_list<std::span<const double>> axes) {
+  double largest = 0;
+  for (const auto axis : axes)
+    for (const double v : axis) {
+      if (!(std::fabs(v) <= kLargestCoordinate)) return std::nullopt;  // NaN fails too
+      largest = std::max(largest, std::fabs(v));
+    }
+  return largest;
+}
 
 }  // namespace projection_bounds

@@ -14,8 +14,8 @@
 namespace {
 
 using projection_bounds::kFilterAbsoluteSlack;
-using projection_bounds::kLargestCoordinate;
 using projection_bounds::kUnit;
+using projection_bounds::LargestMagnitude;
 
 // Whether a whole disc lies strictly on the inner (left) side of the line through the edge from A
 // to B, proven despite rounding. The exact outward normal is n = (B_y − A_y, A_x − B_x); the
@@ -42,15 +42,13 @@ struct EdgeTest {
 
 // RectangleCandidates without its fallback: a failed allocation throws std::bad_alloc.
 std::optional<PointList> FilterCandidates(const PointList& points) {
-  if (points.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;  // indices
-  double largest = 0;
-  for (const auto* axis : {&points.x, &points.y})
-    for (double v : *axis) {
-      if (!(std::fabs(v) <= kLargestCoordinate)) return std::nullopt;
-      largest = std::max(largest, std::fabs(v));
-    }
+  // Too few points to pay for a filter, or too many for its 32-bit indices.
+  if (points.size() < 3 * 8 || points.size() > std::numeric_limits<std::uint32_t>::max())
+    return std::nullopt;
+  const std::optional<double> largest = LargestMagnitude({points.x, points.y});
+  if (!largest) return std::nullopt;
   // Two projections each err by at most 2 units of |x·c| + |y·s| ≤ √2·largest.
-  const double margin = 32 * kUnit * largest + kFilterAbsoluteSlack;
+  const double margin = 32 * kUnit * *largest + kFilterAbsoluteSlack;
 
   const auto n = static_cast<std::uint32_t>(points.size());
   // The edges of the polygon through the farthest of the points forEach visits along `count`
@@ -89,7 +87,6 @@ std::optional<PointList> FilterCandidates(const PointList& points) {
 
   // First round, over all points. It gives up as soon as most of them are outside (an outline,
   // whose points all lie on its hull), before that costs much memory.
-  if (n < 3 * 8) return std::nullopt;
   const std::vector<EdgeTest> coarse = polygon(8, 0, allPoints);
   if (coarse.empty()) return std::nullopt;
   std::vector<std::uint32_t> kept;

@@ -53,8 +53,8 @@ inline bool Improves(bool keepsGreatest, double extent, double kept) {
 enum class FinderUse { kWhenWorthIt, kAlways };
 
 // Making the finder's lists costs about as much as a thousand one-pass loops over the points (less
-// on most sets), so it is used when the searches visit more directions than that (a step of about
-// four degrees or less) and the set is not tiny.
+// on most sets), so it is used when the searches visit 2000 directions or more (a step of about
+// 5.7 degrees or less) and the set holds 64 points or more.
 // kAlways makes the finder whatever the step and the count, which the tests use to compare it with
 // the one-pass loop on small sets.
 Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order,

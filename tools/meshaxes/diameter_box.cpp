@@ -18,29 +18,6 @@ double WrittenOrderNaN(const std::array<double, 6>& operands) {
   return std::nan("");  // not reached: a NaN result has a NaN operand
 }
 
-// Least and greatest d·P over the points, with ProjectPoints' strict comparisons (the first point
-// in input order holds an extreme among equal values; one that lowers the least is not compared
-// with the greatest). A NaN never wins a comparison, so the first point's projection is the only
-// NaN that can be kept, and the only one whose NaN is settled. The list is not empty.
-Extremes ProjectAlong(const std::array<double, 3>& d, const PointList& points) {
-  const double* x = points.x.data();
-  const double* y = points.y.data();
-  const double* z = points.z.data();
-  const std::size_t n = points.size();
-  const double dx = d[0], dy = d[1], dz = d[2];
-  double least = dx * x[0] + dy * y[0] + dz * z[0];
-  if (std::isnan(least)) least = WrittenOrderNaN({dx, x[0], dy, y[0], dz, z[0]});
-  double greatest = least;
-  for (std::size_t k = 1; k < n; ++k) {
-    const double p = dx * x[k] + dy * y[k] + dz * z[k];
-    if (p < least)
-      least = p;
-    else if (p > greatest)
-      greatest = p;
-  }
-  return {least, greatest};
-}
-
 }  // namespace
 
 std::optional<Box> FindDiameterBox(const PointList& points) {
@@ -89,7 +66,11 @@ std::optional<Box> FindDiameterBox(const PointList& points) {
   projectPair(1, I2, J2);
 
   box.axis[2] = {ca * sb * sg + sa * cg, sa * sb * sg - ca * cg, -cb * sg};
-  const Extremes e = ProjectAlong(box.axis[2], points);
+  const auto& d3 = box.axis[2];
+  Extremes e = ProjectPoints(points, d3[0], d3[1], d3[2]);
+  // d·P and P·d give the same values, and a NaN never wins a comparison, so only a NaN first
+  // projection is kept, as both extremes; its sign is the one d·P gives in its written order.
+  if (std::isnan(e.min)) e.min = e.max = WrittenOrderNaN({d3[0], x[0], d3[1], y[0], d3[2], z[0]});
   box.min[2] = e.min;
   box.max[2] = e.max;
 

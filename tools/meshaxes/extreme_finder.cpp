@@ -43,8 +43,8 @@ namespace projection {
 namespace {
 
 using projection_bounds::kFinderAbsoluteSlack;
-using projection_bounds::kLargestCoordinate;
 using projection_bounds::kUnit;
+using projection_bounds::LargestMagnitude;
 using Vector = ExtremeFinder::Vector;
 
 constexpr std::size_t kLevels = 7;  // the finest has 64 × 64 cells per face
@@ -226,29 +226,11 @@ class ExtremeFinder::Engine {
   std::array<std::array<List, 4>, kLevels> scratch_;  // the quarters being split, by level
 };
 
-namespace {
-
-// The greatest |coordinate| of the set, or nothing when one is beyond kLargestCoordinate or NaN.
-// A function of its own, so that the running greatest stays in a register: kept in Make, whose
-// reference to it escapes into the engine's construction, it went through memory at every point
-// (2 ms of 45 for meshaxes_lis on the bench's 200k-point torus).
-std::optional<double> LargestMagnitude(const std::array<std::span<const double>, 3>& coords) {
-  double largest = 0;
-  for (const auto& axis : coords)
-    for (const double v : axis) {
-      if (!(std::fabs(v) <= kLargestCoordinate)) return std::nullopt;  // NaN fails too
-      largest = std::max(largest, std::fabs(v));
-    }
-  return largest;
-}
-
-}  // namespace
-
 std::optional<ExtremeFinder> ExtremeFinder::Make(
     const std::array<std::span<const double>, 3>& coords) {
   const std::size_t n = coords[0].size();
   if (n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  const std::optional<double> largest = LargestMagnitude(coords);
+  const std::optional<double> largest = LargestMagnitude({coords[0], coords[1], coords[2]});
   if (!largest) return std::nullopt;
   // The lists reserve about 170 bytes a point, most of it never touched; without them the one-pass
   // loop still works.

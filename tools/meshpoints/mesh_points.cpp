@@ -1,7 +1,5 @@
 #include "mesh_points.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "byte_order.hpp"
+#include "c_file.hpp"
 #include "text_chars.hpp"
 
 namespace {
@@ -131,7 +131,7 @@ class WordReader {
 // correctly rounded, out-of-range values refused.
 template <class T>
 std::optional<T> ParseNumber(std::string_view word) {
-  if (word.size() > 1 && word[0] == '+' && word[1] != '-' && word[1] != '+') word.remove_prefix(1);
+  if (word.size() > 1 && word[0] == '+' && word[1] != '-') word.remove_prefix(1);
   T value{};
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (error != std::errc{} || end != word.data() + word.size()) return std::nullopt;
@@ -176,11 +176,6 @@ class PointWriter {
 
 Failure BadVertex() { return Error("bad vertex."); }
 Failure WriteError() { return Error("write error."); }
-
-std::uint32_t Little32(const unsigned char* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
 
 double LittleFloat(const unsigned char* bytes) { return std::bit_cast<float>(Little32(bytes)); }
 
@@ -238,22 +233,20 @@ std::vector<std::string_view> SplitWords(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t k = 0;
   while (k < line.size()) {
-    while (k < line.size() && IsBlank(static_cast<unsigned char>(line[k]))) ++k;
+    while (k < line.size() && IsBlank(line[k])) ++k;
     const std::size_t start = k;
-    while (k < line.size() && !IsBlank(static_cast<unsigned char>(line[k]))) ++k;
+    while (k < line.size() && !IsBlank(line[k])) ++k;
     if (k > start) words.push_back(line.substr(start, k - start));
   }
   return words;
 }
 
+// Plain decimal digits up to 4294967295: from_chars of an unsigned type takes no sign and refuses
+// a value beyond its range.
 std::optional<std::uint64_t> ParseCount(std::string_view word) {
-  if (word.empty() || !std::all_of(word.begin(), word.end(), [](char c) { return IsDigit(c); }))
-    return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : word) {
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
-  }
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc{} || end != word.data() + word.size()) return std::nullopt;
   return value;
 }
 
@@ -572,7 +565,7 @@ constexpr std::string_view kObjStatements[] = {"v", "vt", "vn", "vp", "f",      
 bool LooksLikeObj(std::string_view text) {
   std::size_t k = 0;
   while (k < text.size()) {
-    while (k < text.size() && IsSpace(static_cast<unsigned char>(text[k]))) ++k;
+    while (k < text.size() && IsSpace(text[k])) ++k;
     if (k == text.size()) return false;
     if (text[k] == '#') {
       k = text.find('\n', k);
@@ -580,7 +573,7 @@ bool LooksLikeObj(std::string_view text) {
       continue;
     }
     const std::size_t start = k;
-    while (k < text.size() && !IsSpace(static_cast<unsigned char>(text[k]))) ++k;
+    while (k < text.size() && !IsSpace(text[k])) ++k;
     if (k == text.size()) return false;  // the statement might go on past what was looked at
     const std::string_view statement = text.substr(start, k - start);
     return std::find(std::begin(kObjStatements), std::end(kObjStatements), statement) !=
@@ -611,19 +604,6 @@ Status PrintObj(ByteSource& source, PointWriter& points) {
 
 // ---- recognition ----
 
-bool IsControl(unsigned char c) { return (c < 0x20 && !IsSpace(c)) || c == 0x7F; }
-
-// The bytes the input still holds when it is a regular file.
-std::optional<std::uint64_t> KnownSize(std::FILE* input) {
-  const int descriptor = fileno(input);
-  struct stat status;
-  if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-    return std::nullopt;
-  const auto position = ftello(input);
-  if (position < 0 || position > status.st_size) return std::nullopt;
-  return static_cast<std::uint64_t>(status.st_size - position);
-}
-
 // Writes out the lines gathered and passes the outcome of the reading on: the lines already made
 // are part of the answer even when a vertex then fails.
 Status Finish(PointWriter& points, Status outcome) {
@@ -634,8 +614,10 @@ Status Finish(PointWriter& points, Status outcome) {
 
 }  // namespace
 
+bool IsControl(unsigned char c) { return (c < 0x20 && !IsSpace(c)) || c == 0x7F; }
+
 Status PrintMeshPoints(std::FILE* input, std::FILE* output) {
-  const auto size = KnownSize(input);
+  const auto size = RemainingBytes(input);
   ByteSource source(input);
   PointWriter points(output);
   const std::size_t head = std::min(source.Fill(kStlHeaderSize), kStlHeaderSize);

@@ -76,3 +76,6 @@
 
 // Reads the mesh from input and writes its vertex lines to output.
 Status PrintMeshPoints(std::FILE* input, std::FILE* output);
+
+// The control bytes of rule 3: NUL to US but tab, LF, VT, FF and CR; and DEL.
+bool IsControl(unsigned char c);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "byte_order.hpp"
 #include "numtext.hpp"
 #include "text_chars.hpp"
 
@@ -48,11 +49,6 @@ std::optional<std::uint32_t> ReadCount(std::FILE* input) {
 constexpr std::size_t kVertexSize = 12;
 constexpr std::size_t kFaceSize = 16;
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
-
-std::uint32_t Little32(const unsigned char* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
 
 // The body of the file, read in blocks, handed out one record at a time.
 class BlockReader {
