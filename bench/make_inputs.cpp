@@ -15,6 +15,7 @@
 #include <memory>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -433,19 +434,15 @@ Status WriteAll(const fs::path& folder, const InputPlan& q) {
   if (s) s = Make(folder, bench::kMeshSmall, [&](P p) { return WriteMesh(p, q.meshSmall, 16); });
   if (s) s = Make(folder, bench::kScan, [&](P p) { return WriteScan(p, q.scan, 20); });
   if (s) s = Make(folder, bench::kLongLine, [&](P p) { return WriteLongLine(p, q.longLineBytes); });
-  if (s) {
-    s = Make(folder, bench::kLabels16, [&](P p) {
-      return WriteLabelTiff(p, q.imageSide, Storage::kLzwStrips,
-                            VoronoiLabels(q.imageSide, q.labelCells, 17));
-    });
-  }
-  // The same picture stored in the other ways the reader takes.
-  for (const auto& [name, storage] : {std::pair{bench::kLabels16Deflate, Storage::kDeflateStrips},
+  // One picture, stored in each of the ways the reader takes; drawn once, when it is needed.
+  std::optional<std::vector<std::uint16_t>> voronoi;
+  for (const auto& [name, storage] : {std::pair{bench::kLabels16, Storage::kLzwStrips},
+                                      std::pair{bench::kLabels16Deflate, Storage::kDeflateStrips},
                                       std::pair{bench::kLabels16Tiled, Storage::kLzwTiles}}) {
     if (s) {
       s = Make(folder, name, [&](P p) {
-        return WriteLabelTiff(p, q.imageSide, storage,
-                              VoronoiLabels(q.imageSide, q.labelCells, 17));
+        if (!voronoi) voronoi = VoronoiLabels(q.imageSide, q.labelCells, 17);
+        return WriteLabelTiff(p, q.imageSide, storage, *voronoi);
       });
     }
   }

@@ -2,7 +2,8 @@
 //
 // Layout of what Build returns: the 8-byte header (16 for BigTIFF), then the data added with Data
 // (so its offsets are known at once), then the one directory with the entries in the order they
-// were set, the next- directory offset 0, and last the values too long for their entry's 4 bytes.
+// were set, the next-directory offset 0, and last the values too long for their entry's value
+// field (4 bytes, 8 in BigTIFF).
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,9 @@ class TiffBuilder {
   // Appends bytes to the data area and returns their offset in the file.
   std::uint32_t Data(const std::string& bytes);
 
-  // Each replaces the first entry of the tag, or appends one. Values that fit in 4 bytes are stored
-  // in the entry, left-justified; longer ones after the directory.
+  // Each replaces the first entry of the tag, or appends one. Values that fit in the entry's value
+  // field (4 bytes, 8 in BigTIFF) are stored in it, left-justified; longer ones after the
+  // directory.
   TiffBuilder& Shorts(std::uint16_t tag, const std::vector<std::uint32_t>& values);
   TiffBuilder& Longs(std::uint16_t tag, const std::vector<std::uint32_t>& values);
   TiffBuilder& Long8s(std::uint16_t tag, const std::vector<std::uint64_t>& values);
