@@ -21,6 +21,7 @@
 #include "farthest_pair.hpp"
 #include "literal_points.hpp"
 #include "rectangle_search.hpp"
+#include "result_bits.hpp"
 
 namespace {
 
@@ -65,27 +66,9 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-using Bits = std::vector<std::uint64_t>;
+using Bits = ResultBits;
 
-Bits BitsOf(const Rectangle& r) {
-  return {std::bit_cast<std::uint64_t>(r.width), std::bit_cast<std::uint64_t>(r.umin),
-          std::bit_cast<std::uint64_t>(r.umax),  std::bit_cast<std::uint64_t>(r.vmin),
-          std::bit_cast<std::uint64_t>(r.vmax),  std::bit_cast<std::uint64_t>(r.s),
-          std::bit_cast<std::uint64_t>(r.c)};
-}
-
-Bits BitsOf(const Box& b) {
-  Bits out;
-  for (std::size_t i = 0; i < 3; ++i) {
-    for (double v : {b.extent[i], b.min[i], b.max[i], b.axis[i][0], b.axis[i][1], b.axis[i][2]})
-      out.push_back(std::bit_cast<std::uint64_t>(v));
-  }
-  return out;
-}
-
-Bits BitsOf(const FarthestPair& p) {
-  return {p.found, p.i, p.j, std::bit_cast<std::uint64_t>(p.q)};
-}
+Bits BitsOf(const FarthestPair& p) { return {p.found, p.i, p.j, ::BitsOf(p.q)}; }
 
 constexpr double kStep = 6 * kRadiansPerDegree;
 constexpr BoxAxisOrder kOrder = ParseBoxAxisOrder("lis");

@@ -16,24 +16,11 @@
 #include "extreme_finder.hpp"
 #include "literal_points.hpp"
 #include "rectangle_search.hpp"
+#include "result_bits.hpp"
 
 namespace {
 
-using Bits = std::uint64_t;
-Bits B(double v) { return std::bit_cast<Bits>(v); }
-
-std::vector<Bits> BitsOf(const Box& b) {
-  std::vector<Bits> out;
-  for (std::size_t i = 0; i < 3; ++i) {
-    out.insert(out.end(), {B(b.extent[i]), B(b.min[i]), B(b.max[i])});
-    for (double c : b.axis[i]) out.push_back(B(c));
-  }
-  return out;
-}
-
-std::vector<Bits> BitsOf(const Rectangle& r) {
-  return {B(r.width), B(r.umin), B(r.umax), B(r.vmin), B(r.vmax), B(r.s), B(r.c)};
-}
+std::uint64_t B(double v) { return BitsOf(v); }
 
 struct PointSet {
   std::string name;
