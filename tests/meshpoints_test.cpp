@@ -381,7 +381,20 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"TwoCoordinates", {"-"}, "v 1 2 3\nv 1 2\n", "1\t2\t3\n", kBadVertex, 1},
                     Case{"FiveCoordinates", {"-"}, "v 1 2 3 4 5\n", "", kBadVertex, 1},
                     Case{"NotANumber", {"-"}, "g x\nv 1 2 z\n", "", kBadVertex, 1},
-                    Case{"NoVertex", {"-"}, "o empty\n", "", "", 0}),
+                    Case{"NoVertex", {"-"}, "o empty\n", "", "", 0},
+                    // Every kind of text a coordinate can take: the values that std::to_chars
+                    // writes itself (infinities, NaNs, zeros, subnormals, integers from 2^53 in
+                    // fixed form with their exact digits) and both forms either side of a tie.
+                    Case{"NumberForms",
+                         {"-"},
+                         "v inf -inf nan\nv -nan 5e-324 -0\n"
+                         "v 9007199254740993 1e22 123456789012345678901\n"
+                         "v 100000 0.0001 0.00012\nv 10000 0.001 -1.5e-7\n",
+                         "inf\t-inf\tnan\n-nan\t5e-324\t-0\n"
+                         "9007199254740992\t1e+22\t123456789012345683968\n"
+                         "1e+05\t1e-04\t0.00012\n10000\t0.001\t-1.5e-07\n",
+                         "",
+                         0}),
     RowName);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -48,11 +48,11 @@
 // '+' allowed: correctly rounded, "inf" and "nan" taken, a value beyond the type's range refused.
 //
 // Output: "x\ty\tz\n" per vertex in file order, each coordinate as the shortest decimal that reads
-// back as the same double (std::to_chars); a float is widened to double first, so its exact value
-// is printed. The input is read in blocks of 64 KiB, so a stream may be read past the last vertex
-// (never past the first 64 KiB after it). Lines go out in blocks while the input is read: memory
-// does not depend on the size of the mesh, and on a failure the lines already made are written
-// before it is returned.
+// back as the same double, the bytes of std::to_chars (lib/shortest_decimal writes them); a float
+// is widened to double first, so its exact value is printed. The input is read in blocks of 64 KiB,
+// so a stream may be read past the last vertex (never past the first 64 KiB after it). Lines go
+// out in blocks while the input is read: memory does not depend on the size of the mesh, and on a
+// failure the lines already made are written before it is returned.
 //
 // Failures, each the text and a line feed (Error):
 //   "unknown mesh format."  none of the rules above holds (the empty input included)

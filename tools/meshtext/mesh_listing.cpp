@@ -1,14 +1,12 @@
 #include "mesh_listing.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "block_io.hpp"
 #include "byte_order.hpp"
 #include "numtext.hpp"
 #include "text_chars.hpp"
@@ -48,84 +46,9 @@ std::optional<std::uint32_t> ReadCount(std::FILE* input) {
 
 constexpr std::size_t kVertexSize = 12;
 constexpr std::size_t kFaceSize = 16;
-constexpr std::size_t kBlockSize = std::size_t{1} << 16;
-
-// The body of the file, read in blocks, handed out one record at a time.
-class BlockReader {
- public:
-  // length: the bytes the body may still need; more are never requested from the stream.
-  BlockReader(std::FILE* input, std::uint64_t length) : input_(input), unrequested_(length) {}
-
-  // The next `size` bytes, or nullptr when the input ends before them.
-  const unsigned char* Take(std::size_t size) {
-    if (end_ - begin_ < size && !Refill(size)) return nullptr;
-    const unsigned char* record = buffer_.get() + begin_;
-    begin_ += size;
-    return record;
-  }
-
- private:
-  bool Refill(std::size_t size) {
-    const std::size_t kept = end_ - begin_;
-    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
-    begin_ = 0;
-    end_ = kept;
-    while (end_ < size && unrequested_ != 0) {
-      const std::size_t wanted =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize - end_, unrequested_));
-      const std::size_t got = std::fread(buffer_.get() + end_, 1, wanted, input_);
-      end_ += got;
-      unrequested_ = got < wanted ? 0 : unrequested_ - got;
-    }
-    return end_ >= size;
-  }
-
-  std::FILE* input_;
-  std::uint64_t unrequested_;
-  std::unique_ptr<unsigned char[]> buffer_ = std::make_unique<unsigned char[]>(kBlockSize);
-  std::size_t begin_ = 0;  // the bytes read but not yet taken are [begin_, end_)
-  std::size_t end_ = 0;
-};
-
-// The listing, gathered in a fixed buffer and written to the output whenever the next line might
-// not fit.
-class ListingWriter {
- public:
-  explicit ListingWriter(std::FILE* output) : output_(output) {}
-
-  // Room for one line of any kind; Commit(end) keeps what was written up to end.
-  char* Line() {
-    if (kBlockSize - used_ < kLongestLine) Flush();
-    return buffer_.get() + used_;
-  }
-  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
-
-  // Whether some of the listing could not be written, as far as the output has told so far.
-  bool lost() const { return lost_; }
-
-  // Writes out what is gathered and passes the outcome of the listing on: the lines already made
-  // are part of the answer even when a record then fails.
-  Status Close(Status outcome) {
-    Flush();
-    if (outcome && lost_) return Error("write error.");
-    return outcome;
-  }
-
- private:
-  // A vertex line: three numbers of at most kFloatFixedMaxLength bytes and their separators.
-  static constexpr std::size_t kLongestLine = 3 * (kFloatFixedMaxLength + 1) + 1;
-
-  void Flush() {
-    if (used_ != 0) std::fwrite(buffer_.get(), 1, used_, output_);
-    used_ = 0;
-    lost_ = std::ferror(output_) != 0;
-  }
-
-  std::FILE* output_;
-  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBlockSize);
-  std::size_t used_ = 0;
-  bool lost_ = false;
-};
+// A vertex line: three numbers of at most kFloatFixedMaxLength bytes and their separators; a face
+// line is shorter.
+constexpr std::size_t kLongestLine = 3 * (kFloatFixedMaxLength + 1) + 1;
 
 }  // namespace
 
@@ -162,7 +85,7 @@ Status ListMesh(std::FILE* input, std::FILE* output) {
   // The body is read up to its last byte and no further: a pipe that stays open after the mesh
   // must not keep the listing waiting for bytes it would ignore.
   BlockReader body(input, std::uint64_t{V} * kVertexSize + std::uint64_t{F} * kFaceSize);
-  ListingWriter listing(output);
+  LineWriter listing(output, kLongestLine);
 
   char* line = listing.Line();
   line = std::to_chars(line, line + 10, V).ptr;
