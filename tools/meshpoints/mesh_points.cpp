@@ -142,9 +142,15 @@ std::optional<T> ParseNumber(std::string_view word) {
 class PointWriter {
  public:
   explicit PointWriter(std::FILE* output) : output_(output) {}
+  // Hands each vertex to visit instead of writing it.
+  explicit PointWriter(const VertexVisitor& visit) : visit_(&visit) {}
 
   // Adds the line of one vertex; false once some of the output is known to be lost.
   bool Put(double x, double y, double z) {
+    if (visit_ != nullptr) {
+      (*visit_)(x, y, z);
+      return true;
+    }
     if (kBlockSize - used_ < kLongestLine && !WriteOut()) return false;
     char* line = buffer_.get() + used_;
     line = std::to_chars(line, line + kLongestNumber, x).ptr;
@@ -159,6 +165,7 @@ class PointWriter {
 
   // Writes the gathered lines out; false when some of the output is known to be lost.
   bool WriteOut() {
+    if (visit_ != nullptr) return true;
     std::fwrite(buffer_.get(), 1, used_, output_);
     used_ = 0;
     return std::ferror(output_) == 0;
@@ -169,7 +176,8 @@ class PointWriter {
   static constexpr std::size_t kLongestNumber = 24;
   static constexpr std::size_t kLongestLine = 3 * (kLongestNumber + 1);
 
-  std::FILE* output_;
+  std::FILE* output_ = nullptr;
+  const VertexVisitor* visit_ = nullptr;
   std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBlockSize);
   std::size_t used_ = 0;
 };
@@ -616,10 +624,11 @@ Status Finish(PointWriter& points, Status outcome) {
 
 bool IsControl(unsigned char c) { return (c < 0x20 && !IsSpace(c)) || c == 0x7F; }
 
-Status PrintMeshPoints(std::FILE* input, std::FILE* output) {
+namespace {
+
+Status ReadMesh(std::FILE* input, PointWriter& points) {
   const auto size = RemainingBytes(input);
   ByteSource source(input);
-  PointWriter points(output);
   const std::size_t head = std::min(source.Fill(kStlHeaderSize), kStlHeaderSize);
   const std::string_view start(reinterpret_cast<const char*>(source.buffered()), head);
 
@@ -645,4 +654,16 @@ Status PrintMeshPoints(std::FILE* input, std::FILE* output) {
   if (LooksLikeObj({reinterpret_cast<const char*>(source.buffered()), looked}))
     return Finish(points, PrintObj(source, points));
   return Error("unknown mesh format.");
+}
+
+}  // namespace
+
+Status PrintMeshPoints(std::FILE* input, std::FILE* output) {
+  PointWriter points(output);
+  return ReadMesh(input, points);
+}
+
+Status VisitMeshPoints(std::FILE* input, const VertexVisitor& visit) {
+  PointWriter points(visit);
+  return ReadMesh(input, points);
 }
