@@ -48,7 +48,10 @@ py::array_t<T> ArrayOf(std::vector<T>&& values, std::size_t rows, std::size_t co
 py::handle AddResultType(py::module_& module, const char* name, const char* fields,
                          const char* doc);
 
-// The registrations, one per area of the module.
+// The registrations, one per area of the module, each in its own source: points.cpp (box,
+// rectangle) and meshes.cpp (read_mesh, read_mesh_points). The label images (read_label_image,
+// label_moments, label_hull) take the same course once the label tools have their 32- and 64-bit
+// images: an AddLabelFunctions in labels.cpp, called from module.cpp.
 void AddPointFunctions(py::module_& module);
 void AddMeshFunctions(py::module_& module);
 
