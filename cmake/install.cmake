@@ -2,6 +2,12 @@ include(GNUInstallDirs)
 
 install(TARGETS ${SHAPEMEASURE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The Python module goes into the interpreter's site directory under the prefix
+# (SHAPEMEASURE_PYTHON_SITE_DIR, python/CMakeLists.txt).
+if(SHAPEMEASURE_PYTHON)
+  install(TARGETS shapemeasure_python LIBRARY DESTINATION ${SHAPEMEASURE_PYTHON_SITE_DIR})
+endif()
+
 # The manual pages are installed gzipped, as Debian's policy asks: gzip -9n, so that the archive
 # holds no name or time stamp and the same page always gives the same bytes. man reads them as
 # they are.
@@ -56,11 +62,22 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(STATIC_LINKING_WORKS AND STATIC_PROGRAMS AND NOT SANITIZE)
+set(package_depends)
+if(STATIC_LINKING_WORKS AND STATIC_PROGRAMS AND NOT SANITIZE AND NOT SHAPEMEASURE_PYTHON)
   # Statically linked programs depend on no shared library.
 elseif(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(SHAPEMEASURE_PYTHON)
+  list(APPEND package_depends libc6 libstdc++6)  # the module links the C++ runtime
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libdeflate0")
+  list(APPEND package_depends libc6 libstdc++6 libdeflate0)
 endif()
+if(SHAPEMEASURE_PYTHON)
+  # The module is built for one minor version of the interpreter; NumPy holds its results.
+  set(python_version ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})
+  math(EXPR next_minor "${Python3_VERSION_MINOR} + 1")
+  list(APPEND package_depends "python3 (>= ${python_version}~)"
+       "python3 (<< ${Python3_VERSION_MAJOR}.${next_minor})" python3-numpy)
+endif()
+list(JOIN package_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

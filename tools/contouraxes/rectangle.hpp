@@ -9,6 +9,8 @@
 // sense from x to y, the first corner not repeated.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 
 #include "pointlist.hpp"
@@ -19,12 +21,26 @@ struct Rectangle {
   double s, c;
 };
 
+// The sides along u and v, as the first output line gives them.
+inline std::array<double, 2> SidesOf(const Rectangle& r) {
+  return {r.umax - r.umin, r.vmax - r.vmin};
+}
+
+// The four corners (x, y) in the order of the output lines.
+inline std::array<std::array<double, 2>, 4> CornersOf(const Rectangle& r) {
+  const double uv[4][2] = {{r.umin, r.vmin}, {r.umax, r.vmin}, {r.umax, r.vmax}, {r.umin, r.vmax}};
+  std::array<std::array<double, 2>, 4> corners;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const auto [u, v] = uv[k];
+    corners[k] = {u * r.c - v * r.s, u * r.s + v * r.c};
+  }
+  return corners;
+}
+
 inline void PrintRectangle(const Rectangle& r) {
-  std::printf("%lg\t%lg\n", r.umax - r.umin, r.vmax - r.vmin);
-  const double corners[4][2] = {
-      {r.umin, r.vmin}, {r.umax, r.vmin}, {r.umax, r.vmax}, {r.umin, r.vmax}};
-  for (const auto& [u, v] : corners)
-    std::printf("%lg\t%lg\n", u * r.c - v * r.s, u * r.s + v * r.c);
+  const auto sides = SidesOf(r);
+  std::printf("%lg\t%lg\n", sides[0], sides[1]);
+  for (const auto& [x, y] : CornersOf(r)) std::printf("%lg\t%lg\n", x, y);
 }
 
 // Without two distinct points there are no axes; the rectangle shrinks to the first point, whose

@@ -44,23 +44,32 @@ struct Box {
   std::array<std::array<double, 3>, 3> axis;  // d1, d2, d3
 };
 
+using BoxCorners = std::array<std::array<double, 3>, 8>;
+
+// The eight corners in the order of the output lines: t1·d1 + t2·d2 + t3·d3, each coordinate
+// summed in that order.
+inline BoxCorners CornersOf(const Box& box) {
+  const bool atMax[8][3] = {{false, false, false}, {false, false, true}, {false, true, true},
+                            {false, true, false},  {true, false, false}, {true, false, true},
+                            {true, true, true},    {true, true, false}};
+  BoxCorners corners;
+  for (std::size_t k = 0; k < 8; ++k) {
+    const double t1 = atMax[k][0] ? box.max[0] : box.min[0];
+    const double t2 = atMax[k][1] ? box.max[1] : box.min[1];
+    const double t3 = atMax[k][2] ? box.max[2] : box.min[2];
+    for (std::size_t c = 0; c < 3; ++c)
+      corners[k][c] = t1 * box.axis[0][c] + t2 * box.axis[1][c] + t3 * box.axis[2][c];
+  }
+  return corners;
+}
+
 // byRole: the index (0, 1, 2 for d1, d2, d3) of the short, intermediate and long axis.
 inline void PrintBox(const Box& box, const std::array<int, 3>& byRole) {
   std::printf("%lg\t%lg\t%lg\n", box.extent[static_cast<std::size_t>(byRole[0])],
               box.extent[static_cast<std::size_t>(byRole[1])],
               box.extent[static_cast<std::size_t>(byRole[2])]);
-  const bool atMax[8][3] = {{false, false, false}, {false, false, true}, {false, true, true},
-                            {false, true, false},  {true, false, false}, {true, false, true},
-                            {true, true, true},    {true, true, false}};
-  for (const auto& corner : atMax) {
-    const double t1 = corner[0] ? box.max[0] : box.min[0];
-    const double t2 = corner[1] ? box.max[1] : box.min[1];
-    const double t3 = corner[2] ? box.max[2] : box.min[2];
-    double coordinate[3];
-    for (std::size_t c = 0; c < 3; ++c)
-      coordinate[c] = t1 * box.axis[0][c] + t2 * box.axis[1][c] + t3 * box.axis[2][c];
-    std::printf("%lg\t%lg\t%lg\n", coordinate[0], coordinate[1], coordinate[2]);
-  }
+  for (const auto& corner : CornersOf(box))
+    std::printf("%lg\t%lg\t%lg\n", corner[0], corner[1], corner[2]);
 }
 
 // Without two distinct points there are no axes; the box shrinks to the first point, whose

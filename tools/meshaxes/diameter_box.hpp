@@ -23,6 +23,7 @@
 // double arithmetic: the printed digits, and which of two nearly equal pairs wins, depend on it.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "box.hpp"
@@ -31,3 +32,7 @@
 // The box, or nothing when no two points are farther apart than 0 (a single point, coincident
 // points, or coordinates whose distances are all NaN): then no axis can be formed.
 std::optional<Box> FindDiameterBox(const PointList& points);
+
+// The roles of the axes (byRole of PrintBox): d1 the diameter (long), d2 the widest pair across it
+// (intermediate), d3 the rest (short).
+inline constexpr std::array<int, 3> kDiameterBoxByRole = {2, 1, 0};

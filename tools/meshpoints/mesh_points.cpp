@@ -76,25 +76,33 @@ std::optional<T> ParseNumber(std::string_view word) {
 // The vertex lines, gathered and written out in blocks.
 class PointWriter {
  public:
-  explicit PointWriter(std::FILE* output) : lines_(output, 3 * (kShortestDecimalMaxLength + 1)) {}
+  explicit PointWriter(std::FILE* output)
+      : lines_(std::in_place, output, 3 * (kShortestDecimalMaxLength + 1)) {}
+  // Hands each vertex to visit instead of writing it.
+  explicit PointWriter(const VertexVisitor& visit) : visit_(&visit) {}
 
   // Adds the line of one vertex; false once some of the output is known to be lost.
   bool Put(double x, double y, double z) {
-    char* line = lines_.Line();
+    if (visit_ != nullptr) {
+      (*visit_)(x, y, z);
+      return true;
+    }
+    char* line = lines_->Line();
     line = WriteShortestDecimal(line, x);
     *line++ = '\t';
     line = WriteShortestDecimal(line, y);
     *line++ = '\t';
     line = WriteShortestDecimal(line, z);
     *line++ = '\n';
-    lines_.Commit(line);
-    return !lines_.lost();
+    lines_->Commit(line);
+    return !lines_->lost();
   }
 
-  Status Close(Status outcome) { return lines_.Close(std::move(outcome)); }
+  Status Close(Status outcome) { return lines_ ? lines_->Close(std::move(outcome)) : outcome; }
 
  private:
-  LineWriter lines_;
+  std::optional<LineWriter> lines_;  // absent when the vertices go to a visitor
+  const VertexVisitor* visit_ = nullptr;
 };
 
 Failure BadVertex() { return Error("bad vertex."); }
@@ -548,10 +556,11 @@ Status PrintObj(BlockReader& source, PointWriter& points) {
 
 bool IsControl(unsigned char c) { return (c < 0x20 && !IsSpace(c)) || c == 0x7F; }
 
-Status PrintMeshPoints(std::FILE* input, std::FILE* output) {
+namespace {
+
+Status ReadMesh(std::FILE* input, PointWriter& points) {
   const auto size = RemainingBytes(input);
   BlockReader source(input);
-  PointWriter points(output);
   const std::size_t head = std::min(source.Fill(kStlHeaderSize), kStlHeaderSize);
   const std::string_view start(reinterpret_cast<const char*>(source.buffered()), head);
 
@@ -577,4 +586,16 @@ Status PrintMeshPoints(std::FILE* input, std::FILE* output) {
   if (LooksLikeObj({reinterpret_cast<const char*>(source.buffered()), looked}))
     return points.Close(PrintObj(source, points));
   return Error("unknown mesh format.");
+}
+
+}  // namespace
+
+Status PrintMeshPoints(std::FILE* input, std::FILE* output) {
+  PointWriter points(output);
+  return ReadMesh(input, points);
+}
+
+Status VisitMeshPoints(std::FILE* input, const VertexVisitor& visit) {
+  PointWriter points(visit);
+  return ReadMesh(input, points);
 }

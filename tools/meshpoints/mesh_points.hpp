@@ -71,11 +71,19 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include "error.hpp"
 
 // Reads the mesh from input and writes its vertex lines to output.
 Status PrintMeshPoints(std::FILE* input, std::FILE* output);
+
+// Reads the mesh from input as PrintMeshPoints does and hands each vertex, in file order, to
+// visit(x, y, z) instead of printing it: the doubles that PrintMeshPoints would print. The
+// failures are the same but "write error.", which cannot occur; the vertices handed on before a
+// failure were read correctly. An exception thrown by visit leaves the reading through it.
+using VertexVisitor = std::function<void(double x, double y, double z)>;
+Status VisitMeshPoints(std::FILE* input, const VertexVisitor& visit);
 
 // The control bytes of rule 3: NUL to US but tab, LF, VT, FF and CR; and DEL.
 bool IsControl(unsigned char c);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "block_io.hpp"
 #include "byte_order.hpp"
@@ -76,7 +77,13 @@ Result<MeshCounts> ReadMeshHeader(std::FILE* input) {
   return MeshCounts{counts[0], counts[1]};
 }
 
-Status ListMesh(std::FILE* input, std::FILE* output) {
+namespace {
+
+// The walk over a MESH file shared by the listing and the visit: each record is checked before it
+// is handed to the sink. sink.Counts, sink.Vertex and sink.Face return false once the output is
+// lost; sink.Close(outcome) ends a walk that was not cut short by such a loss.
+template <class Sink>
+Status WalkMesh(std::FILE* input, Sink& sink) {
   const auto counts = ReadMeshHeader(input);
   if (!counts) return counts.failure();
   const std::uint32_t V = counts->vertices;
@@ -85,47 +92,108 @@ Status ListMesh(std::FILE* input, std::FILE* output) {
   // The body is read up to its last byte and no further: a pipe that stays open after the mesh
   // must not keep the listing waiting for bytes it would ignore.
   BlockReader body(input, std::uint64_t{V} * kVertexSize + std::uint64_t{F} * kFaceSize);
-  LineWriter listing(output, kLongestLine);
-
-  char* line = listing.Line();
-  line = std::to_chars(line, line + 10, V).ptr;
-  *line++ = '\t';
-  line = std::to_chars(line, line + 10, F).ptr;
-  *line++ = '\n';
-  listing.Commit(line);
-  if (std::ferror(output) != 0) return Error("write error.");
+  if (!sink.Counts(counts.value())) return Error("write error.");
 
   for (std::uint32_t k = 0; k < V; ++k) {
     const unsigned char* record = body.Take(kVertexSize);
-    if (record == nullptr) return listing.Close(Error("bad vertex."));
-    line = listing.Line();
-    line = FormatFloatFixed(line, std::bit_cast<float>(Little32(record)));
-    *line++ = '\t';
-    line = FormatFloatFixed(line, std::bit_cast<float>(Little32(record + 4)));
-    *line++ = '\t';
-    line = FormatFloatFixed(line, std::bit_cast<float>(Little32(record + 8)));
-    *line++ = '\n';
-    listing.Commit(line);
-    if (listing.lost()) return Error("write error.");
+    if (record == nullptr) return sink.Close(Error("bad vertex."));
+    const float xyz[3] = {std::bit_cast<float>(Little32(record)),
+                          std::bit_cast<float>(Little32(record + 4)),
+                          std::bit_cast<float>(Little32(record + 8))};
+    if (!sink.Vertex(xyz)) return Error("write error.");
   }
 
   for (std::uint32_t k = 0; k < F; ++k) {
     const unsigned char* record = body.Take(kFaceSize);
-    if (record == nullptr || record[3] != 3) return listing.Close(Error("bad face."));
+    if (record == nullptr || record[3] != 3) return sink.Close(Error("bad face."));
     const std::uint32_t index[3] = {Little32(record + 4), Little32(record + 8),
                                     Little32(record + 12)};
-    if (index[0] >= V || index[1] >= V || index[2] >= V) return listing.Close(Error("bad face."));
-    line = listing.Line();
+    if (index[0] >= V || index[1] >= V || index[2] >= V) return sink.Close(Error("bad face."));
+    const unsigned char rgb[3] = {record[0], record[1], record[2]};
+    if (!sink.Face(index, rgb)) return Error("write error.");
+  }
+  return sink.Close({});
+}
+
+// The listing's lines, one per record, gathered by a LineWriter.
+class ListingSink {
+ public:
+  explicit ListingSink(std::FILE* output) : output_(output), listing_(output, kLongestLine) {}
+
+  bool Counts(MeshCounts counts) {
+    char* line = listing_.Line();
+    line = std::to_chars(line, line + 10, counts.vertices).ptr;
+    *line++ = '\t';
+    line = std::to_chars(line, line + 10, counts.faces).ptr;
+    *line++ = '\n';
+    listing_.Commit(line);
+    return std::ferror(output_) == 0;
+  }
+
+  bool Vertex(const float (&xyz)[3]) {
+    char* line = listing_.Line();
+    line = FormatFloatFixed(line, xyz[0]);
+    *line++ = '\t';
+    line = FormatFloatFixed(line, xyz[1]);
+    *line++ = '\t';
+    line = FormatFloatFixed(line, xyz[2]);
+    *line++ = '\n';
+    listing_.Commit(line);
+    return !listing_.lost();
+  }
+
+  bool Face(const std::uint32_t (&index)[3], const unsigned char (&rgb)[3]) {
+    char* line = listing_.Line();
     for (const std::uint32_t i : index) {
       line = std::to_chars(line, line + 10, i).ptr;
       *line++ = '\t';
     }
     for (int c = 0; c < 3; ++c) {
-      line = std::to_chars(line, line + 3, record[c]).ptr;
+      line = std::to_chars(line, line + 3, rgb[c]).ptr;
       *line++ = c == 2 ? '\n' : '\t';
     }
-    listing.Commit(line);
-    if (listing.lost()) return Error("write error.");
+    listing_.Commit(line);
+    return !listing_.lost();
   }
-  return listing.Close({});
+
+  Status Close(Status outcome) { return listing_.Close(std::move(outcome)); }
+
+ private:
+  std::FILE* output_;
+  LineWriter listing_;
+};
+
+// Hands the records to a MeshVisitor.
+class VisitorSink {
+ public:
+  explicit VisitorSink(MeshVisitor& visitor) : visitor_(visitor) {}
+
+  bool Counts(MeshCounts counts) {
+    visitor_.Counts(counts);
+    return true;
+  }
+  bool Vertex(const float (&xyz)[3]) {
+    visitor_.Vertex(xyz);
+    return true;
+  }
+  bool Face(const std::uint32_t (&index)[3], const unsigned char (&rgb)[3]) {
+    visitor_.Face(index, rgb);
+    return true;
+  }
+  static Status Close(Status outcome) { return outcome; }
+
+ private:
+  MeshVisitor& visitor_;
+};
+
+}  // namespace
+
+Status ListMesh(std::FILE* input, std::FILE* output) {
+  ListingSink sink(output);
+  return WalkMesh(input, sink);
+}
+
+Status VisitMesh(std::FILE* input, MeshVisitor& visitor) {
+  VisitorSink sink(visitor);
+  return WalkMesh(input, sink);
 }

@@ -52,3 +52,20 @@ Result<MeshCounts> ReadMeshHeader(std::FILE* input);
 
 // Reads the whole MESH file from input and writes its listing to output.
 Status ListMesh(std::FILE* input, std::FILE* output);
+
+// The records of a MESH file, in file order, each handed on once it has been checked: the counts
+// first, then each vertex (the file's single floats), then each face (its three indices, each
+// below the vertex count, and its red, green and blue).
+class MeshVisitor {
+ public:
+  virtual ~MeshVisitor() = default;
+  virtual void Counts(MeshCounts counts) = 0;
+  virtual void Vertex(const float (&xyz)[3]) = 0;
+  virtual void Face(const std::uint32_t (&index)[3], const unsigned char (&rgb)[3]) = 0;
+};
+
+// Reads the whole MESH file from input as ListMesh does and hands its records to visitor instead
+// of listing them. The failures are ListMesh's but "write error.", which cannot occur; the
+// records handed on before a failure were read correctly. An exception thrown by the visitor
+// leaves the reading through it.
+Status VisitMesh(std::FILE* input, MeshVisitor& visitor);

@@ -1,0 +1,58 @@
+// The pieces of the shapemeasure Python module: each area of the module registers its functions
+// from its own source, and they share the conversions of this header.
+//
+// Every function of the module runs the same C++ code as the programs and hands back its doubles
+// unrounded. A Failure of that code becomes a Python exception whose text is the program's message
+// without its line feed (RaiseFailure). The GIL is released while a file is read or a measurement
+// is computed, so that several threads can measure at once: the code they run keeps no state
+// between calls.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "c_file.hpp"
+#include "error.hpp"
+
+namespace shapemeasure_python {
+
+namespace py = pybind11;
+
+// Raises the Python exception of a program's message: FileNotFoundError for "file not found.",
+// MemoryError for "memory allocation error.", ValueError for any other.
+[[noreturn]] void RaiseFailure(const Failure& failure);
+
+// The bytes of the file name a reader function was given: a str (encoded as os.fsencode does),
+// bytes or os.PathLike. Called with the GIL held.
+std::string FileSystemPath(const py::handle& path);
+
+// The named file opened for binary reading, as the programs open it, or "file not found.".
+// Needs no GIL.
+Result<UniqueFile> OpenForReading(const std::string& path);
+
+// An array that owns a std::vector, handed over without a copy: shape (rows, columns).
+template <class T>
+py::array_t<T> ArrayOf(std::vector<T>&& values, std::size_t rows, std::size_t columns) {
+  auto* owned = new std::vector<T>(std::move(values));
+  py::capsule release(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  return py::array_t<T>({rows, columns}, owned->data(), release);
+}
+
+// A named tuple type of the results, set as the module's attribute `name`; the module holds it for
+// the handle returned.
+py::handle AddResultType(py::module_& module, const char* name, const char* fields,
+                         const char* doc);
+
+// The registrations, one per area of the module, each in its own source: points.cpp (box,
+// rectangle) and meshes.cpp (read_mesh, read_mesh_points). The label images (read_label_image,
+// label_moments, label_hull) take the same course once the label tools have their 32- and 64-bit
+// images: an AddLabelFunctions in labels.cpp, called from module.cpp.
+void AddPointFunctions(py::module_& module);
+void AddMeshFunctions(py::module_& module);
+
+}  // namespace shapemeasure_python

@@ -1,0 +1,268 @@
+// box() and rectangle(): the programs meshaxes_* / meshaxes and contouraxes_* / contouraxes on a
+// NumPy array of points.
+#include <locale.h>
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "box.hpp"
+#include "box_search.hpp"
+#include "diameter_box.hpp"
+#include "diameter_rectangle.hpp"
+#include "module.hpp"
+#include "pointtool.hpp"
+#include "rectangle.hpp"
+#include "rectangle_search.hpp"
+
+namespace shapemeasure_python {
+namespace {
+
+// The result types, named tuples made when the module is loaded; the module holds them.
+py::handle boxType;
+py::handle rectangleType;
+
+// The points of an array-like of shape (n, dimension), as the array the copy reads from: a float64
+// array is used as it is, whatever its strides; any other real dtype is converted once. Raises
+// TypeError for a dtype that is not real numbers and ValueError for another shape, both naming the
+// shape expected. Called with the GIL held.
+py::array PointArray(const py::handle& points, int dimension) {
+  const std::string expected = dimension == 3 ? "(n, 3)" : "(n, 2)";
+  py::array array = py::array::ensure(points);
+  if (!array) {
+    PyErr_Clear();
+    throw py::type_error("points must be an array of real numbers of shape " + expected);
+  }
+  const char kind = array.dtype().kind();
+  if (kind != 'f' && kind != 'i' && kind != 'u')
+    throw py::type_error("points must be an array of real numbers of shape " + expected +
+                         ", not of dtype " + py::str(array.dtype()).cast<std::string>());
+  if (array.ndim() != 2 || array.shape(1) != dimension) {
+    std::string shape = "(";
+    for (py::ssize_t k = 0; k < array.ndim(); ++k)
+      shape += (k == 0 ? "" : ", ") + std::to_string(array.shape(k));
+    shape += array.ndim() == 1 ? ",)" : ")";
+    throw py::value_error("points must have shape " + expected + ", not " + shape);
+  }
+  return py::array_t<double, py::array::forcecast>::ensure(array);
+}
+
+// The array's rows as the point list the C++ code reads, coordinate by coordinate; "no point
+// found." for no rows, as the programs report an input without a point. Needs no GIL.
+Result<PointList> ToPointList(const py::array& array, int dimension) {
+  const auto rows = static_cast<std::size_t>(array.shape(0));
+  if (rows == 0) return Error("no point found.");
+  const char* base = static_cast<const char*>(array.data());
+  const py::ssize_t rowStride = array.strides(0);
+  const py::ssize_t columnStride = array.strides(1);
+  PointList list;
+  list.dimension = dimension;
+  CoordinateArray* columns[3] = {&list.x, &list.y, &list.z};
+  for (int c = 0; c < dimension; ++c) {
+    CoordinateArray& column = *columns[c];
+    column.resize(rows);
+    const char* at = base + c * columnStride;
+    for (std::size_t k = 0; k < rows; ++k, at += rowStride) std::memcpy(&column[k], at, 8);
+  }
+  return list;
+}
+
+// The step in radians as the programs take their step argument: the double's shortest decimal text
+// read back (exactly that double) by the programs' own check, in the C locale whatever the
+// process's locale is.
+Result<double> StepRadians(double degrees, double sweepBound) {
+  char text[64];
+  *std::to_chars(text, text + sizeof text - 1, degrees).ptr = '\0';
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  const locale_t previous = cLocale != locale_t{} ? uselocale(cLocale) : locale_t{};
+  auto radians = ParseAngleStep(text, sweepBound);
+  if (previous != locale_t{}) uselocale(previous);
+  return radians;
+}
+
+template <std::size_t Rows, std::size_t Columns>
+py::array_t<double> Matrix(const std::array<std::array<double, Columns>, Rows>& values) {
+  py::array_t<double> array({Rows, Columns});
+  for (std::size_t r = 0; r < Rows; ++r)
+    std::memcpy(array.mutable_data(static_cast<py::ssize_t>(r), 0), values[r].data(),
+                Columns * sizeof(double));
+  return array;
+}
+
+template <std::size_t N>
+py::array_t<double> Vector(const std::array<double, N>& values) {
+  py::array_t<double> array(N);
+  std::memcpy(array.mutable_data(), values.data(), N * sizeof(double));
+  return array;
+}
+
+// What a measurement gives, for the result tuple: extents in the order of the first output line,
+// axes d1, d2 (, d3) as rows when there are any, corners in the order of the output lines.
+template <std::size_t D, std::size_t Corners>
+struct Measured {
+  std::array<double, D> extents{};
+  std::optional<std::array<std::array<double, D>, D>> axes;
+  std::array<std::array<double, D>, Corners> corners{};
+};
+
+// Without two distinct points the programs print zeros and the first point as read at each corner.
+template <std::size_t D, std::size_t Corners>
+Measured<D, Corners> AtFirstPoint(const PointList& points) {
+  Measured<D, Corners> measured;
+  for (auto& corner : measured.corners) {
+    corner[0] = points.x[0];
+    corner[1] = points.y[0];
+    if constexpr (D == 3) corner[2] = points.z[0];
+  }
+  return measured;
+}
+
+// byRole as for PrintBox.
+Measured<3, 8> OfBox(const Box& box, const std::array<int, 3>& byRole) {
+  Measured<3, 8> measured{{}, box.axis, CornersOf(box)};
+  for (std::size_t r = 0; r < 3; ++r)
+    measured.extents[r] = box.extent[static_cast<std::size_t>(byRole[r])];
+  return measured;
+}
+
+Measured<3, 8> MeasureBox(const PointList& points, std::string_view method, double step) {
+  if (method == "diameter") {
+    const auto box = FindDiameterBox(points);
+    if (!box) return AtFirstPoint<3, 8>(points);
+    return OfBox(*box, kDiameterBoxByRole);
+  }
+  const BoxAxisOrder order = ParseBoxAxisOrder(method);
+  return OfBox(SearchBox(points, step, order), order.byRole);
+}
+
+Measured<2, 4> MeasureRectangle(const PointList& points, std::string_view method, double step) {
+  std::optional<Rectangle> rectangle;
+  if (method == "diameter")
+    rectangle = FindDiameterRectangle(points);
+  else
+    rectangle = SearchRectangle(points, step, method == "sl");
+  if (!rectangle) return AtFirstPoint<2, 4>(points);
+  const Rectangle& r = *rectangle;
+  // u runs along (c, s) and v along (−s, c): rectangle.hpp's frame.
+  return {SidesOf(r), std::array<std::array<double, 2>, 2>{{{r.c, r.s}, {-r.s, r.c}}},
+          CornersOf(r)};
+}
+
+// The shared course of box() and rectangle(): the method and step checked as the programs check
+// their arguments (before the points), the points read, the measurement made without the GIL.
+template <std::size_t D, std::size_t Corners, class Measure>
+py::object MeasurePoints(const py::handle& points, const std::string& method, double step,
+                         std::initializer_list<std::string_view> methods, double sweepBound,
+                         py::handle resultType, Measure&& measure) {
+  bool known = false;
+  std::string names;
+  for (const std::string_view name : methods) {
+    known = known || name == method;
+    names += (names.empty() ? "'" : ", '") + std::string(name) + "'";
+  }
+  if (!known) throw py::value_error("method must be one of " + names + ", not '" + method + "'");
+  double radians = kRadiansPerDegree;
+  if (method != "diameter") {  // the farthest-pair programs take no step
+    auto parsed = StepRadians(step, sweepBound);
+    if (!parsed) RaiseFailure(parsed.failure());
+    radians = parsed.value();
+  }
+  const py::array array = PointArray(points, static_cast<int>(D));
+  std::optional<Failure> failure;
+  Measured<D, Corners> measured;
+  {
+    py::gil_scoped_release released;
+    try {
+      auto list = ToPointList(array, static_cast<int>(D));
+      if (list)
+        measured = measure(list.value(), method, radians);
+      else
+        failure = list.failure();
+    } catch (const std::bad_alloc&) {
+      failure = Error("memory allocation error.");
+    }
+  }
+  if (failure) RaiseFailure(*failure);
+  return resultType(Vector(measured.extents),
+                    measured.axes ? py::object(Matrix(*measured.axes)) : py::object(py::none()),
+                    Matrix(measured.corners));
+}
+
+}  // namespace
+
+void AddPointFunctions(py::module_& module) {
+  boxType = AddResultType(module, "Box", "extents axes corners",
+                          R"doc(An oriented box, as the meshaxes programs print it.
+
+extents: float64 (3,), the extents along the short, intermediate and long axis, in that
+    order (line 1 of the programs); the axes that took those roles, so with an angle
+    search not necessarily ascending.
+axes: float64 (3, 3), the unit axes d1, d2, d3 as rows, in the frame of the points: d1
+    fixed by the first search (by method 'diameter': from the second to the first point of
+    the farthest pair), d2 by the second, d3 = d2 x d1. None when there are no axes
+    (method 'diameter' on fewer than two distinct points).
+corners: float64 (8, 3), the corners (x, y, z) in the order of lines 2 to 9: rows 0-3 once
+    round the face at the low end of d1, rows 4-7 round the opposite face in the same
+    order, so row k + 4 is row k moved along d1. Without axes every row is the first point.)doc");
+  rectangleType = AddResultType(module, "Rectangle", "extents axes corners",
+                                R"doc(An oriented rectangle, as the contouraxes programs print it.
+
+extents: float64 (2,), the side along the short axis, then along the long axis (line 1).
+axes: float64 (2, 2), the unit axes as rows: d1 the short axis (c, s), d2 = (-s, c) the
+    long axis (by method 'diameter': from the second to the first point of the farthest
+    pair). None when there are no axes (method 'diameter' on fewer than two distinct
+    points).
+corners: float64 (4, 2), the corners (x, y) of lines 2 to 5: once round the rectangle in
+    the turning sense from x to y, from the corner of least short and least long
+    coordinate. Without axes every row is the first point.)doc");
+
+  module.def(
+      "box",
+      [](const py::handle& points, const std::string& method, double step) {
+        return MeasurePoints<3, 8>(points, method, step, {"lis", "sil", "lsi", "sli", "diameter"},
+                                   kTwoPi, boxType, MeasureBox);
+      },
+      py::arg("points"), py::arg("method") = "lis", py::arg("step") = 1.0,
+      R"doc(box(points, method='lis', step=1.0) -> Box(extents, axes, corners)
+
+The oriented box around 3D points, as the program meshaxes_<method> (or meshaxes for
+method 'diameter') computes it from the same points: the same doubles, unrounded.
+
+points: array-like of shape (n, 3), rows (x, y, z) in any units; any real dtype and any
+    strides (float64 is read in place, anything else converted to float64 once).
+method: 'lis', 'sil', 'lsi', 'sli' (angle search; the letters name the roles of d1, d2,
+    d3: l long, i intermediate, s short) or 'diameter' (farthest pairs).
+step: the angle step of the search in degrees, as the programs' step argument; not used
+    by 'diameter', which takes none.
+
+Raises ValueError('bad step of angle in degree.') for a step that is not greater than 0
+or too small for the sweep to advance, ValueError('no point found.') for no rows,
+ValueError for another shape or an unknown method, TypeError for a dtype that is not real
+numbers.)doc");
+  module.def(
+      "rectangle",
+      [](const py::handle& points, const std::string& method, double step) {
+        return MeasurePoints<2, 4>(points, method, step, {"sl", "ls", "diameter"}, kPi,
+                                   rectangleType, MeasureRectangle);
+      },
+      py::arg("points"), py::arg("method") = "sl", py::arg("step") = 1.0,
+      R"doc(rectangle(points, method='sl', step=1.0) -> Rectangle(extents, axes, corners)
+
+The oriented rectangle around 2D points, as the program contouraxes_<method> (or
+contouraxes for method 'diameter') computes it from the same points: the same doubles.
+
+points: array-like of shape (n, 2), rows (x, y) in any units; any real dtype and any
+    strides (float64 is read in place, anything else converted to float64 once).
+method: 'sl' (the direction of least extent over a half turn becomes the short axis), 'ls'
+    (the direction of greatest extent becomes the long axis) or 'diameter' (the long axis
+    joins the farthest pair).
+step: the angle step of the search in degrees; not used by 'diameter'.
+
+Raises as box() does.)doc");
+}
+
+}  // namespace shapemeasure_python

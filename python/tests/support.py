@@ -1,0 +1,64 @@
+"""What the module's tests share: the module of this build, the programs of this build, and the
+programs' own number formats (C's printf, through ctypes, so that no formatting is imitated)."""
+
+import ctypes
+import os
+import pathlib
+import subprocess
+
+import numpy as np
+
+import shapemeasure
+
+BIN_DIR = pathlib.Path(os.environ["SHAPEMEASURE_BIN_DIR"])
+EXAMPLES = pathlib.Path(os.environ["SHAPEMEASURE_EXAMPLES"])
+
+# The module under test is the one this build made, not one installed elsewhere.
+assert pathlib.Path(shapemeasure.__file__).parent == pathlib.Path(
+    os.environ["SHAPEMEASURE_MODULE_DIR"]), shapemeasure.__file__
+
+_libc = ctypes.CDLL(None)
+_libc.snprintf.restype = ctypes.c_int
+
+
+def c_format(fmt, value):
+    """value printed with the C conversion fmt (b"%lg", b"%f", ...), as the programs print it."""
+    buffer = ctypes.create_string_buffer(512)
+    _libc.snprintf(buffer, len(buffer), fmt, ctypes.c_double(value))
+    return buffer.value.decode()
+
+
+def run(program, *args):
+    """The program of this build run on args: (exit status, standard output, standard error)."""
+    done = subprocess.run([str(BIN_DIR / program), *map(str, args)], capture_output=True)
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def point_text(value):
+    """A coordinate as a point file holds it so that the programs read exactly this double."""
+    if np.isnan(value):
+        return "-nan" if np.signbit(value) else "nan"
+    return repr(float(value))
+
+
+def write_points(path, points):
+    path.write_text("".join("\t".join(map(point_text, row)) + "\n" for row in points))
+    return path
+
+
+def printed(result):
+    """The lines a point program prints for this result: the extents, then one per corner."""
+    rows = [result.extents, *result.corners]
+    return "".join("\t".join(c_format(b"%lg", v) for v in row) + "\n" for row in rows)
+
+
+def bits(array):
+    """The exact bits of an array of doubles, for comparisons that tell -0 from 0 and NaNs apart."""
+    return None if array is None else np.ascontiguousarray(array, dtype=np.float64).view(np.uint64)
+
+
+def same_result(a, b):
+    return all(
+        (x is None and y is None) or (x is not None and y is not None and
+                                      np.array_equal(bits(x), bits(y)))
+        for x, y in zip(a, b))
