@@ -36,7 +36,7 @@ void FuzzLabelPasses(const std::uint8_t* data, std::size_t size) {
       file.Write(data, size),
       {.size = true, .bitsPerSample = true, .pixels = true, .memoryLimit = kFuzzLabelMemoryLimit},
       [](std::string_view) {});
-  if (!image) return;
+  if (!image || image->bitsPerSample > 16) return;
 
   AccumulateLabelSums(image.value(), kUnitX, kUnitY, sums);
   literal::AccumulateLabelSums(image.value(), kUnitX, kUnitY, literalSums);

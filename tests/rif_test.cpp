@@ -718,6 +718,8 @@ TEST(ReaderMessages, AreSpelledExactlyAndListed) {
       {m::kMissingImageSize, "missing image size."},
       {m::kTooLargeImageSize, "too large image size."},
       {m::kBadBitsPerSample, "bad bits per sample."},
+      {m::kFloatingPointSamples, "floating-point samples are not labels."},
+      {m::kUnknownSampleFormat, "unknown sample format."},
       {m::kNoMemoryForDescription, "no allocatable memory for image description."},
       {m::kMissingDescription, "missing image description."},
       {m::kUnknownCompression, "unknown image compression method."},
