@@ -1,4 +1,6 @@
-// Per-label moments of a label image, each pixel taken as a filled unitX × unitY rectangle.
+// Per-label moments of a label image, each pixel taken as a filled unitX × unitY rectangle. The
+// passes are templates over the image type, for samples of any unsigned width: a table indexed by
+// the sample for samples of up to 16 bits, a hash table of the labels that occur above.
 //
 // Pixel (row i, column j) has its centre at x = (j + ½)·unitX, y = (i + ½)·unitY, but the
 // coordinates are formed by repeated addition (x starts at ½·unitX in every row and grows by unitX
@@ -6,11 +8,15 @@
 // 0.1; the printed digits depend on it. Every formula below is evaluated in its written order.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <numbers>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 struct LabelSums {
   std::uint64_t n;  // 64 bits, so a label of 2^32 pixels or more keeps its true count
@@ -20,20 +26,26 @@ struct LabelSums {
 // One record per 16-bit sample value, indexed by the value itself: no search, no bounds test.
 using SumTable = std::array<LabelSums, 65536>;
 
-// A run of equal labels is summed in registers and written back once, each pixel still added on
-// its own and in row-major order, so every sum takes the same values in the same order as one
-// record updated pixel by pixel.
+// The sample type of an image: anything with height, width and Row(i) giving a span of unsigned
+// samples.
 template <class Image>
-void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTable& sum) {
-  const std::size_t used = std::size_t{1} << image.bitsPerSample;
-  for (std::size_t label = 0; label < used; ++label) sum[label] = {};
+using SampleOf = std::remove_cvref_t<decltype(std::declval<const Image&>().Row(0)[0])>;
+
+// The pass that every store of records shares; recordOf(label) gives the label's record, which is
+// used only until the next call. A run of equal labels is summed in registers and written back
+// once, each pixel still added on its own and in row-major order, so every sum takes the same
+// values in the same order as one record updated pixel by pixel, whatever the store.
+template <class Image, class RecordOf>
+void AddLabelSums(const Image& image, double unitX, double unitY, RecordOf&& recordOf) {
+  using Sample = SampleOf<Image>;
+  static_assert(std::is_unsigned_v<Sample>, "labels are unsigned samples");
   double y = 0.5 * unitY;
   for (decltype(image.height) i = 0; i < image.height; ++i) {
     const double yy = y * y;
     double x = 0.5 * unitX;
     const auto row = image.Row(i);
-    const std::uint16_t* sample = row.data();
-    const std::uint16_t* const end = sample + row.size();
+    const Sample* sample = row.data();
+    const Sample* const end = sample + row.size();
     // One pixel's terms, and the step to the next column.
     const auto addPixel = [&](LabelSums& s) {
       s.sx += x;
@@ -44,8 +56,8 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTabl
       x = x + unitX;
     };
     while (sample != end) {
-      const std::uint16_t label = *sample;
-      LabelSums& record = sum[label];
+      const Sample label = *sample;
+      LabelSums& record = recordOf(label);
       if (sample + 1 == end || sample[1] != label) {
         // A pixel alone (as in noise) is added in place, which costs less than a run's round trip.
         record.n += 1;
@@ -54,7 +66,7 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTabl
         continue;
       }
       LabelSums s = record;
-      const std::uint16_t* const start = sample;
+      const Sample* const start = sample;
       do {
         addPixel(s);
         ++sample;
@@ -64,6 +76,106 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTabl
     }
     y = y + unitY;
   }
+}
+
+// The table-indexed pass, for samples of up to 16 bits (and image.bitsPerSample up to 16): the
+// records of the values the samples can take are cleared, then summed.
+template <class Image>
+void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTable& sum) {
+  static_assert(sizeof(SampleOf<Image>) <= 2, "the table holds a record per 16-bit value");
+  const std::size_t used = std::size_t{1} << image.bitsPerSample;
+  for (std::size_t label = 0; label < used; ++label) sum[label] = {};
+  AddLabelSums(image, unitX, unitY, [&](std::size_t label) -> LabelSums& { return sum[label]; });
+}
+
+// The records of the labels that occur, for samples of any width: its memory grows with the number
+// of labels, not with 2^bits. A hash table with open addressing and linear probing (Fibonacci
+// hashing: the label times 2^64 / golden ratio, its top bits the slot) maps each label to the index
+// of its record; records and their labels are kept densely in order of first occurrence. Growth
+// throws std::bad_alloc or std::length_error, as the vectors do.
+class LabelSumMap {
+ public:
+  void Clear() {
+    labels_.clear();
+    records_.clear();
+    slots_.assign(kInitialSlots, kEmpty);
+    shift_ = 64 - kInitialSlotBits;
+    lastIndex_ = kEmpty;
+  }
+
+  // The label's record, added with zero sums at its first occurrence.
+  LabelSums& operator[](std::uint64_t label) {
+    // The label looked up last is tried first: in the rows of a label image the same few labels
+    // come back run after run.
+    if (lastIndex_ != kEmpty && labels_[lastIndex_] == label) return records_[lastIndex_];
+    if (slots_.empty()) Clear();
+    std::size_t slot = SlotOf(label);
+    while (slots_[slot] != kEmpty) {
+      if (labels_[slots_[slot]] == label) return records_[lastIndex_ = slots_[slot]];
+      slot = (slot + 1) & (slots_.size() - 1);
+    }
+    // Reserved before anything changes, so that a failure leaves the map as it was.
+    if (records_.size() == records_.capacity()) {
+      records_.reserve(records_.size() * 2 + 1);
+      labels_.reserve(records_.capacity());
+    }
+    labels_.push_back(label);
+    records_.push_back({});
+    slots_[slot] = records_.size() - 1;
+    lastIndex_ = slots_[slot];
+    // At most half the slots are taken, so a probe ends soon.
+    if (records_.size() * 2 > slots_.size()) Grow();
+    return records_[lastIndex_];
+  }
+
+  std::size_t size() const { return records_.size(); }
+
+  // Calls visit(label, sums) for every label that occurred, in ascending order of the label.
+  template <class Visit>
+  void ForEachAscending(Visit&& visit) const {
+    std::vector<std::size_t> order(records_.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return labels_[a] < labels_[b]; });
+    for (const std::size_t k : order) visit(labels_[k], records_[k]);
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = SIZE_MAX;
+  static constexpr unsigned kInitialSlotBits = 10;
+  static constexpr std::size_t kInitialSlots = std::size_t{1} << kInitialSlotBits;
+
+  static std::size_t SlotOf(std::uint64_t label, unsigned shift) {
+    return static_cast<std::size_t>((label * 0x9E3779B97F4A7C15u) >> shift);
+  }
+  std::size_t SlotOf(std::uint64_t label) const { return SlotOf(label, shift_); }
+
+  // Doubles the slots and places every record anew; a failure leaves the slots as they were.
+  void Grow() {
+    std::vector<std::size_t> slots(slots_.size() * 2, kEmpty);
+    const unsigned shift = shift_ - 1;
+    for (std::size_t k = 0; k < labels_.size(); ++k) {
+      std::size_t slot = SlotOf(labels_[k], shift);
+      while (slots[slot] != kEmpty) slot = (slot + 1) & (slots.size() - 1);
+      slots[slot] = k;
+    }
+    slots_ = std::move(slots);
+    shift_ = shift;
+  }
+
+  std::vector<std::uint64_t> labels_;  // by record index
+  std::vector<LabelSums> records_;
+  std::vector<std::size_t> slots_;  // record indexes, kEmpty where free; a power of two of them
+  unsigned shift_ = 64 - kInitialSlotBits;
+  std::size_t lastIndex_ = kEmpty;
+};
+
+// The hashed pass, for samples of any unsigned width: sums is cleared, then holds a record for
+// every label that occurs.
+template <class Image>
+void AccumulateLabelSums(const Image& image, double unitX, double unitY, LabelSumMap& sums) {
+  sums.Clear();
+  AddLabelSums(image, unitX, unitY, [&](std::uint64_t label) -> LabelSums& { return sums[label]; });
 }
 
 struct LabelMoments {
