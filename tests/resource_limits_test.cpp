@@ -115,6 +115,10 @@ std::vector<ImageCase> ImageCases() {
   // No machine holds (2^31 - 1)^2 samples.
   cases.push_back({"ImpossibleClaim", StripImage(0x7FFFFFFF, 0x7FFFFFFF, 16, {"ab"}).Build(),
                    "no allocatable memory for cell.\n"});
+  // 2^40 wide samples: 4 and 8 TiB claimed in a few hundred bytes.
+  for (const std::uint32_t bits : {32u, 64u})
+    cases.push_back({"HugeWideClaim", StripImage(1 << 20, 1 << 20, bits, {"abcdefgh"}).Build(),
+                     "no allocatable memory for cell.\n"});
   // The bombs in a 512 MiB claim: everything they hold is decoded, then their strip runs out.
   cases.push_back({"LzwBombInHugeClaim", StripImage(32768, 16384, 8, {LzwBomb()}, kLzw).Build(),
                    "LZW too few codes.\n"});
