@@ -51,9 +51,14 @@ std::vector<std::uint16_t> Picture(const Layout& l) {
 
 class WrittenByLibtiff : public testing::TestWithParam<Layout> {};
 
+std::vector<std::uint64_t> WidePicture(const Layout& l);
+
 TEST_P(WrittenByLibtiff, ReadsBackEverySample) {
   const Layout& l = GetParam();
-  const std::vector<std::uint16_t> samples = Picture(l);
+  const std::vector<std::uint16_t> narrow =
+      l.bits <= 16 ? Picture(l) : std::vector<std::uint16_t>{};
+  const std::vector<std::uint64_t> samples =
+      l.bits <= 16 ? std::vector<std::uint64_t>(narrow.begin(), narrow.end()) : WidePicture(l);
   TempFile file("");
   ASSERT_TRUE(WriteWithLibtiff(file.path(), l, samples));
   std::string warnings;
@@ -64,7 +69,11 @@ TEST_P(WrittenByLibtiff, ReadsBackEverySample) {
   EXPECT_EQ(image->width, static_cast<std::int32_t>(l.width));
   EXPECT_EQ(image->height, static_cast<std::int32_t>(l.height));
   EXPECT_EQ(image->bitsPerSample, l.bits);
-  EXPECT_EQ(std::vector<std::uint16_t>(image->samples.begin(), image->samples.end()), samples);
+  // Each width fills its own block and leaves the others empty.
+  std::vector<std::uint64_t> read(image->samples.begin(), image->samples.end());
+  read.insert(read.end(), image->samples32.begin(), image->samples32.end());
+  read.insert(read.end(), image->samples64.begin(), image->samples64.end());
+  EXPECT_EQ(read, samples);
 }
 
 std::vector<Layout> Layouts() {
@@ -199,30 +208,6 @@ std::vector<std::uint64_t> WidePicture(const Layout& l) {
   return samples;
 }
 
-class WideWrittenByLibtiff : public testing::TestWithParam<Layout> {};
-
-TEST_P(WideWrittenByLibtiff, ReadsBackEverySample) {
-  const Layout& l = GetParam();
-  const std::vector<std::uint64_t> samples = WidePicture(l);
-  TempFile file("");
-  ASSERT_TRUE(WriteWithLibtiff(file.path(), l, samples));
-  std::string warnings;
-  auto image = ReadImageFile(file.path(), {.size = true, .bitsPerSample = true, .pixels = true},
-                             [&](std::string_view w) { warnings += w; });
-  ASSERT_TRUE(image.ok()) << image.failure().message;
-  EXPECT_EQ(warnings, "");
-  EXPECT_EQ(image->bitsPerSample, l.bits);
-  EXPECT_TRUE(image->samples.empty());
-  std::vector<std::uint64_t> read(image->samples32.begin(), image->samples32.end());
-  read.insert(read.end(), image->samples64.begin(), image->samples64.end());
-  EXPECT_EQ(read, samples);
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, WideWrittenByLibtiff, testing::ValuesIn(WideLayouts()),
-                         [](const testing::TestParamInfo<Layout>& param) {
-                           return Name(param.param);
-                         });
-
 // The label picture of the 16-bit twin: labels up to 65535, in blobs, with label 0 around them.
 std::vector<std::uint64_t> TwinPicture(const Layout& l) {
   std::vector<std::uint64_t> samples;
@@ -273,6 +258,10 @@ TEST_P(WideTwins, PrintWhatTheSixteenBitTwinPrints) {
   EXPECT_EQ(printed.hulls, expected.hulls);
 }
 
+INSTANTIATE_TEST_SUITE_P(WideLayouts, WrittenByLibtiff, testing::ValuesIn(WideLayouts()),
+                         [](const testing::TestParamInfo<Layout>& param) {
+                           return Name(param.param);
+                         });
 INSTANTIATE_TEST_SUITE_P(Layouts, WideTwins, testing::ValuesIn(WideLayouts()),
                          [](const testing::TestParamInfo<Layout>& param) {
                            return Name(param.param);
