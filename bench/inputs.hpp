@@ -25,9 +25,10 @@
 //       the same picture as labels16.tif: Deflate with the horizontal predictor in strips of 16
 //       rows; LZW with the horizontal predictor in tiles of 256 x 256
 //   labels32_many.tif, labels32_fewer.tif
-//       32-bit labels, LZW with the horizontal predictor in strips of 16 rows: wavy Voronoi cells
-//       as in labels16.tif, each with a label of its own spread over all 32 bits, 1000 x 1000
-//       cells (a million labels, of about 40 pixels each) and 245 x 245 (60,025 labels)
+//       32-bit labels, LZW with the horizontal predictor in strips of 16 rows: one picture of
+//       1000 x 1000 wavy Voronoi cells as in labels16.tif (about 40 pixels inside each), its
+//       labels spread over all 32 bits: a label of its own for every cell (a million labels), or
+//       60,000 labels each shared by cells far apart
 //   labels8.tif
 //       8-bit labels, PackBits: overlapping wobbly blobs of 255 labels on background 0
 //   long_line.txt
@@ -54,11 +55,12 @@ struct InputPlan {
   std::uint32_t outlineSmall, outlineLarge;
   TorusGrid meshLarge, meshSmall;
   TorusGrid scan;
-  std::uint32_t imageSide;                        // both label images are square
-  std::uint32_t labelCells;                       // Voronoi cells per side of the 16-bit image
-  std::uint32_t manyLabelCells, fewerLabelCells;  // Voronoi cells per side of the 32-bit images
-  std::uint32_t blobs;                            // blobs of the 8-bit image
-  std::uint64_t longLineBytes;  // the single line of long_line.txt, its line feed aside
+  std::uint32_t imageSide;                // both label images are square
+  std::uint32_t labelCells;               // Voronoi cells per side of the 16-bit image
+  std::uint32_t labelCells32;             // Voronoi cells per side of the 32-bit images
+  std::uint32_t manyLabels, fewerLabels;  // labels of the 32-bit images
+  std::uint32_t blobs;                    // blobs of the 8-bit image
+  std::uint64_t longLineBytes;            // the single line of long_line.txt, its line feed aside
 };
 
 // The two plans in one table, each input's full size beside its quick one.
@@ -78,8 +80,9 @@ inline constexpr InputPlan Plan(bool quick) {
       .scan = size(Grid{2000, 500}, Grid{200, 50}),
       .imageSide = size(8192u, 512u),
       .labelCells = size(160u, 10u),
-      .manyLabelCells = size(1000u, 100u),
-      .fewerLabelCells = size(245u, 25u),
+      .labelCells32 = size(1000u, 100u),
+      .manyLabels = size(1'000'000u, 10'000u),
+      .fewerLabels = size(60'000u, 600u),
       .blobs = size(6000u, 25u),
       .longLineBytes = size(std::uint64_t{1'000'000'000}, std::uint64_t{10'000'000}),
   };
@@ -107,6 +110,6 @@ inline constexpr std::string_view kLongLine = "long_line.txt";
 // Written last, holding the version and plan name; a folder whose stamp differs is made anew.
 inline constexpr std::string_view kStamp = "inputs.stamp";
 // Raise when the generator changes what it writes, so cached inputs are not reused.
-inline constexpr std::string_view kGeneratorVersion = "5";
+inline constexpr std::string_view kGeneratorVersion = "6";
 
 }  // namespace bench

@@ -380,13 +380,14 @@ std::vector<std::uint16_t> VoronoiLabels(std::uint32_t side, std::uint32_t cells
   });
 }
 
-// The Voronoi picture with a label of its own for every cell, spread over all 32 bits: the cell's
-// number plus one times an odd constant, so no two cells share a label and none is 0.
+// The Voronoi picture with labels spread over all 32 bits: cell k has label number k modulo
+// `labels`, plus one, times an odd constant, so cells share a label only when `labels` is below
+// their number, and no label is 0.
 std::vector<std::uint32_t> Voronoi32Labels(std::uint32_t side, std::uint32_t cellsPerSide,
-                                           std::uint64_t seed) {
+                                           std::uint32_t labels, std::uint64_t seed) {
   Random random(seed);
-  return VoronoiPicture<std::uint32_t>(side, cellsPerSide, random, [](std::size_t k) {
-    return static_cast<std::uint32_t>((k + 1) * 0x9E3779B1u);
+  return VoronoiPicture<std::uint32_t>(side, cellsPerSide, random, [labels](std::size_t k) {
+    return static_cast<std::uint32_t>((k % labels + 1) * 0x9E3779B1u);
   });
 }
 
@@ -468,12 +469,12 @@ Status WriteAll(const fs::path& folder, const InputPlan& q) {
       });
     }
   }
-  for (const auto& [name, cells] : {std::pair{bench::kLabels32Many, q.manyLabelCells},
-                                    std::pair{bench::kLabels32Fewer, q.fewerLabelCells}}) {
+  for (const auto& [name, labels] : {std::pair{bench::kLabels32Many, q.manyLabels},
+                                     std::pair{bench::kLabels32Fewer, q.fewerLabels}}) {
     if (s) {
       s = Make(folder, name, [&](P p) {
         return WriteLabelTiff(p, q.imageSide, Storage::kLzwStrips,
-                              Voronoi32Labels(q.imageSide, cells, 21));
+                              Voronoi32Labels(q.imageSide, q.labelCells32, labels, 21));
       });
     }
   }

@@ -331,6 +331,32 @@ std::string Le32(std::uint32_t value) {
   return bytes;
 }
 
+// labelmoments on 32-bit labels: the records of the labels that occur grow with their number, and
+// when they cannot be had the run ends with the message and prints nothing, under the limit that
+// lets it measure the same image holding a single label.
+TEST(MemoryLimits, WideLabelRecordsThatCannotBeHad) {
+  if (!kMeasuresMemory) GTEST_SKIP() << "address-space limits need a build without sanitizers";
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr std::uint32_t kSide = 1024;
+  const auto image = [](bool distinct) {
+    std::string strip;
+    for (std::uint32_t k = 0; k < kSide * kSide; ++k) strip += Le32(distinct ? k * 2654435761u : 7);
+    return StripImage(kSide, kSide, 32, {strip}).Build();
+  };
+  TempFile one(image(false)), many(image(true));
+  const LimitLadder base =
+      ClimbLimits("labelmoments", {one.path(), "1", "1"}, 8 * kMiB, 64 * kMiB, kMiB);
+  ASSERT_NE(base.smallest, 0u);
+  const ToolRun starved =
+      RunTool("labelmoments", {many.path(), "1", "1"}, {"", StdoutTarget::Pipe, base.smallest});
+  EXPECT_EQ(starved.err, "memory allocation error.\n");
+  EXPECT_EQ(starved.out, "");
+  EXPECT_EQ(starved.status, 1);
+  const ToolRun fed = RunTool("labelmoments", {many.path(), "1", "1"});
+  EXPECT_EQ(fed.status, 0);
+  EXPECT_EQ(std::count(fed.out.begin(), fed.out.end(), '\n'), kSide * kSide);
+}
+
 TEST(HostileMeshes, LargestVertexCountStreamsToTheEndOfTheInput) {
   TempFile file("");
   const int vertices = 300000;

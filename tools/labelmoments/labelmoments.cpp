@@ -1,6 +1,5 @@
 // labelmoments TIFF unitX unitY: count, centroid, orientation and spreads of every label of a label
 // image, in the physical units of a pixel.
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +20,10 @@ Result<double> ParseUnitLength(const char* text) {
 }
 
 void PrintLabel(std::uint64_t label, const LabelSums& s, double unitX, double unitY) {
-  const LabelMoments m = ComputeLabelMoments(s, unitX, unitY);
-  std::printf("%" PRIu64 "\t%" PRIu64 "\t%lg\t%lg\t%lg\t%lg\t%lg\n", label, s.n, m.mx, m.my,
-              m.orientation, m.firstSpread, m.secondSpread);
+  char line[kLabelLineBytes];
+  const std::size_t length =
+      FormatLabelLine(line, label, s.n, ComputeLabelMoments(s, unitX, unitY));
+  std::fwrite(line, 1, length, stdout);
 }
 
 SumTable sum;  // static: 65536 records are too large for the stack

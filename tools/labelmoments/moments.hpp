@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "pages.hpp"
 
 struct LabelSums {
   std::uint64_t n;  // 64 bits, so a label of 2^32 pixels or more keeps its true count
@@ -90,42 +93,34 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTabl
 
 // The records of the labels that occur, for samples of any width: its memory grows with the number
 // of labels, not with 2^bits. A hash table with open addressing and linear probing (Fibonacci
-// hashing: the label times 2^64 / golden ratio, its top bits the slot) maps each label to the index
-// of its record; records and their labels are kept densely in order of first occurrence. Growth
-// throws std::bad_alloc or std::length_error, as the vectors do.
+// hashing: the label times 2^64 / golden ratio, its top bits the slot) holds each label beside the
+// index of its record, so that a probe reads one slot; records are kept densely in order of first
+// occurrence. Growth throws std::bad_alloc or std::length_error, as the vectors do.
 class LabelSumMap {
  public:
   void Clear() {
-    labels_.clear();
     records_.clear();
-    slots_.assign(kInitialSlots, kEmpty);
+    slots_.assign(kInitialSlots, Slot{0, kEmpty});
     shift_ = 64 - kInitialSlotBits;
-    lastIndex_ = kEmpty;
+    last_ = Slot{0, kEmpty};
   }
 
   // The label's record, added with zero sums at its first occurrence.
   LabelSums& operator[](std::uint64_t label) {
     // The label looked up last is tried first: in the rows of a label image the same few labels
     // come back run after run.
-    if (lastIndex_ != kEmpty && labels_[lastIndex_] == label) return records_[lastIndex_];
+    if (last_.index != kEmpty && last_.label == label) return records_[last_.index];
     if (slots_.empty()) Clear();
-    std::size_t slot = SlotOf(label);
-    while (slots_[slot] != kEmpty) {
-      if (labels_[slots_[slot]] == label) return records_[lastIndex_ = slots_[slot]];
+    std::size_t slot = SlotOf(label, shift_);
+    while (slots_[slot].index != kEmpty) {
+      if (slots_[slot].label == label) return records_[(last_ = slots_[slot]).index];
       slot = (slot + 1) & (slots_.size() - 1);
     }
-    // Reserved before anything changes, so that a failure leaves the map as it was.
-    if (records_.size() == records_.capacity()) {
-      records_.reserve(records_.size() * 2 + 1);
-      labels_.reserve(records_.capacity());
-    }
-    labels_.push_back(label);
-    records_.push_back({});
-    slots_[slot] = records_.size() - 1;
-    lastIndex_ = slots_[slot];
+    records_.push_back({});  // first, so that a failure leaves the map as it was
+    slots_[slot] = last_ = Slot{label, records_.size() - 1};
     // At most half the slots are taken, so a probe ends soon.
     if (records_.size() * 2 > slots_.size()) Grow();
-    return records_[lastIndex_];
+    return records_.back();
   }
 
   std::size_t size() const { return records_.size(); }
@@ -133,14 +128,20 @@ class LabelSumMap {
   // Calls visit(label, sums) for every label that occurred, in ascending order of the label.
   template <class Visit>
   void ForEachAscending(Visit&& visit) const {
-    std::vector<std::size_t> order(records_.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return labels_[a] < labels_[b]; });
-    for (const std::size_t k : order) visit(labels_[k], records_[k]);
+    std::vector<Slot> taken;
+    taken.reserve(records_.size());
+    for (const Slot& slot : slots_)
+      if (slot.index != kEmpty) taken.push_back(slot);
+    std::sort(taken.begin(), taken.end(),
+              [](const Slot& a, const Slot& b) { return a.label < b.label; });
+    for (const Slot& slot : taken) visit(slot.label, records_[slot.index]);
   }
 
  private:
+  struct Slot {
+    std::uint64_t label;
+    std::size_t index;  // of the label's record; kEmpty in a free slot
+  };
   static constexpr std::size_t kEmpty = SIZE_MAX;
   static constexpr unsigned kInitialSlotBits = 10;
   static constexpr std::size_t kInitialSlots = std::size_t{1} << kInitialSlotBits;
@@ -148,26 +149,26 @@ class LabelSumMap {
   static std::size_t SlotOf(std::uint64_t label, unsigned shift) {
     return static_cast<std::size_t>((label * 0x9E3779B97F4A7C15u) >> shift);
   }
-  std::size_t SlotOf(std::uint64_t label) const { return SlotOf(label, shift_); }
 
-  // Doubles the slots and places every record anew; a failure leaves the slots as they were.
+  // Doubles the slots and places every label anew; a failure leaves the slots as they were.
   void Grow() {
-    std::vector<std::size_t> slots(slots_.size() * 2, kEmpty);
+    decltype(slots_) slots(slots_.size() * 2, Slot{0, kEmpty});
     const unsigned shift = shift_ - 1;
-    for (std::size_t k = 0; k < labels_.size(); ++k) {
-      std::size_t slot = SlotOf(labels_[k], shift);
-      while (slots[slot] != kEmpty) slot = (slot + 1) & (slots.size() - 1);
-      slots[slot] = k;
+    for (const Slot& old : slots_) {
+      if (old.index == kEmpty) continue;
+      std::size_t slot = SlotOf(old.label, shift);
+      while (slots[slot].index != kEmpty) slot = (slot + 1) & (slots.size() - 1);
+      slots[slot] = old;
     }
     slots_ = std::move(slots);
     shift_ = shift;
   }
 
-  std::vector<std::uint64_t> labels_;  // by record index
-  std::vector<LabelSums> records_;
-  std::vector<std::size_t> slots_;  // record indexes, kEmpty where free; a power of two of them
+  // From pages.hpp, whose large pages make growing to millions of labels cost fewer page faults.
+  std::vector<LabelSums, LargeArrayAllocator<LabelSums>> records_;
+  std::vector<Slot, LargeArrayAllocator<Slot>> slots_;  // a power of two of them
   unsigned shift_ = 64 - kInitialSlotBits;
-  std::size_t lastIndex_ = kEmpty;
+  Slot last_{0, kEmpty};  // the label looked up last
 };
 
 // The hashed pass, for samples of any unsigned width: sums is cleared, then holds a record for
@@ -214,4 +215,26 @@ inline LabelMoments ComputeLabelMoments(const LabelSums& s, double unitX, double
   }
   m.orientation = b * 90 / kPi;
   return m;
+}
+
+// The bytes of one output line, "%llu\t%llu\t%lg\t%lg\t%lg\t%lg\t%lg\n" of label, count and
+// moments, as printf writes them: std::to_chars in the general format with precision 6 is defined
+// as printf's %g in the C locale (infinities and NaNs included). It takes the printing of a million
+// labels from 1.1 s to 0.3 s (labels32_many.tif, bench/). out holds kLabelLineBytes; returns the
+// line's length.
+inline constexpr std::size_t kLabelLineBytes = 128;  // 2 x 20 digits, 5 x 13 ("-1.23457e+308"), 7
+
+inline std::size_t FormatLabelLine(char* out, std::uint64_t label, std::uint64_t n,
+                                   const LabelMoments& m) {
+  // Each field leaves room for the byte after it; the fields never fill their room anyway.
+  char* const end = out + kLabelLineBytes - 1;
+  char* p = std::to_chars(out, end, label).ptr;
+  *p++ = '\t';
+  p = std::to_chars(p, end, n).ptr;
+  for (const double value : {m.mx, m.my, m.orientation, m.firstSpread, m.secondSpread}) {
+    *p++ = '\t';
+    p = std::to_chars(p, end, value, std::chars_format::general, 6).ptr;
+  }
+  *p++ = '\n';
+  return static_cast<std::size_t>(p - out);
 }
