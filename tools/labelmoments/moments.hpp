@@ -219,9 +219,10 @@ inline LabelMoments ComputeLabelMoments(const LabelSums& s, double unitX, double
 
 // The bytes of one output line, "%llu\t%llu\t%lg\t%lg\t%lg\t%lg\t%lg\n" of label, count and
 // moments, as printf writes them: std::to_chars in the general format with precision 6 is defined
-// as printf's %g in the C locale (infinities and NaNs included). It takes the printing of a million
-// labels from 1.1 s to 0.3 s (labels32_many.tif, bench/). out holds kLabelLineBytes; returns the
-// line's length.
+// as printf's %g in the C locale (infinities and NaNs included). A million lines take 0.39 s
+// instead of printf's 0.97 s (measured writing to /dev/null), which is what lets labelmoments on a
+// million labels stay within twice its time on 60,000 (bench/). out holds kLabelLineBytes;
+// returns the line's length.
 inline constexpr std::size_t kLabelLineBytes = 128;  // 2 x 20 digits, 5 x 13 ("-1.23457e+308"), 7
 
 inline std::size_t FormatLabelLine(char* out, std::uint64_t label, std::uint64_t n,
