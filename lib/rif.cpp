@@ -547,10 +547,13 @@ Status Reading::ReadSamples(SampleBlock<Sample>& samples, std::uint32_t height,
                             const std::array<std::uint32_t, kPixelFieldCount>& fields,
                             const Layout& layout) {
   // The image is one request, its row pointers included, judged whole before anything is taken.
-  // Width and height are below 2^31, so the sum stays below 2^64. The block is not initialised: its
-  // pages are touched as strips are decoded, so a claimed size the file cannot back costs little.
+  // Width and height are below 2^31, so the count stays below 2^62; it is judged against what the
+  // limit leaves beside the row pointers, divided by the sample's size, so that no product of
+  // 8-byte samples can wrap. The block is not initialised: its pages are touched as strips are
+  // decoded, so a claimed size the file cannot back costs little.
   const std::uint64_t sampleCount = std::uint64_t{height} * layout.width;
-  if (std::uint64_t{height} * 8 + sampleCount * sizeof(Sample) > memoryLimit_)
+  const std::uint64_t rowPointers = std::uint64_t{height} * 8;
+  if (rowPointers > memoryLimit_ || sampleCount > (memoryLimit_ - rowPointers) / sizeof(Sample))
     return Fatal(message::kNoMemoryForCell);
   try {
     samples.resize(sampleCount);
