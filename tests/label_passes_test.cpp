@@ -1,7 +1,8 @@
 // The label tools' per-pixel passes against the literal ones of tests/reference, in-process on
 // random label images: the moment sums must be bit for bit the same (every addition in the same
-// order), and the hull chains the same vertices. The passes for wide samples (hashed sums, range
-// selection) run on the same images with every label moved up near 2^64, which keeps their order.
+// order), and the hull chains the same vertices, whatever the width of the samples that carry the
+// labels: the table passes also over 8-bit samples, the passes for wide samples (hashed sums, range
+// selection) over the same images with every label moved up near 2^64, which keeps their order.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -53,6 +54,14 @@ TestGrid<std::uint64_t> Widen(const TestImage& image) {
   return wide;
 }
 
+// The image as 8-bit samples, as a NumPy array of uint8 hands them over; its labels fit.
+TestGrid<std::uint8_t> Narrow(const TestImage& image) {
+  TestGrid<std::uint8_t> narrow{image.width, image.height, image.bitsPerSample, {}};
+  for (const std::uint16_t label : image.samples)
+    narrow.samples.push_back(static_cast<std::uint8_t>(label));
+  return narrow;
+}
+
 bool SameBits(const LabelSums& a, const LabelSums& b) {
   const auto same = [](double x, double y) {
     return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
@@ -78,6 +87,14 @@ TEST(LabelPassesAgreeWithLiteral, MomentSumsBitForBit) {
     const std::size_t used = std::size_t{1} << image.bitsPerSample;
     for (std::size_t label = 0; label < used; ++label)
       ASSERT_TRUE(SameBits(fast[label], literal[label])) << "trial " << trial << " label " << label;
+
+    // The table pass over 8-bit samples, for images whose labels fit in them.
+    if (image.bitsPerSample <= 8) {
+      static SumTable narrow;
+      AccumulateLabelSums(Narrow(image), unitX, unitY, narrow);
+      for (std::size_t label = 0; label < used; ++label)
+        ASSERT_TRUE(SameBits(narrow[label], literal[label])) << "trial " << trial;
+    }
 
     // The hashed pass lists exactly the labels that occur, ascending, with the same sums.
     AccumulateLabelSums(Widen(image), unitX, unitY, hashed);
@@ -108,6 +125,11 @@ TEST(LabelPassesAgreeWithLiteral, HullChains) {
     ASSERT_EQ(HullVertices(fast), HullVertices(literal)) << "trial " << trial;
     EXPECT_EQ(fast.left.last, literal.left.last);
     EXPECT_EQ(fast.right.last, literal.right.last);
+
+    if (image.bitsPerSample <= 8) {
+      ASSERT_EQ(HullVertices(BuildHull(Narrow(image), selected)), HullVertices(literal))
+          << "trial " << trial << ", 8-bit samples";
+    }
 
     // The same selection as ranges of the widened labels: none, one or many.
     std::vector<ValueRange> ranges;
