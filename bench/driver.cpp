@@ -520,6 +520,20 @@ std::vector<Row> PlanRows(const Options& options, const Inputs& in) {
     baseline("libtiff strip decode", options.build / "benchmarks" / "bench_tiff_decode", label,
              {in.Path(file)});
   }
+  // Labels of 32 bits, which only the tools read: one picture with a million labels and with
+  // 60,000, to show what the number of labels costs.
+  for (const auto& [file, labels] : {std::pair{bench::kLabels32Many, plan.manyLabels},
+                                     std::pair{bench::kLabels32Fewer, plan.fewerLabels}}) {
+    const std::string label = std::string(file) + " (" + side + "², 32-bit LZW+predictor, " +
+                              FormatCount(labels) + " labels)";
+    for (const auto& [tool, tail] :
+         {std::pair<const char*, std::vector<std::string>>{"labelmoments", {"1", "1"}},
+          std::pair<const char*, std::vector<std::string>>{"labelhull", {"1-"}}}) {
+      std::vector<std::string> args{in.Path(file)};
+      args.insert(args.end(), tail.begin(), tail.end());
+      rows.push_back(Row{tool, label, {bin / tool, args}, std::nullopt, "refused"});
+    }
+  }
   return rows;
 }
 

@@ -24,6 +24,11 @@
 //   labels16_deflate.tif, labels16_tiled.tif
 //       the same picture as labels16.tif: Deflate with the horizontal predictor in strips of 16
 //       rows; LZW with the horizontal predictor in tiles of 256 x 256
+//   labels32_many.tif, labels32_fewer.tif
+//       32-bit labels, LZW with the horizontal predictor in strips of 16 rows: one picture of
+//       1000 x 1000 wavy Voronoi cells as in labels16.tif (about 40 pixels inside each), its
+//       labels spread over all 32 bits: a label of its own for every cell (a million labels), or
+//       60,000 labels each shared by cells far apart
 //   labels8.tif
 //       8-bit labels, PackBits: overlapping wobbly blobs of 255 labels on background 0
 //   long_line.txt
@@ -50,10 +55,12 @@ struct InputPlan {
   std::uint32_t outlineSmall, outlineLarge;
   TorusGrid meshLarge, meshSmall;
   TorusGrid scan;
-  std::uint32_t imageSide;      // both label images are square
-  std::uint32_t labelCells;     // Voronoi cells per side of the 16-bit image
-  std::uint32_t blobs;          // blobs of the 8-bit image
-  std::uint64_t longLineBytes;  // the single line of long_line.txt, its line feed aside
+  std::uint32_t imageSide;                // both label images are square
+  std::uint32_t labelCells;               // Voronoi cells per side of the 16-bit image
+  std::uint32_t labelCells32;             // Voronoi cells per side of the 32-bit images
+  std::uint32_t manyLabels, fewerLabels;  // labels of the 32-bit images
+  std::uint32_t blobs;                    // blobs of the 8-bit image
+  std::uint64_t longLineBytes;            // the single line of long_line.txt, its line feed aside
 };
 
 // The two plans in one table, each input's full size beside its quick one.
@@ -73,6 +80,9 @@ inline constexpr InputPlan Plan(bool quick) {
       .scan = size(Grid{2000, 500}, Grid{200, 50}),
       .imageSide = size(8192u, 512u),
       .labelCells = size(160u, 10u),
+      .labelCells32 = size(1000u, 100u),
+      .manyLabels = size(1'000'000u, 10'000u),
+      .fewerLabels = size(60'000u, 600u),
       .blobs = size(6000u, 25u),
       .longLineBytes = size(std::uint64_t{1'000'000'000}, std::uint64_t{10'000'000}),
   };
@@ -92,12 +102,14 @@ inline constexpr std::string_view kScan = "scan.ply";
 inline constexpr std::string_view kLabels16 = "labels16.tif";
 inline constexpr std::string_view kLabels16Deflate = "labels16_deflate.tif";
 inline constexpr std::string_view kLabels16Tiled = "labels16_tiled.tif";
+inline constexpr std::string_view kLabels32Many = "labels32_many.tif";
+inline constexpr std::string_view kLabels32Fewer = "labels32_fewer.tif";
 inline constexpr std::string_view kLabels8 = "labels8.tif";
 inline constexpr std::string_view kLongLine = "long_line.txt";
 
 // Written last, holding the version and plan name; a folder whose stamp differs is made anew.
 inline constexpr std::string_view kStamp = "inputs.stamp";
 // Raise when the generator changes what it writes, so cached inputs are not reused.
-inline constexpr std::string_view kGeneratorVersion = "4";
+inline constexpr std::string_view kGeneratorVersion = "6";
 
 }  // namespace bench

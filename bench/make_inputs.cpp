@@ -250,12 +250,14 @@ struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 
-// How a label image is stored: the 16-bit ones with the horizontal predictor.
+// How a label image is stored: the 16- and 32-bit ones with the horizontal predictor, the 8-bit one
+// in PackBits strips.
 enum class Storage { kLzwStrips, kPackBitsStrips, kDeflateStrips, kLzwTiles };
 
+template <class Label>
 Status WriteLabelTiff(const fs::path& path, std::uint32_t side, Storage storage,
-                      const std::vector<std::uint16_t>& labels) {
-  const int bits = storage == Storage::kPackBitsStrips ? 8 : 16;
+                      const std::vector<Label>& labels) {
+  const int bits = storage == Storage::kPackBitsStrips ? 8 : 8 * sizeof(Label);
   std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(path.c_str(), "wl"));
   if (!tif) return Error("cannot create " + path.string() + ".");
   TIFF* t = tif.get();
@@ -271,8 +273,9 @@ Status WriteLabelTiff(const fs::path& path, std::uint32_t side, Storage storage,
     TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(t, TIFFTAG_TILEWIDTH, 256);
     TIFFSetField(t, TIFFTAG_TILELENGTH, 256);
-  } else if (bits == 16) {
-    // Strips of 16 rows, 256 KiB each at full size, each starting a fresh LZW table or zlib stream.
+  } else if (bits > 8) {
+    // Strips of 16 rows, 256 KiB each at full size (512 KiB at 32 bits), each starting a fresh LZW
+    // table or zlib stream.
     TIFFSetField(t, TIFFTAG_COMPRESSION,
                  storage == Storage::kLzwStrips ? COMPRESSION_LZW : COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
@@ -285,10 +288,10 @@ Status WriteLabelTiff(const fs::path& path, std::uint32_t side, Storage storage,
   if (storage == Storage::kLzwTiles) {
     // Whole tiles cut out of the image, the parts past its edges left 0.
     constexpr std::uint32_t kTile = 256;
-    std::vector<std::uint16_t> tile(std::size_t{kTile} * kTile);
+    std::vector<Label> tile(std::size_t{kTile} * kTile);
     for (std::uint32_t top = 0; top < side; top += kTile) {
       for (std::uint32_t left = 0; left < side; left += kTile) {
-        std::fill(tile.begin(), tile.end(), std::uint16_t{0});
+        std::fill(tile.begin(), tile.end(), Label{0});
         for (std::uint32_t y = top; y < std::min(side, top + kTile); ++y)
           for (std::uint32_t x = left; x < std::min(side, left + kTile); ++x)
             tile[std::size_t{y - top} * kTile + (x - left)] = labels[std::size_t{y} * side + x];
@@ -301,8 +304,8 @@ Status WriteLabelTiff(const fs::path& path, std::uint32_t side, Storage storage,
   }
   std::vector<std::uint8_t> row;
   for (std::uint32_t y = 0; y < side; ++y) {
-    const std::uint16_t* values = labels.data() + std::size_t{y} * side;
-    if (bits == 16) {
+    const Label* values = labels.data() + std::size_t{y} * side;
+    if (bits > 8) {
       row.assign(reinterpret_cast<const std::uint8_t*>(values),
                  reinterpret_cast<const std::uint8_t*>(values + side));
     } else {
@@ -315,24 +318,20 @@ Status WriteLabelTiff(const fs::path& path, std::uint32_t side, Storage storage,
   return {};
 }
 
-// Voronoi cells round seeds jittered on a grid, with wavy borders; each cell has its own random
-// 16-bit label, a few are background, and pixels near a border between two cells are background,
-// so objects are separate and rows hold long runs of one label.
-std::vector<std::uint16_t> VoronoiLabels(std::uint32_t side, std::uint32_t cellsPerSide,
-                                         std::uint64_t seed) {
-  Random random(seed);
+// Voronoi cells round seeds jittered on a grid, with wavy borders; cell k has the label
+// labelOf(k), drawn right after its seed, and pixels near a border between two cells are
+// background 0, so objects are separate and rows hold long runs of one label.
+template <class Label, class LabelOf>
+std::vector<Label> VoronoiPicture(std::uint32_t side, std::uint32_t cellsPerSide, Random& random,
+                                  LabelOf labelOf) {
   const double cell = static_cast<double>(side) / cellsPerSide;
   const std::size_t cells = std::size_t{cellsPerSide} * cellsPerSide;
   std::vector<double> seedX(cells), seedY(cells);
-  std::vector<std::uint16_t> label(cells);
-  std::vector<std::uint16_t> values(65535);
-  std::iota(values.begin(), values.end(), std::uint16_t{1});
-  for (std::size_t k = values.size() - 1; k > 0; --k)
-    std::swap(values[k], values[random.Below(static_cast<std::uint32_t>(k + 1))]);
+  std::vector<Label> label(cells);
   for (std::size_t k = 0; k < cells; ++k) {
     seedX[k] = (static_cast<double>(k % cellsPerSide) + 0.5 + random.Uniform(-0.3, 0.3)) * cell;
     seedY[k] = (static_cast<double>(k / cellsPerSide) + 0.5 + random.Uniform(-0.3, 0.3)) * cell;
-    label[k] = random.Uniform() < 0.08 ? 0 : values[k % values.size()];
+    label[k] = labelOf(k);
   }
   std::vector<double> waveX(side), waveY(side);
   for (std::uint32_t k = 0; k < side; ++k) {
@@ -340,7 +339,7 @@ std::vector<std::uint16_t> VoronoiLabels(std::uint32_t side, std::uint32_t cells
     waveY[k] = 0.15 * cell * std::sin(kTwoPi * k / (1.7 * cell));
   }
   const auto last = static_cast<std::int64_t>(cellsPerSide) - 1;
-  std::vector<std::uint16_t> image(std::size_t{side} * side);
+  std::vector<Label> image(std::size_t{side} * side);
   for (std::uint32_t row = 0; row < side; ++row) {
     for (std::uint32_t column = 0; column < side; ++column) {
       const double x = column + 0.5 + waveY[row], y = row + 0.5 + waveX[column];
@@ -366,6 +365,30 @@ std::vector<std::uint16_t> VoronoiLabels(std::uint32_t side, std::uint32_t cells
     }
   }
   return image;
+}
+
+// The Voronoi picture with a random 16-bit label per cell, a few cells background.
+std::vector<std::uint16_t> VoronoiLabels(std::uint32_t side, std::uint32_t cellsPerSide,
+                                         std::uint64_t seed) {
+  Random random(seed);
+  std::vector<std::uint16_t> values(65535);
+  std::iota(values.begin(), values.end(), std::uint16_t{1});
+  for (std::size_t k = values.size() - 1; k > 0; --k)
+    std::swap(values[k], values[random.Below(static_cast<std::uint32_t>(k + 1))]);
+  return VoronoiPicture<std::uint16_t>(side, cellsPerSide, random, [&](std::size_t k) {
+    return random.Uniform() < 0.08 ? std::uint16_t{0} : values[k % values.size()];
+  });
+}
+
+// The Voronoi picture with labels spread over all 32 bits: cell k has label number k modulo
+// `labels`, plus one, times an odd constant, so cells share a label only when `labels` is below
+// their number, and no label is 0.
+std::vector<std::uint32_t> Voronoi32Labels(std::uint32_t side, std::uint32_t cellsPerSide,
+                                           std::uint32_t labels, std::uint64_t seed) {
+  Random random(seed);
+  return VoronoiPicture<std::uint32_t>(side, cellsPerSide, random, [labels](std::size_t k) {
+    return static_cast<std::uint32_t>((k % labels + 1) * 0x9E3779B1u);
+  });
 }
 
 // Overlapping blobs on background 0: ellipses of many sizes and turns with wobbling rims, each
@@ -443,6 +466,15 @@ Status WriteAll(const fs::path& folder, const InputPlan& q) {
       s = Make(folder, name, [&](P p) {
         if (!voronoi) voronoi = VoronoiLabels(q.imageSide, q.labelCells, 17);
         return WriteLabelTiff(p, q.imageSide, storage, *voronoi);
+      });
+    }
+  }
+  for (const auto& [name, labels] : {std::pair{bench::kLabels32Many, q.manyLabels},
+                                     std::pair{bench::kLabels32Fewer, q.fewerLabels}}) {
+    if (s) {
+      s = Make(folder, name, [&](P p) {
+        return WriteLabelTiff(p, q.imageSide, Storage::kLzwStrips,
+                              Voronoi32Labels(q.imageSide, q.labelCells32, labels, 21));
       });
     }
   }

@@ -7,13 +7,17 @@
 // (through CheckFuzzProperty) only when an outcome breaks a rule that no input may break:
 //   FuzzImageReader  the bytes as a TIFF file, read with every part requested; a reading either
 //                    fails with one of the reader's messages, prefixed with the path, or delivers
-//                    height rows of width samples below 2^bits; each warning is one of the
-//                    reader's warning lines; all of it is exactly what the literal reader says and
-//                    delivers. The largest request is kFuzzMemoryLimit.
+//                    height rows of width samples below 2^bits (of 1 to 16, 32 or 64 bits, in the
+//                    block of that width); each warning is one of the reader's warning lines; all
+//                    of it is exactly what the literal reader says and delivers, except where the
+//                    literal reader stops at 32 or 64 bits per sample. The largest request is
+//                    kFuzzMemoryLimit.
 //   FuzzLabelPasses  the bytes as a TIFF file; where the reader delivers an image, the per-label
 //                    sums of labelmoments and the outlines of labelhull (every label, the odd
-//                    ones, none) are bit for bit those of the literal passes. The largest request
-//                    is kFuzzLabelMemoryLimit.
+//                    ones, none) are bit for bit those of the literal passes; for 32- and 64-bit
+//                    samples the hashed sums and the outlines selected by ranges are those of the
+//                    literal passes over the labels' ranks. The largest request is
+//                    kFuzzLabelMemoryLimit.
 //   FuzzMeshListing  the bytes as a MESH file; the listing and the message are byte for byte those
 //                    of the literal listing.
 //   FuzzMeshPoints   the bytes as a mesh file, read once as a stream and once as a regular file;
@@ -24,7 +28,9 @@
 //                    file; the points are bit for bit those of the literal reader.
 //   FuzzRangeList    the bytes up to the first zero byte as a range list, as a command line would
 //                    pass it, at the limit 65535 and at small limits; a list accepted at a small
-//                    limit is accepted at 65535 and selects the same values up to the small limit.
+//                    limit is accepted at 65535 and selects the same values up to the small limit;
+//                    the ranges form accepts the same lists and its sorted, merged ranges name
+//                    exactly the values the flags select.
 // The libFuzzer programs call these from LLVMFuzzerTestOneInput; the test suite replays the
 // checked-in corpora through the same functions.
 #pragma once

@@ -17,7 +17,8 @@ struct ImageOutcome {
   std::int32_t width = 0, height = 0;
   int bits = 0;
   std::optional<std::string> description;
-  std::vector<std::uint16_t> samples;
+  std::vector<std::uint16_t> samples;      // of 1 to 16 bits
+  std::vector<std::uint64_t> wideSamples;  // of 32 or 64 bits
 
   bool ok() const { return failure.empty(); }
   // All that the reading writes on standard error, in order.
@@ -44,5 +45,10 @@ ImageOutcome ReadImageOutcome(Read read, const std::string& path, const ImageReq
   outcome.bits = image->bitsPerSample;
   outcome.description = std::move(image->description);
   outcome.samples.assign(image->samples.begin(), image->samples.end());
+  if constexpr (requires { image->samples32; }) {
+    outcome.wideSamples.assign(image->samples32.begin(), image->samples32.end());
+    outcome.wideSamples.insert(outcome.wideSamples.end(), image->samples64.begin(),
+                               image->samples64.end());
+  }
   return outcome;
 }

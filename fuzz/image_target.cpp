@@ -47,6 +47,7 @@ ImageOutcome ReadChecked(const std::string& path) {
 constexpr std::string_view kOnlyTheReaderTakes[] = {rif::message::kUnknownCompression,
                                                     rif::message::kMissingStripOffset,
                                                     rif::message::kBadMagicNumber};
+constexpr std::string_view kBadBits[] = {rif::message::kBadBitsPerSample};
 
 }  // namespace
 
@@ -56,18 +57,33 @@ void FuzzImageReader(const std::uint8_t* data, std::size_t size) {
   const std::string& path = file.Write(data, size);
   const ImageOutcome reading = ReadChecked(path);
   const ImageOutcome literal = ReadImageOutcome(literal::ReadImageFile, path, kEverything);
-  if (literal.ok() || !IsLine(literal.failure, path, "\n", kOnlyTheReaderTakes)) {
+  // Samples of 32 and 64 bits are the reader's own too: the literal reader stops at their bits.
+  const bool wideForLiteral =
+      IsLine(literal.failure, path, "\n", kBadBits) && reading.failure != literal.failure;
+  if (!wideForLiteral &&
+      (literal.ok() || !IsLine(literal.failure, path, "\n", kOnlyTheReaderTakes))) {
     CheckFuzzProperty(reading.Log() == literal.Log(),
                       "the warnings and message are the literal reader's");
     CheckFuzzProperty(reading == literal, "the image is sample for sample the literal reader's");
   }
   if (!reading.ok()) return;
   CheckFuzzProperty(reading.width > 0 && reading.height > 0, "the size is positive");
-  CheckFuzzProperty(reading.bits >= 1 && reading.bits <= 16, "the bits per sample are 1 to 16");
+  const bool wide = reading.bits == 32 || reading.bits == 64;
+  CheckFuzzProperty((reading.bits >= 1 && reading.bits <= 16) || wide,
+                    "the bits per sample are 1 to 16, 32 or 64");
   const auto count =
       static_cast<std::uint64_t>(reading.width) * static_cast<std::uint64_t>(reading.height);
-  CheckFuzzProperty(reading.samples.size() == count,
-                    "the image holds height rows of width samples");
+  const std::uint64_t narrowCount = reading.samples.size(), wideCount = reading.wideSamples.size();
+  CheckFuzzProperty(
+      (wide ? wideCount : narrowCount) == count && (wide ? narrowCount : wideCount) == 0,
+      "the image holds height rows of width samples, in the block of its width");
+  if (wide) {
+    CheckFuzzProperty(
+        reading.bits == 64 || std::all_of(reading.wideSamples.begin(), reading.wideSamples.end(),
+                                          [](std::uint64_t s) { return s >> 32 == 0; }),
+        "every 32-bit sample is below 2^32");
+    return;
+  }
   const auto limit = std::uint32_t{1} << reading.bits;
   CheckFuzzProperty(std::all_of(reading.samples.begin(), reading.samples.end(),
                                 [limit](std::uint16_t s) { return s < limit; }),

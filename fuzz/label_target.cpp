@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "fuzz_io.hpp"
@@ -27,6 +30,53 @@ struct Selections {
   }
 };
 
+// The passes for wide samples against the literal ones over the same image with each label
+// replaced by its rank among the labels that occur (when at most 65536 do): the ranks keep every
+// run, row and order of labels, so the hashed sums must be the literal table's record by record,
+// in the order of the ranks, and the outline selected by ranges that of the ranks' flags.
+template <class Sample>
+void CheckWidePasses(const WideLabelRows<Sample>& rows, const Selections& selections) {
+  const std::size_t count =
+      static_cast<std::size_t>(rows.width) * static_cast<std::size_t>(rows.height);
+  std::vector<std::uint64_t> labels(rows.samples, rows.samples + count);
+  std::sort(labels.begin(), labels.end());
+  labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+  if (labels.size() > 65536) return;
+  LabelImage ranked;
+  ranked.width = rows.width;
+  ranked.height = rows.height;
+  ranked.bitsPerSample = 16;
+  for (std::size_t k = 0; k < count; ++k)
+    ranked.samples.push_back(static_cast<std::uint16_t>(
+        std::lower_bound(labels.begin(), labels.end(), rows.samples[k]) - labels.begin()));
+
+  LabelSumMap hashed;
+  AccumulateLabelSums(rows, kUnitX, kUnitY, hashed);
+  literal::AccumulateLabelSums(ranked, kUnitX, kUnitY, literalSums);
+  CheckFuzzProperty(hashed.size() == labels.size(), "every label that occurs has a record");
+  std::size_t rank = 0;
+  hashed.ForEachAscending([&](std::uint64_t label, const LabelSums& s) {
+    CheckFuzzProperty(
+        label == labels[rank] && std::memcmp(&s, &literalSums[rank], sizeof(LabelSums)) == 0,
+        "the hashed sums are, label by label in ascending order, the literal ones");
+    ++rank;
+  });
+
+  for (const auto* selected : {&selections.every, &selections.odd, &selections.none}) {
+    std::vector<ValueRange> ranges;
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+      if (!(*selected)[k]) continue;
+      if (!ranges.empty() && ranges.back().to + 1 == labels[k])
+        ranges.back().to = labels[k];
+      else
+        ranges.push_back({labels[k], labels[k]});
+    }
+    CheckFuzzProperty(HullVertices(BuildHull(rows, std::span<const ValueRange>(ranges))) ==
+                          HullVertices(literal::BuildHull(ranked, *selected)),
+                      "the outline of the ranges is the literal pass's over the ranks");
+  }
+}
+
 }  // namespace
 
 void FuzzLabelPasses(const std::uint8_t* data, std::size_t size) {
@@ -37,6 +87,12 @@ void FuzzLabelPasses(const std::uint8_t* data, std::size_t size) {
       {.size = true, .bitsPerSample = true, .pixels = true, .memoryLimit = kFuzzLabelMemoryLimit},
       [](std::string_view) {});
   if (!image) return;
+  if (image->bitsPerSample > 16) {
+    VisitLabelRows(image.value(), [&]<class Rows>(const Rows& rows) {
+      if constexpr (!std::is_same_v<Rows, LabelImage>) CheckWidePasses(rows, selections);
+    });
+    return;
+  }
 
   AccumulateLabelSums(image.value(), kUnitX, kUnitY, sums);
   literal::AccumulateLabelSums(image.value(), kUnitX, kUnitY, literalSums);

@@ -21,8 +21,22 @@ void FuzzRangeList(const std::uint8_t* data, std::size_t size) {
     CheckFuzzProperty(std::equal(table.begin(), table.end(), full.begin()),
                       "a list selects the same values at every limit that holds them");
   }
+  const auto ranges = RangeListRanges(text, 65535);
+  CheckFuzzProperty(ranges.ok() == fullOk, "both forms accept the same lists");
   if (fullOk) {
     CheckFuzzProperty(std::all_of(full.begin(), full.end(), [](std::uint8_t f) { return f <= 1; }),
                       "every flag is 0 or 1");
+    // The ranges, sorted and merged, are exactly the runs of set flags.
+    static std::array<std::uint8_t, 65536> ranged;
+    ranged.fill(0);
+    std::uint64_t next = 0;  // the least value a range may start at
+    for (const ValueRange& r : ranges.value()) {
+      CheckFuzzProperty(r.from >= next && r.from <= r.to && r.to <= 65535,
+                        "the ranges are sorted, apart and within the limit");
+      std::fill(ranged.begin() + static_cast<std::ptrdiff_t>(r.from),
+                ranged.begin() + static_cast<std::ptrdiff_t>(r.to) + 1, std::uint8_t{1});
+      next = r.to + 2;
+    }
+    CheckFuzzProperty(ranged == full, "the ranges name the values the flags select");
   }
 }

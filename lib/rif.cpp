@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -35,6 +36,7 @@ enum Tag : std::uint16_t {
   kTileLength = 323,
   kTileOffsets = 324,
   kTileByteCounts = 325,
+  kSampleFormat = 339,
 };
 
 enum FieldType : std::uint32_t { kAscii = 2, kShort = 3, kLong = 4 };
@@ -150,8 +152,8 @@ class OffsetTable {
 // How the decoded bytes of a strip become samples.
 struct Layout {
   std::uint32_t width;
-  unsigned bits;   // 1 to 16
-  bool swapBytes;  // 16-bit samples stored in the byte order the machine does not use
+  unsigned bits;   // 1 to 16, 32 or 64
+  bool swapBytes;  // 16-, 32- or 64-bit samples stored in the byte order the machine does not use
   bool predictor;  // horizontal differencing
 
   // A row takes exactly its packed size in decoded bytes; any bits after its last sample are
@@ -166,6 +168,7 @@ struct Layout {
 // between what is written and what is still to be read never closes.)
 void Spread(const Layout& layout, std::uint32_t rows, const std::uint8_t* bytes,
             std::uint16_t* samples) {
+  assert(layout.bits <= 16);
   const std::uint64_t count = std::uint64_t{rows} * layout.width;
   const std::uint32_t mask = (1u << layout.bits) - 1;
   if (layout.bits == 16) {
@@ -214,6 +217,27 @@ void Spread(const Layout& layout, std::uint32_t rows, const std::uint8_t* bytes,
   }
 }
 
+// The same for 32- and 64-bit samples, which fill their bytes exactly: only the byte order and the
+// differencing remain, the sums wrapping around at the sample's width.
+template <class Sample>
+void Spread(const Layout& layout, std::uint32_t rows, Sample* samples) {
+  const std::uint64_t count = std::uint64_t{rows} * layout.width;
+  if (layout.swapBytes)
+    for (std::uint64_t k = 0; k < count; ++k) {
+      if constexpr (sizeof(Sample) == 4)
+        samples[k] = __builtin_bswap32(samples[k]);
+      else
+        samples[k] = __builtin_bswap64(samples[k]);
+    }
+  if (layout.predictor) {
+    for (std::uint32_t row = 0; row < rows; ++row) {
+      Sample* const out = samples + std::uint64_t{row} * layout.width;
+      for (std::uint32_t k = 1; k < layout.width; ++k)
+        out[k] = static_cast<Sample>(out[k - 1] + out[k]);
+    }
+  }
+}
+
 // One call of ReadImageFile: the open file, its byte order and the messages of this path. Tags are
 // looked up in the file each time they are needed; nothing of the directory is kept.
 class Reading {
@@ -245,12 +269,19 @@ class Reading {
   Status ReadBitsPerSample(LabelImage& image);
   Status ReadDescription(LabelImage& image);
   Status ReadPixels(LabelImage& image);
-  Status ReadStrips(LabelImage& image, const Layout& layout, std::uint32_t rowsPerStrip,
-                    StripDecoder& decoder);
-  Status ReadTiles(LabelImage& image, const Layout& imageLayout, std::uint32_t tileWidth,
-                   std::uint32_t tileLength, StripDecoder& decoder);
+  template <class Sample>
+  Status ReadSamples(SampleBlock<Sample>& samples, std::uint32_t height,
+                     const std::array<std::uint32_t, kPixelFieldCount>& fields,
+                     const Layout& layout);
+  template <class Sample>
+  Status ReadStrips(SampleBlock<Sample>& samples, std::uint32_t height, const Layout& layout,
+                    std::uint32_t rowsPerStrip, StripDecoder& decoder);
+  template <class Sample>
+  Status ReadTiles(SampleBlock<Sample>& samples, std::uint32_t height, const Layout& imageLayout,
+                   std::uint32_t tileWidth, std::uint32_t tileLength, StripDecoder& decoder);
+  template <class Sample>
   Status DecodeInPlace(StripDecoder& decoder, std::uint64_t offset, std::uint64_t byteCount,
-                       const Layout& layout, std::uint32_t rows, std::uint16_t* samples);
+                       const Layout& layout, std::uint32_t rows, Sample* samples);
 
   ReaderMessages messages_;
   const ImageRequest& request_;
@@ -447,7 +478,15 @@ Status Reading::ReadSize(LabelImage& image) {
 Status Reading::ReadBitsPerSample(LabelImage& image) {
   auto bits = GetSingle(kBitsPerSample, Single::kShort, 1);
   if (!bits) return bits.failure();
-  if (bits.value() == 0 || bits.value() > 16) return Fatal(message::kBadBitsPerSample);
+  const bool wide = bits.value() == 32 || bits.value() == 64;
+  if (bits.value() == 0 || (bits.value() > 16 && !wide)) return Fatal(message::kBadBitsPerSample);
+  if (wide) {
+    // Signed samples are taken as their bit pattern: a label is a name, not a quantity.
+    auto format = GetSingle(kSampleFormat, Single::kShort, 1);
+    if (!format) return format.failure();
+    if (format.value() == 3) return Fatal(message::kFloatingPointSamples);
+    if (format.value() != 1 && format.value() != 2) return Fatal(message::kUnknownSampleFormat);
+  }
   image.bitsPerSample = static_cast<int>(bits.value());
   return {};
 }
@@ -492,16 +531,32 @@ Status Reading::ReadPixels(LabelImage& image) {
     fields[i] = value.value();
   }
   const auto height = static_cast<std::uint32_t>(image.height);
-  const auto width = static_cast<std::uint32_t>(image.width);
+  const Layout layout{
+      .width = static_cast<std::uint32_t>(image.width),
+      .bits = static_cast<unsigned>(image.bitsPerSample),
+      .swapBytes = (!littleEndian_) != (std::endian::native == std::endian::big),
+      .predictor = fields[kPredictorField] == 2,
+  };
+  if (layout.bits == 32) return ReadSamples(image.samples32, height, fields, layout);
+  if (layout.bits == 64) return ReadSamples(image.samples64, height, fields, layout);
+  return ReadSamples(image.samples, height, fields, layout);
+}
 
+template <class Sample>
+Status Reading::ReadSamples(SampleBlock<Sample>& samples, std::uint32_t height,
+                            const std::array<std::uint32_t, kPixelFieldCount>& fields,
+                            const Layout& layout) {
   // The image is one request, its row pointers included, judged whole before anything is taken.
-  // Width and height are below 2^31, so the sum stays below 2^64. The block is not initialised: its
-  // pages are touched as strips are decoded, so a claimed size the file cannot back costs little.
-  const std::uint64_t sampleCount = std::uint64_t{height} * width;
-  if (std::uint64_t{height} * 8 + sampleCount * 2 > memoryLimit_)
+  // Width and height are below 2^31, so the count stays below 2^62; it is judged against what the
+  // limit leaves beside the row pointers, divided by the sample's size, so that no product of
+  // 8-byte samples can wrap. The block is not initialised: its pages are touched as strips are
+  // decoded, so a claimed size the file cannot back costs little.
+  const std::uint64_t sampleCount = std::uint64_t{height} * layout.width;
+  const std::uint64_t rowPointers = std::uint64_t{height} * 8;
+  if (rowPointers > memoryLimit_ || sampleCount > (memoryLimit_ - rowPointers) / sizeof(Sample))
     return Fatal(message::kNoMemoryForCell);
   try {
-    image.samples.resize(sampleCount);
+    samples.resize(sampleCount);
   } catch (const std::bad_alloc&) {
     return Fatal(message::kNoMemoryForCell);
   } catch (const std::length_error&) {
@@ -528,38 +583,35 @@ Status Reading::ReadPixels(LabelImage& image) {
     tileLength = down.value();
   }
 
-  const auto bits = static_cast<unsigned>(image.bitsPerSample);
-  const Layout layout{
-      .width = width,
-      .bits = bits,
-      .swapBytes = (!littleEndian_) != (std::endian::native == std::endian::big),
-      .predictor = fields[kPredictorField] == 2,
-  };
   StripDecoder decoder(file_, messages_, CompressionOf(fields[kCompressionField]),
                        fields[kFillOrderField] == 2, memoryLimit_);
-  if (tiled) return ReadTiles(image, layout, tileWidth, tileLength, decoder);
-  return ReadStrips(image, layout, std::min(fields[kRowsPerStripField], height), decoder);
+  if (tiled) return ReadTiles(samples, height, layout, tileWidth, tileLength, decoder);
+  return ReadStrips(samples, height, layout, std::min(fields[kRowsPerStripField], height), decoder);
 }
 
 // Decodes a strip's or tile's bytes into the end of the samples it fills (its part of the image's
 // block, or the tile's own block) and spreads them there.
+template <class Sample>
 Status Reading::DecodeInPlace(StripDecoder& decoder, std::uint64_t offset, std::uint64_t byteCount,
-                              const Layout& layout, std::uint32_t rows, std::uint16_t* samples) {
+                              const Layout& layout, std::uint32_t rows, Sample* samples) {
   const std::uint64_t packed = rows * layout.RowBytes();
   // The packed bytes end where the strip's samples end; spreading them in place never overtakes a
   // byte not yet read.
-  std::uint8_t* const bytes =
-      reinterpret_cast<std::uint8_t*>(samples) + (std::uint64_t{rows} * layout.width * 2 - packed);
+  std::uint8_t* const bytes = reinterpret_cast<std::uint8_t*>(samples) +
+                              (std::uint64_t{rows} * layout.width * sizeof(Sample) - packed);
   decoder.Start(offset, byteCount);
   if (Status decoded = decoder.Decode({bytes, packed}); !decoded) return decoded.failure();
   if (Status finished = decoder.Finish(); !finished) return finished.failure();
-  Spread(layout, rows, bytes, samples);
+  if constexpr (sizeof(Sample) == 2)
+    Spread(layout, rows, bytes, samples);
+  else
+    Spread(layout, rows, samples);
   return {};
 }
 
-Status Reading::ReadStrips(LabelImage& image, const Layout& layout, std::uint32_t rowsPerStrip,
-                           StripDecoder& decoder) {
-  const auto height = static_cast<std::uint32_t>(image.height);
+template <class Sample>
+Status Reading::ReadStrips(SampleBlock<Sample>& samples, std::uint32_t height, const Layout& layout,
+                           std::uint32_t rowsPerStrip, StripDecoder& decoder) {
   const std::uint64_t strips = (std::uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
   auto offsets = GetStrip(kOffsetTable, strips);
   if (!offsets) return offsets.failure();
@@ -571,7 +623,7 @@ Status Reading::ReadStrips(LabelImage& image, const Layout& layout, std::uint32_
     const auto rows =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - first));
     if (Status read = DecodeInPlace(decoder, offsets.value()[strip], byteCounts.value()[strip],
-                                    layout, rows, image.samples.data() + first * layout.width);
+                                    layout, rows, samples.data() + first * layout.width);
         !read)
       return read.failure();
   }
@@ -580,15 +632,17 @@ Status Reading::ReadStrips(LabelImage& image, const Layout& layout, std::uint32_
 
 // Each tile is decoded whole, edge tiles with their padding, into a block of its own, and the part
 // that lies inside the image is copied into place.
-Status Reading::ReadTiles(LabelImage& image, const Layout& imageLayout, std::uint32_t tileWidth,
+template <class Sample>
+Status Reading::ReadTiles(SampleBlock<Sample>& samples, std::uint32_t height,
+                          const Layout& imageLayout, std::uint32_t tileWidth,
                           std::uint32_t tileLength, StripDecoder& decoder) {
-  const auto height = static_cast<std::uint32_t>(image.height);
   const std::uint32_t width = imageLayout.width;
   // The tile's block is a request of its own: a tile may be larger than the image. Both sides are
-  // below 2^32, so their product stays below 2^64; it is judged before it is doubled.
+  // below 2^32, so their product stays below 2^64; it is judged before it is multiplied by the
+  // sample's size.
   const std::uint64_t tileSamples = std::uint64_t{tileWidth} * tileLength;
-  if (tileSamples > memoryLimit_ / 2) return Fatal(message::kNoMemoryForCell);
-  LabelImage::Samples tile;
+  if (tileSamples > memoryLimit_ / sizeof(Sample)) return Fatal(message::kNoMemoryForCell);
+  SampleBlock<Sample> tile;
   try {
     tile.resize(tileSamples);
   } catch (const std::bad_alloc&) {
@@ -618,8 +672,8 @@ Status Reading::ReadTiles(LabelImage& image, const Layout& imageLayout, std::uin
         return read.failure();
       const std::uint64_t columns = std::min<std::uint64_t>(tileWidth, width - left);
       for (std::uint64_t row = 0; row < rows; ++row)
-        std::memcpy(image.samples.data() + (top + row) * width + left,
-                    tile.data() + row * tileWidth, columns * 2);
+        std::memcpy(samples.data() + (top + row) * width + left, tile.data() + row * tileWidth,
+                    columns * sizeof(Sample));
     }
   }
   return {};

@@ -1,4 +1,5 @@
-// rif — the label-image reader: the first image of a TIFF file as a grid of 16-bit label samples.
+// rif — the label-image reader: the first image of a TIFF file as a grid of unsigned label samples
+// of 16, 32 or 64 bits.
 //
 // Input: a path and an ImageRequest naming the parts wanted. The header (byte order "II" or "MM",
 // the number 42, a non-zero offset of the first image file directory) is always read and checked;
@@ -8,7 +9,12 @@
 // SLONG8 or IFD8, an 8-byte value above 2^32 - 1 counting as 2^32 - 1. Tags, by the part that reads
 // them:
 //   size, pixels           ImageWidth (256), ImageLength (257): single SHORT or LONG, 1 to 2^31-1
-//   bitsPerSample, pixels  BitsPerSample (258): single SHORT, 1 to 16; absent or unusable means 1
+//   bitsPerSample, pixels  BitsPerSample (258): single SHORT, 1 to 16, 32 or 64; absent or unusable
+//                          means 1
+//                          SampleFormat (339), for 32 and 64 bits only: single SHORT, 1 (unsigned)
+//                          or 2 (signed); absent or unusable means 1. Either way the sample is its
+//                          unsigned bit pattern (a signed -1 of 32 bits is 4294967295). Images of
+//                          1 to 16 bits never look at it, so they read alike whatever it says.
 //   description            ImageDescription (270) of type ASCII: its count of bytes as stored
 //   pixels                 Compression (259): 1 none, 5 LZW, 32773 PackBits, 8 or 32946 Deflate
 //                          (a zlib stream per strip or tile)
@@ -16,7 +22,8 @@
 //                          FillOrder (266): 1, or 2 for bit-reversed strip bytes
 //                          SamplesPerPixel (277): 1;  PlanarConfiguration (284): 1
 //                          RowsPerStrip (278): above the height, or absent, means one strip
-//                          Predictor (317): 1 none, 2 horizontal differencing
+//                          Predictor (317): 1 none, 2 horizontal differencing, added with
+//                          unsigned wrap-around at the sample's width
 //                          StripOffsets (273), StripByteCounts (279): SHORT or LONG, one per strip
 //                          or, where StripOffsets is absent or of another type and a TileWidth
 //                          entry is there, tiles: TileWidth (322), TileLength (323): single SHORT
@@ -24,16 +31,19 @@
 //                          TileOffsets (324), TileByteCounts (325): SHORT or LONG, one per tile,
 //                          row by row. Each tile is decoded whole, as a strip of TileLength rows of
 //                          TileWidth samples, and cut at the image's right and bottom edges.
-// Only the first directory is read; of two entries with the same tag the first in the file counts.
+// Only the first directory is read (of a file of several pages, the first image is the one
+// delivered); of two entries with the same tag the first in the file counts.
 // A tag that is absent, of another type, or not single-valued takes its default. Samples of 1 to 7
 // and 9 to 15 bits are packed most significant bit first, each row starting on a byte boundary;
-// 16-bit samples are in the file's byte order.
+// 16-, 32- and 64-bit samples are in the file's byte order.
 //
 // Output: a LabelImage that the caller owns. width and height are set when size or pixels were
 // asked for, bitsPerSample when bitsPerSample or pixels were; the description only when asked for
 // and present, exactly the entry's count of bytes as stored (so usually ending in the zero byte
 // that closes a TIFF text); samples only when pixels were asked for, height rows of width values,
-// each below 2^bitsPerSample.
+// each below 2^bitsPerSample: in `samples` (16-bit) for 1 to 16 bits, in `samples32` or
+// `samples64` for 32 or 64 bits, the other two vectors left empty. VisitLabelRows hands a
+// measurement the image as rows of its own sample type.
 //
 // Warnings are not fatal: the strip decoders report data left over at the end of a strip through
 // the WarningSink, as the complete standard-error text "<path> : <text> (warning).\n", when the
@@ -51,20 +61,23 @@
 //   "no image file directory."           first directory offset 0
 //   "missing image size."                width, then height, absent or 0
 //   "too large image size."              width or height 2^31 or more
-//   "bad bits per sample."               0 or above 16
+//   "bad bits per sample."               0, or above 16 and neither 32 nor 64
+//   "floating-point samples are not labels."  32 or 64 bits with SampleFormat 3
+//   "unknown sample format."             32 or 64 bits with a SampleFormat other than 1, 2 or 3
 //   "no allocatable memory for image description."  count + 1 bytes cannot be had
 //   "missing image description."         the file holds fewer bytes than the count
 //   "unknown image compression method."  "bad photometric interpretation."  "unknown fill order."
 //   "bad samples per pixel."  "bad rows per strip."  "bad planar configuration."
 //   "unknown differencing predictor."
-//   "no allocatable memory for cell."    height x 8 + height x width x 2 bytes cannot be had
+//   "no allocatable memory for cell."    height x 8 + height x width x s bytes cannot be had, s
+//                                        being the sample's size: 2 for 1 to 16 bits, 4 or 8
 //   "no allocatable memory for strip offset."  "missing strip offset."
 //   "bad number of strip offset."
 //   "no allocatable memory for strip bytes count."  "missing strip bytes count."
 //   "bad number of strip bytes count."
 //   tiled, after the image's memory:  "bad tile size."  (TileWidth or TileLength absent,
 //            unusable or 0)  "no allocatable memory for cell." (a tile of TileWidth x
-//            TileLength x 2 bytes cannot be had)  "no allocatable memory for tile offset."
+//            TileLength x s bytes cannot be had)  "no allocatable memory for tile offset."
 //            "missing tile offset."  "bad number of tile offset."
 //            "no allocatable memory for tile bytes count."  "missing tile bytes count."
 //            "bad number of tile bytes count."
@@ -85,12 +98,12 @@
 // and small.
 //
 // Pixels are decoded a strip at a time straight into the sample block: a strip's packed bytes are
-// decoded into the end of the strip's own part of the block and then spread in place into 16-bit
-// samples, so besides the image the reader holds only fixed buffers (the file's read window, the
-// strips' read-ahead, the LZW code table), the two strip (or tile) tables, and buffers of one
-// strip or tile at a time: a tile's own block of samples, whose inside part is copied into the
-// image, and a Deflate strip's raw bytes (with, where it inflates past its rows, a block of its
-// rows' bytes and 65535 more).
+// decoded into the end of the strip's own part of the block and then spread in place into samples,
+// so besides the image the reader holds only fixed buffers (the file's read window, the strips'
+// read-ahead, the LZW code table), the two strip (or tile) tables, and buffers of one strip or tile
+// at a time: a tile's own block of samples, whose inside part is copied into the image, and a
+// Deflate strip's raw bytes (with, where it inflates past its rows, a block of its rows' bytes and
+// 65535 more).
 //
 // One call reads one file from opening to closing; all state belongs to that call.
 #pragma once
@@ -116,6 +129,8 @@ inline constexpr std::string_view kNoImageFileDirectory = "no image file directo
 inline constexpr std::string_view kMissingImageSize = "missing image size.";
 inline constexpr std::string_view kTooLargeImageSize = "too large image size.";
 inline constexpr std::string_view kBadBitsPerSample = "bad bits per sample.";
+inline constexpr std::string_view kFloatingPointSamples = "floating-point samples are not labels.";
+inline constexpr std::string_view kUnknownSampleFormat = "unknown sample format.";
 inline constexpr std::string_view kNoMemoryForDescription =
     "no allocatable memory for image description.";
 inline constexpr std::string_view kMissingDescription = "missing image description.";
@@ -171,6 +186,8 @@ inline constexpr std::string_view kFailures[] = {
     kMissingImageSize,
     kTooLargeImageSize,
     kBadBitsPerSample,
+    kFloatingPointSamples,
+    kUnknownSampleFormat,
     kNoMemoryForDescription,
     kMissingDescription,
     kUnknownCompression,
@@ -210,18 +227,53 @@ inline constexpr std::string_view kWarnings[] = {
 
 }  // namespace rif::message
 
+template <class Sample>
+using SampleBlock = std::vector<Sample, UninitialisedLargeArrayAllocator<Sample>>;
+
 struct LabelImage {
-  using Samples = std::vector<std::uint16_t, UninitialisedLargeArrayAllocator<std::uint16_t>>;
+  using Samples = SampleBlock<std::uint16_t>;
 
   std::int32_t width = 0;
   std::int32_t height = 0;
   int bitsPerSample = 0;
   std::optional<std::string> description;  // filled only when requested and present
-  // Row-major: height rows of width samples; empty unless pixels were requested.
+  // Row-major: height rows of width samples; empty unless pixels of 1 to 16 bits were read.
   Samples samples;
-  // One row of width samples; row is below height, and pixels were read.
+  // The same for 32- and 64-bit samples; only the block of the image's width is filled.
+  SampleBlock<std::uint32_t> samples32;
+  SampleBlock<std::uint64_t> samples64;
+  // One row of width samples of `samples`; row is below height, and pixels of 1 to 16 bits were
+  // read.
   std::span<const std::uint16_t> Row(std::int32_t row) const;
 };
+
+// A grid of wide samples as the measurements read it: height, width, bitsPerSample and Row(i),
+// the shape that LabelImage itself has for 16-bit samples.
+template <class Sample>
+struct WideLabelRows {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  int bitsPerSample = 0;
+  const Sample* samples = nullptr;
+  std::span<const Sample> Row(std::int32_t row) const {
+    const auto columns = static_cast<std::size_t>(width);
+    return {samples + static_cast<std::size_t>(row) * columns, columns};
+  }
+};
+
+// Calls visit with the image's rows in their own sample type, whose result it returns: the image
+// itself for 1 to 16 bits, a WideLabelRows<std::uint32_t> or <std::uint64_t> for 32 or 64 bits. A
+// measurement written once as a template over the image type so runs on every width.
+template <class Visitor>
+decltype(auto) VisitLabelRows(const LabelImage& image, Visitor&& visit) {
+  if (image.bitsPerSample == 32)
+    return visit(WideLabelRows<std::uint32_t>{image.width, image.height, image.bitsPerSample,
+                                              image.samples32.data()});
+  if (image.bitsPerSample == 64)
+    return visit(WideLabelRows<std::uint64_t>{image.width, image.height, image.bitsPerSample,
+                                              image.samples64.data()});
+  return visit(image);
+}
 
 // What the caller asks for; a part not asked for skips the work only it needs.
 struct ImageRequest {

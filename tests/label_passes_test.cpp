@@ -1,6 +1,8 @@
 // The label tools' per-pixel passes against the literal ones of tests/reference, in-process on
 // random label images: the moment sums must be bit for bit the same (every addition in the same
-// order), and the hull chains the same vertices.
+// order), and the hull chains the same vertices, whatever the width of the samples that carry the
+// labels: the table passes also over 8-bit samples, the passes for wide samples (hashed sums, range
+// selection) over the same images with every label moved up near 2^64, which keeps their order.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -44,6 +46,22 @@ TestImage RandomImage(Random& random) {
   return image;
 }
 
+// The image's labels moved up by 2^64 - 2^16, as 64-bit samples.
+constexpr std::uint64_t kHigh = ~std::uint64_t{0xFFFF};
+TestGrid<std::uint64_t> Widen(const TestImage& image) {
+  TestGrid<std::uint64_t> wide{image.width, image.height, 64, {}};
+  for (const std::uint16_t label : image.samples) wide.samples.push_back(kHigh + label);
+  return wide;
+}
+
+// The image as 8-bit samples, as a NumPy array of uint8 hands them over; its labels fit.
+TestGrid<std::uint8_t> Narrow(const TestImage& image) {
+  TestGrid<std::uint8_t> narrow{image.width, image.height, image.bitsPerSample, {}};
+  for (const std::uint16_t label : image.samples)
+    narrow.samples.push_back(static_cast<std::uint8_t>(label));
+  return narrow;
+}
+
 bool SameBits(const LabelSums& a, const LabelSums& b) {
   const auto same = [](double x, double y) {
     return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
@@ -54,6 +72,7 @@ bool SameBits(const LabelSums& a, const LabelSums& b) {
 
 TEST(LabelPassesAgreeWithLiteral, MomentSumsBitForBit) {
   static SumTable fast, literal;
+  LabelSumMap hashed;
   Random random{std::mt19937(31)};
   // Units whose repeated sums round (0.1, 0.3), stay exact (1, 0.25), or are far from 1.
   const double units[] = {1, 0.1, 0.3, 0.25, 7.3, 1e-7, 12345.678};
@@ -68,6 +87,26 @@ TEST(LabelPassesAgreeWithLiteral, MomentSumsBitForBit) {
     const std::size_t used = std::size_t{1} << image.bitsPerSample;
     for (std::size_t label = 0; label < used; ++label)
       ASSERT_TRUE(SameBits(fast[label], literal[label])) << "trial " << trial << " label " << label;
+
+    // The table pass over 8-bit samples, for images whose labels fit in them.
+    if (image.bitsPerSample <= 8) {
+      static SumTable narrow;
+      AccumulateLabelSums(Narrow(image), unitX, unitY, narrow);
+      for (std::size_t label = 0; label < used; ++label)
+        ASSERT_TRUE(SameBits(narrow[label], literal[label])) << "trial " << trial;
+    }
+
+    // The hashed pass lists exactly the labels that occur, ascending, with the same sums.
+    AccumulateLabelSums(Widen(image), unitX, unitY, hashed);
+    std::vector<std::uint64_t> listed;
+    hashed.ForEachAscending([&](std::uint64_t label, const LabelSums& s) {
+      listed.push_back(label);
+      EXPECT_TRUE(SameBits(s, literal[label - kHigh])) << "trial " << trial << " label " << label;
+    });
+    std::vector<std::uint64_t> occurring;
+    for (std::size_t label = 0; label < used; ++label)
+      if (literal[label].n != 0) occurring.push_back(kHigh + label);
+    ASSERT_EQ(listed, occurring) << "trial " << trial;
   }
 }
 
@@ -86,6 +125,24 @@ TEST(LabelPassesAgreeWithLiteral, HullChains) {
     ASSERT_EQ(HullVertices(fast), HullVertices(literal)) << "trial " << trial;
     EXPECT_EQ(fast.left.last, literal.left.last);
     EXPECT_EQ(fast.right.last, literal.right.last);
+
+    if (image.bitsPerSample <= 8) {
+      ASSERT_EQ(HullVertices(BuildHull(Narrow(image), selected)), HullVertices(literal))
+          << "trial " << trial << ", 8-bit samples";
+    }
+
+    // The same selection as ranges of the widened labels: none, one or many.
+    std::vector<ValueRange> ranges;
+    for (std::uint64_t label = 0; label < selected.size(); ++label) {
+      if (!selected[label]) continue;
+      if (!ranges.empty() && ranges.back().to + 1 == kHigh + label)
+        ranges.back().to = kHigh + label;
+      else
+        ranges.push_back({kHigh + label, kHigh + label});
+    }
+    ASSERT_EQ(HullVertices(BuildHull(Widen(image), std::span<const ValueRange>(ranges))),
+              HullVertices(literal))
+        << "trial " << trial << ", " << ranges.size() << " ranges";
   }
 }
 

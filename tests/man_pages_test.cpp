@@ -168,8 +168,9 @@ std::vector<Page> Pages() {
         "bad header: too many properties.", "bad header: no end_header.",
         "bad header: no vertex element.", "bad header: repeated vertex element.",
         "bad header: no x, y and z vertex properties.", "bad vertex.", "write error."}});
-  pages.push_back({"labelmoments", LabelToolMessages({"usage : labelmoments TIFF unitX unitY",
-                                                      "bad unit length.", "write error."})});
+  pages.push_back({"labelmoments",
+                   LabelToolMessages({"usage : labelmoments TIFF unitX unitY", "bad unit length.",
+                                      "memory allocation error.", "write error."})});
   pages.push_back(
       {"labelhull", LabelToolMessages({"usage : labelhull orgTIFF rangeList", "bad range list.",
                                        "memory allocation error.", "write error."})});

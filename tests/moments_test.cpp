@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -77,6 +80,38 @@ TEST(LabelSums, CoordinatesGrowByRepeatedAddition) {
   EXPECT_EQ(sum[1].sx, accumulated);
   EXPECT_EQ(sum[1].sxx, accumulated * accumulated);
   EXPECT_EQ(sum[1].n, 1u);
+}
+
+// The output line is printf's, byte for byte, for every kind of double %lg meets: random bit
+// patterns (NaNs, infinities and subnormals among them), values at the edges of %g's switch to
+// exponents and of its rounding, and the largest labels and counts.
+TEST(LabelLine, IsPrintfsLineByteForByte) {
+  std::mt19937_64 random(20261218);
+  const double edges[] = {0.0,       -0.0,      1e-5,     9.999995e-5, 0.0001, 999999.5,
+                          9999995,   123456,    1234565,  0.1,         1e300,  5e-324,
+                          -1.5e-310, -INFINITY, INFINITY, NAN,         -NAN,   std::sqrt(-1.0)};
+  const std::uint64_t counts[] = {0, 1, 65535, 4294967295u, 18446744073709551615u};
+  for (int trial = 0; trial < 200000; ++trial) {
+    double values[5];
+    for (double& value : values) {
+      if (random() % 4 == 0) {
+        value = edges[random() % std::size(edges)];
+      } else {
+        const std::uint64_t bits = random();
+        std::memcpy(&value, &bits, sizeof value);
+      }
+    }
+    const std::uint64_t label = counts[random() % std::size(counts)] - (random() % 2);
+    const std::uint64_t n = random() % 2 == 0 ? random() : counts[random() % std::size(counts)];
+    const LabelMoments m{values[0], values[1], values[2], values[3], values[4]};
+    char expected[256];
+    const int length = std::snprintf(expected, sizeof expected,
+                                     "%" PRIu64 "\t%" PRIu64 "\t%lg\t%lg\t%lg\t%lg\t%lg\n", label,
+                                     n, m.mx, m.my, m.orientation, m.firstSpread, m.secondSpread);
+    char line[kLabelLineBytes];
+    ASSERT_EQ(std::string(line, FormatLabelLine(line, label, n, m)),
+              std::string(expected, static_cast<std::size_t>(length)));
+  }
 }
 
 }  // namespace

@@ -115,6 +115,10 @@ std::vector<ImageCase> ImageCases() {
   // No machine holds (2^31 - 1)^2 samples.
   cases.push_back({"ImpossibleClaim", StripImage(0x7FFFFFFF, 0x7FFFFFFF, 16, {"ab"}).Build(),
                    "no allocatable memory for cell.\n"});
+  // 2^40 wide samples: 4 and 8 TiB claimed in a few hundred bytes.
+  for (const std::uint32_t bits : {32u, 64u})
+    cases.push_back({"HugeWideClaim", StripImage(1 << 20, 1 << 20, bits, {"abcdefgh"}).Build(),
+                     "no allocatable memory for cell.\n"});
   // The bombs in a 512 MiB claim: everything they hold is decoded, then their strip runs out.
   cases.push_back({"LzwBombInHugeClaim", StripImage(32768, 16384, 8, {LzwBomb()}, kLzw).Build(),
                    "LZW too few codes.\n"});
@@ -325,6 +329,32 @@ std::string Le32(std::uint32_t value) {
   std::string bytes;
   for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
   return bytes;
+}
+
+// labelmoments on 32-bit labels: the records of the labels that occur grow with their number, and
+// when they cannot be had the run ends with the message and prints nothing, under the limit that
+// lets it measure the same image holding a single label.
+TEST(MemoryLimits, WideLabelRecordsThatCannotBeHad) {
+  if (!kMeasuresMemory) GTEST_SKIP() << "address-space limits need a build without sanitizers";
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr std::uint32_t kSide = 1024;
+  const auto image = [](bool distinct) {
+    std::string strip;
+    for (std::uint32_t k = 0; k < kSide * kSide; ++k) strip += Le32(distinct ? k * 2654435761u : 7);
+    return StripImage(kSide, kSide, 32, {strip}).Build();
+  };
+  TempFile one(image(false)), many(image(true));
+  const LimitLadder base =
+      ClimbLimits("labelmoments", {one.path(), "1", "1"}, 8 * kMiB, 64 * kMiB, kMiB);
+  ASSERT_NE(base.smallest, 0u);
+  const ToolRun starved =
+      RunTool("labelmoments", {many.path(), "1", "1"}, {"", StdoutTarget::Pipe, base.smallest});
+  EXPECT_EQ(starved.err, "memory allocation error.\n");
+  EXPECT_EQ(starved.out, "");
+  EXPECT_EQ(starved.status, 1);
+  const ToolRun fed = RunTool("labelmoments", {many.path(), "1", "1"});
+  EXPECT_EQ(fed.status, 0);
+  EXPECT_EQ(std::count(fed.out.begin(), fed.out.end(), '\n'), kSide * kSide);
 }
 
 TEST(HostileMeshes, LargestVertexCountStreamsToTheEndOfTheInput) {

@@ -112,7 +112,15 @@ struct Case {
   std::string log;       // messages without the path prefix, in order
   Samples samples = {};  // checked when the reading succeeds
   ImageRequest request = kPixels;
+  std::vector<std::uint64_t> wide = {};  // the 32- or 64-bit samples, checked likewise
 };
+
+// The image's 32- or 64-bit samples, widened to 64 bits.
+std::vector<std::uint64_t> WideSamples(const LabelImage& image) {
+  std::vector<std::uint64_t> wide(image.samples32.begin(), image.samples32.end());
+  wide.insert(wide.end(), image.samples64.begin(), image.samples64.end());
+  return wide;
+}
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -128,6 +136,7 @@ TEST_P(ByteExactFiles, GiveExactlyTheseMessagesAndSamples) {
   EXPECT_EQ(outcome.ok, !fatal);
   if (outcome.ok && c.request.pixels) {
     EXPECT_EQ(outcome.image.samples, c.samples);
+    EXPECT_EQ(WideSamples(outcome.image), c.wide);
   }
 }
 
@@ -685,6 +694,126 @@ INSTANTIATE_TEST_SUITE_P(PackBits, ByteExactFiles, testing::ValuesIn(PackBitsCas
 INSTANTIATE_TEST_SUITE_P(Lzw, ByteExactFiles, testing::ValuesIn(LzwCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Deflate, ByteExactFiles, testing::ValuesIn(DeflateCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Tiles, ByteExactFiles, testing::ValuesIn(TileCases()), CaseName);
+// 32- and 64-bit samples: byte order, SampleFormat (read only at these widths), the differencing's
+// wrap-around, and where their checks stand among the others.
+std::vector<Case> WideSampleCases() {
+  const TiffBuilder le, be(true);
+  const auto words4 = [](const TiffBuilder& order, std::initializer_list<std::uint32_t> values) {
+    std::string bytes;
+    for (std::uint32_t v : values) bytes += order.Bytes4(v);
+    return bytes;
+  };
+  const auto words8 = [](const TiffBuilder& order, std::initializer_list<std::uint64_t> values) {
+    std::string bytes;
+    for (std::uint64_t v : values) bytes += order.Bytes8(v);
+    return bytes;
+  };
+  constexpr std::uint64_t kTop32 = 0xFFFFFFFF, kTop64 = ~std::uint64_t{0};
+  const std::string twoWords = words4(le, {1, 0x12345678});
+  const auto image32 = [&](std::uint32_t format) {
+    return StripImage(2, 1, 32, {twoWords}).Short(339, format);
+  };
+  return {
+      {"ThirtyTwoBitsLittleEndian",
+       StripImage(2, 1, 32, {twoWords}).Build(),
+       "",
+       {},
+       kPixels,
+       {1, 0x12345678}},
+      {"ThirtyTwoBitsBigEndian",
+       StripImage(2, 1, 32, {words4(be, {70000, kTop32})}, 1, 0, true).Build(),
+       "",
+       {},
+       kPixels,
+       {70000, kTop32}},
+      {"SixtyFourBitsLittleEndian",
+       StripImage(1, 2, 64, {words8(le, {kTop64 - 1, std::uint64_t{1} << 40})}).Build(),
+       "",
+       {},
+       kPixels,
+       {kTop64 - 1, std::uint64_t{1} << 40}},
+      {"SixtyFourBitsBigEndian",
+       StripImage(2, 1, 64, {words8(be, {kTop64, 65536})}, 1, 0, true).Build(),
+       "",
+       {},
+       kPixels,
+       {kTop64, 65536}},
+      // Signed samples are their bit pattern: -1 is the largest label.
+      {"SignedMinusOneIs2To32Less1",
+       StripImage(1, 1, 32, {words4(le, {kTop32})}).Short(339, 2).Build(),
+       "",
+       {},
+       kPixels,
+       {kTop32}},
+      {"SignedMinusOneIs2To64Less1",
+       StripImage(1, 1, 64, {words8(be, {kTop64})}, 1, 0, true).Short(339, 2).Build(),
+       "",
+       {},
+       kPixels,
+       {kTop64}},
+      {"UnsignedFormat", image32(1).Build(), "", {}, kPixels, {1, 0x12345678}},
+      {"FormatAsLongMeansUnsigned",
+       StripImage(2, 1, 32, {twoWords}).Long(339, 3).Build(),
+       "",
+       {},
+       kPixels,
+       {1, 0x12345678}},
+      {"FloatingPoint", image32(3).Build(), "floating-point samples are not labels.\n"},
+      {"FloatingPointSixtyFour", StripImage(1, 1, 64, {words8(le, {0})}).Short(339, 3).Build(),
+       "floating-point samples are not labels.\n"},
+      {"FormatVoid", image32(4).Build(), "unknown sample format.\n"},
+      {"FormatComplexInteger", image32(5).Build(), "unknown sample format.\n"},
+      {"FormatComplexFloat", image32(6).Build(), "unknown sample format.\n"},
+      {"FormatZero", image32(0).Build(), "unknown sample format.\n"},
+      // The format is part of the sample's width: asked with the bits, before every pixel tag.
+      {"FormatBeforeCompression", image32(3).Short(259, 99).Build(),
+       "floating-point samples are not labels.\n"},
+      {"FormatWithTheBitsAlone",
+       image32(5).Build(),
+       "unknown sample format.\n",
+       {},
+       ImageRequest{.bitsPerSample = true}},
+      {"FormatNotAskedWithoutTheBits", image32(3).Build(), "", {}, kDescription},
+      // Up to 16 bits the format is never looked at.
+      {"NarrowIgnoresFloatingPoint", Small().Short(339, 3).Build(), "", {1, 2, 3, 4}},
+      {"NarrowIgnoresComplex",
+       StripImage(1, 1, 16, {Bytes({1, 2})}).Short(339, 5).Build(),
+       "",
+       {513}},
+      // Horizontal differencing adds at the sample's width and wraps around.
+      {"PredictorWrapsAt2To32",
+       StripImage(3, 1, 32, {words4(le, {kTop32, 2, kTop32})}).Short(317, 2).Build(),
+       "",
+       {},
+       kPixels,
+       {kTop32, 1, 0}},
+      {"PredictorWrapsAt2To64",
+       StripImage(3, 1, 64, {words8(be, {kTop64, 2, 5})}, 1, 0, true).Short(317, 2).Build(),
+       "",
+       {},
+       kPixels,
+       {kTop64, 1, 6}},
+      {"PredictorEachRowAlone",
+       StripImage(2, 2, 32, {words4(le, {7, 1, 70000, 1})}).Short(317, 2).Build(),
+       "",
+       {},
+       kPixels,
+       {7, 8, 70000, 70001}},
+      {"TooFewBytes", StripImage(2, 1, 64, {words8(le, {1})}).Build(), "too few codes.\n"},
+      {"Bits24", Small().Short(258, 24).Build(), "bad bits per sample.\n"},
+      {"Bits31", Small().Short(258, 31).Build(), "bad bits per sample.\n"},
+      {"Bits33", Small().Short(258, 33).Build(), "bad bits per sample.\n"},
+      {"Bits48", Small().Short(258, 48).Build(), "bad bits per sample.\n"},
+      {"Bits63", Small().Short(258, 63).Build(), "bad bits per sample.\n"},
+      {"Bits65", Small().Short(258, 65).Build(), "bad bits per sample.\n"},
+      {"Bits128", Small().Short(258, 128).Build(), "bad bits per sample.\n"},
+      // Bad bits are refused before the format is looked at.
+      {"BitsBeforeFormat", Small().Short(258, 40).Short(339, 3).Build(), "bad bits per sample.\n"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(WideSamples, ByteExactFiles, testing::ValuesIn(WideSampleCases()),
+                         CaseName);
 INSTANTIATE_TEST_SUITE_P(BigTiff, ByteExactFiles, testing::ValuesIn(BigTiffCases()), CaseName);
 
 // --- Outputs and their shape ---------------------------------------------------------------------
@@ -718,6 +847,8 @@ TEST(ReaderMessages, AreSpelledExactlyAndListed) {
       {m::kMissingImageSize, "missing image size."},
       {m::kTooLargeImageSize, "too large image size."},
       {m::kBadBitsPerSample, "bad bits per sample."},
+      {m::kFloatingPointSamples, "floating-point samples are not labels."},
+      {m::kUnknownSampleFormat, "unknown sample format."},
       {m::kNoMemoryForDescription, "no allocatable memory for image description."},
       {m::kMissingDescription, "missing image description."},
       {m::kUnknownCompression, "unknown image compression method."},
@@ -853,6 +984,22 @@ TEST(ReadImageFile, RequestsAreJudgedWholeAgainstTheMemoryLimit) {
   const std::string bigTile = TiledImage(1, 1, 8, 1 << 16, 1 << 16, {"a"}).Build();
   EXPECT_EQ(Read(bigTile, {.pixels = true, .memoryLimit = 1u << 30}).log,
             "no allocatable memory for cell.\n");
+  // Wide samples count at their own size: two rows of two samples take 16 + 4 x 4 bytes at 32
+  // bits and 16 + 4 x 8 at 64.
+  for (const auto& [bits, need] : {std::pair{32u, 32u}, std::pair{64u, 48u}}) {
+    const std::string wide = StripImage(2, 2, bits, {std::string(4 * bits / 8, 'a')}).Build();
+    EXPECT_EQ(Read(wide, {.pixels = true, .memoryLimit = need}).log, "") << bits;
+    EXPECT_EQ(Read(wide, {.pixels = true, .memoryLimit = need - 1}).log,
+              "no allocatable memory for cell.\n")
+        << bits;
+  }
+  // A tile of 2^14 x 2^14 samples is 2^29 bytes at 16 bits, 2^31 at 64.
+  const auto tile = [](std::uint32_t bits) {
+    return TiledImage(1, 1, bits, 1 << 14, 1 << 14, {std::string(bits / 8, 'a')}).Build();
+  };
+  EXPECT_EQ(Read(tile(64), {.pixels = true, .memoryLimit = 1u << 30}).log,
+            "no allocatable memory for cell.\n");
+  EXPECT_EQ(Read(tile(16), {.pixels = true, .memoryLimit = 1u << 30}).log, "too few codes.\n");
 }
 
 long PeakResidentKilobytes() {
@@ -863,8 +1010,16 @@ long PeakResidentKilobytes() {
 
 TEST(ReadImageFile, SmallFileClaimingAHugeImageEndsSmall) {
   const long before = PeakResidentKilobytes();
-  // 2^31 - 1 squared does not fit in any machine's memory.
-  EXPECT_EQ(Read(StripImage(0x7FFFFFFF, 0x7FFFFFFF, 8, {"ab"}).Build()).log,
+  // 2^31 - 1 squared does not fit in any machine's memory, at any width.
+  for (const std::uint32_t bits : {8u, 32u, 64u}) {
+    EXPECT_EQ(Read(StripImage(0x7FFFFFFF, 0x7FFFFFFF, bits, {"ab"}).Build()).log,
+              "no allocatable memory for cell.\n")
+        << bits;
+  }
+  // A 64-bit image of 2^40 samples: 8 TiB claimed in a few hundred bytes.
+  EXPECT_EQ(Read(StripImage(1 << 20, 1 << 20, 64, {"abcdefgh"}).Build(),
+                 {.pixels = true, .memoryLimit = std::uint64_t{1} << 42})
+                .log,
             "no allocatable memory for cell.\n");
   // One column of 2^31 - 1 rows fits the limit given, but the file backs only four of them.
   const ImageRequest tall{.size = true, .pixels = true, .memoryLimit = std::uint64_t{1} << 40};

@@ -26,8 +26,11 @@ void PrintTo(const TiffLayout& l, std::ostream* os) {
   if (l.bigTiff) *os << " BigTIFF";
 }
 
-bool WriteWithLibtiff(const std::string& path, const TiffLayout& l,
-                      const std::vector<std::uint16_t>& samples) {
+namespace {
+
+// Writes the image's rows, rowBytes each, as libtiff takes them (its encoders may change them).
+bool WriteRows(const std::string& path, const TiffLayout& l, std::vector<unsigned char>& rows,
+               std::size_t rowBytes) {
   const std::string mode = std::string("w") + (l.bigEndian ? "b" : "l") + (l.bigTiff ? "8" : "");
   TIFF* tif = TIFFOpen(path.c_str(), mode.c_str());
   if (tif == nullptr) return false;
@@ -46,25 +49,8 @@ bool WriteWithLibtiff(const std::string& path, const TiffLayout& l,
   }
   TIFFSetField(tif, TIFFTAG_COMPRESSION, l.compression);
   if (l.predictor == 2) TIFFSetField(tif, TIFFTAG_PREDICTOR, l.predictor);
+  if (l.sampleFormat != 0) TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, l.sampleFormat);
 
-  // Rows as libtiff takes them: 16-bit samples in the machine's order (it swaps them for the file),
-  // any other width packed most significant bit first.
-  const std::size_t rowBytes = l.bits == 16 ? std::size_t{l.width} * 2 : (l.width * l.bits + 7) / 8;
-  std::vector<unsigned char> rows(rowBytes * l.height, 0);
-  for (std::uint32_t y = 0; y < l.height; ++y) {
-    const std::uint16_t* values = samples.data() + std::size_t{y} * l.width;
-    unsigned char* row = rows.data() + y * rowBytes;
-    if (l.bits == 16) {
-      std::memcpy(row, values, rowBytes);
-    } else {
-      std::size_t bit = 0;
-      for (std::uint32_t x = 0; x < l.width; ++x) {
-        for (int b = l.bits - 1; b >= 0; --b, ++bit)
-          if ((values[x] >> b) & 1)
-            row[bit / 8] = static_cast<unsigned char>(row[bit / 8] | (0x80 >> (bit % 8)));
-      }
-    }
-  }
   bool ok = true;
   if (l.tileWidth == 0) {
     for (std::uint32_t y = 0; y < l.height && ok; ++y)
@@ -87,4 +73,44 @@ bool WriteWithLibtiff(const std::string& path, const TiffLayout& l,
   }
   TIFFClose(tif);
   return ok;
+}
+
+}  // namespace
+
+bool WriteWithLibtiff(const std::string& path, const TiffLayout& l,
+                      const std::vector<std::uint16_t>& samples) {
+  // Rows as libtiff takes them: 16-bit samples in the machine's order (it swaps them for the file),
+  // any other width packed most significant bit first.
+  const std::size_t rowBytes = l.bits == 16 ? std::size_t{l.width} * 2 : (l.width * l.bits + 7) / 8;
+  std::vector<unsigned char> rows(rowBytes * l.height, 0);
+  for (std::uint32_t y = 0; y < l.height; ++y) {
+    const std::uint16_t* values = samples.data() + std::size_t{y} * l.width;
+    unsigned char* row = rows.data() + y * rowBytes;
+    if (l.bits == 16) {
+      std::memcpy(row, values, rowBytes);
+    } else {
+      std::size_t bit = 0;
+      for (std::uint32_t x = 0; x < l.width; ++x) {
+        for (int b = l.bits - 1; b >= 0; --b, ++bit)
+          if ((values[x] >> b) & 1)
+            row[bit / 8] = static_cast<unsigned char>(row[bit / 8] | (0x80 >> (bit % 8)));
+      }
+    }
+  }
+  return WriteRows(path, l, rows, rowBytes);
+}
+
+bool WriteWithLibtiff(const std::string& path, const TiffLayout& l,
+                      const std::vector<std::uint64_t>& samples) {
+  if (l.bits != 32 && l.bits != 64)
+    return WriteWithLibtiff(path, l, std::vector<std::uint16_t>(samples.begin(), samples.end()));
+  // Whole samples in the machine's order, which libtiff swaps for the file.
+  const std::size_t sampleBytes = l.bits / 8, rowBytes = std::size_t{l.width} * sampleBytes;
+  std::vector<unsigned char> rows(rowBytes * l.height);
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    const auto narrow = static_cast<std::uint32_t>(samples[k]);
+    std::memcpy(rows.data() + k * sampleBytes,
+                l.bits == 32 ? static_cast<const void*>(&narrow) : &samples[k], sampleBytes);
+  }
+  return WriteRows(path, l, rows, rowBytes);
 }

@@ -17,6 +17,8 @@ struct TiffLayout {
   // Tiles of this size in place of strips when not 0 (libtiff wants multiples of 16).
   std::uint32_t tileWidth = 0, tileLength = 0;
   bool bigTiff = false;  // 8-byte offsets and counts
+  // SampleFormat, written when not 0: SAMPLEFORMAT_UINT, _INT, _IEEEFP, _COMPLEXINT, ...
+  std::uint16_t sampleFormat = 0;
 };
 
 // "None", "PackBits", "Lzw" or "Deflate".
@@ -30,3 +32,7 @@ void PrintTo(const TiffLayout& layout, std::ostream* os);
 // libtiff refuses.
 bool WriteWithLibtiff(const std::string& path, const TiffLayout& layout,
                       const std::vector<std::uint16_t>& samples);
+// The same from samples of up to 64 bits, for any layout.bits: 32- and 64-bit samples are written
+// whole, narrower ones as the 16-bit form writes them.
+bool WriteWithLibtiff(const std::string& path, const TiffLayout& layout,
+                      const std::vector<std::uint64_t>& samples);

@@ -1,5 +1,5 @@
 // A label image made in memory for the label passes: the shape the passes read (width, height,
-// bits per sample, Row), without a file or the reader in between.
+// bits per sample, Row), without a file or the reader in between, for samples of any width.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +7,15 @@
 #include <span>
 #include <vector>
 
-struct TestImage {
+template <class Sample>
+struct TestGrid {
   std::int32_t width = 0, height = 0;
   int bitsPerSample = 8;
-  std::vector<std::uint16_t> samples;  // row-major, height rows of width samples
-  std::span<const std::uint16_t> Row(std::int32_t i) const {
+  std::vector<Sample> samples;  // row-major, height rows of width samples
+  std::span<const Sample> Row(std::int32_t i) const {
     return std::span(samples).subspan(static_cast<std::size_t>(i) * static_cast<std::size_t>(width),
                                       static_cast<std::size_t>(width));
   }
 };
+
+using TestImage = TestGrid<std::uint16_t>;

@@ -11,9 +11,12 @@
 // vertices; every inner vertex is a strict turn, so no vertex is collinear with its neighbours.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "rl.hpp"
 
 struct Chain {
   std::vector<std::int64_t> xs, ys;
@@ -53,16 +56,17 @@ struct Hull {
 // selected pixel costs one branch per eight samples.
 constexpr std::size_t kScanStep = 8;
 
-inline bool AnySelected(const std::uint16_t* samples, const std::uint8_t* selected) {
+template <class Sample>
+bool AnySelected(const Sample* samples, const std::uint8_t* selected) {
   unsigned any = 0;
   for (std::size_t k = 0; k < kScanStep; ++k) any |= selected[samples[k]];
   return any != 0;
 }
 
 // The first column of the row whose label is selected, or row.size() when there is none.
-inline std::size_t FirstSelected(std::span<const std::uint16_t> row,
-                                 std::span<const std::uint8_t> selected) {
-  const std::uint16_t* const samples = row.data();
+template <class Sample>
+std::size_t FirstSelected(std::span<const Sample> row, std::span<const std::uint8_t> selected) {
+  const Sample* const samples = row.data();
   std::size_t j = 0;
   while (j + kScanStep <= row.size() && !AnySelected(samples + j, selected.data())) j += kScanStep;
   while (j < row.size() && !selected[samples[j]]) ++j;
@@ -70,9 +74,10 @@ inline std::size_t FirstSelected(std::span<const std::uint16_t> row,
 }
 
 // The last column of the row whose label is selected, given that column first is one.
-inline std::size_t LastSelected(std::span<const std::uint16_t> row,
-                                std::span<const std::uint8_t> selected, std::size_t first) {
-  const std::uint16_t* const samples = row.data();
+template <class Sample>
+std::size_t LastSelected(std::span<const Sample> row, std::span<const std::uint8_t> selected,
+                         std::size_t first) {
+  const Sample* const samples = row.data();
   std::size_t end = row.size();  // columns from end on hold no selected label
   while (end >= first + kScanStep && !AnySelected(samples + end - kScanStep, selected.data()))
     end -= kScanStep;
@@ -80,10 +85,15 @@ inline std::size_t LastSelected(std::span<const std::uint16_t> row,
   return end - 1;
 }
 
-// image: anything with height, width and Row(i) giving a span of samples. selected: 65536 flags.
-// The chains' arrays are allocated here (std::bad_alloc escapes to the caller).
-template <class Image>
-Hull BuildHull(const Image& image, std::span<const std::uint8_t> selected) {
+// The first and last selected column of a row; first is row.size() when the row has none.
+struct RowExtent {
+  std::size_t first, last;
+};
+
+// The pass that every kind of selection shares: extentOf(row) gives a row's extent. The chains'
+// arrays are allocated here (std::bad_alloc escapes to the caller).
+template <class Image, class ExtentOf>
+Hull BuildHullOfRows(const Image& image, ExtentOf&& extentOf) {
   Hull hull;
   const auto height = static_cast<std::size_t>(image.height);
   for (auto* chain : {&hull.left, &hull.right}) {
@@ -92,9 +102,9 @@ Hull BuildHull(const Image& image, std::span<const std::uint8_t> selected) {
   }
   for (std::size_t i = 0; i < height; ++i) {
     const auto row = image.Row(static_cast<decltype(image.height)>(i));
-    const std::size_t jmin = FirstSelected(row, selected);
-    if (jmin == row.size()) continue;
-    const std::size_t jmax = LastSelected(row, selected, jmin);
+    const RowExtent extent = extentOf(row);
+    if (extent.first == row.size()) continue;
+    const std::size_t jmin = extent.first, jmax = extent.last;
 
     const auto y = static_cast<std::int64_t>(i);
     const auto left = static_cast<std::int64_t>(jmin);
@@ -112,6 +122,46 @@ Hull BuildHull(const Image& image, std::span<const std::uint8_t> selected) {
     hull.right.last = Append(hull.right.last, hull.right.xs, hull.right.ys, mirroredRight, y);
   }
   return hull;
+}
+
+// image: anything with height, width and Row(i) giving a span of unsigned samples of up to 16
+// bits. selected: a flag for every value the samples take (65536 flags serve any such image).
+template <class Image>
+Hull BuildHull(const Image& image, std::span<const std::uint8_t> selected) {
+  return BuildHullOfRows(image, [&](const auto& row) {
+    const std::size_t first = FirstSelected(row, selected);
+    return RowExtent{first, first == row.size() ? first : LastSelected(row, selected, first)};
+  });
+}
+
+// The same for samples of any unsigned width, selected by ranges: sorted, disjoint and not
+// touching, as RangeListRanges gives them. One range (the usual selection) is tested with one
+// comparison; more are searched by bisection.
+template <class Image>
+Hull BuildHull(const Image& image, std::span<const ValueRange> ranges) {
+  if (ranges.empty()) return Hull{};  // nothing selected
+  const auto extentWhere = [&](auto isSelected) {
+    return BuildHullOfRows(image, [&](const auto& row) {
+      std::size_t first = 0;
+      while (first < row.size() && !isSelected(row[first])) ++first;
+      if (first == row.size()) return RowExtent{first, first};
+      std::size_t last = row.size() - 1;
+      while (!isSelected(row[last])) --last;
+      return RowExtent{first, last};
+    });
+  };
+  if (ranges.size() == 1) {
+    // Unsigned wrap-around puts every value below `from` above the span.
+    const std::uint64_t from = ranges[0].from, span = ranges[0].to - ranges[0].from;
+    return extentWhere([=](std::uint64_t value) { return value - from <= span; });
+  }
+  return extentWhere([&](std::uint64_t value) {
+    // The first range ending at or after the value holds it, when it starts at or before it.
+    const auto range =
+        std::lower_bound(ranges.begin(), ranges.end(), value,
+                         [](const ValueRange& r, std::uint64_t v) { return r.to < v; });
+    return range != ranges.end() && range->from <= value;
+  });
 }
 
 struct Vertex {

@@ -2,7 +2,9 @@
 // as integer vertices on the grid of pixel corners.
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <new>
+#include <span>
 
 #include "error.hpp"
 #include "hull.hpp"
@@ -20,14 +22,29 @@ int Run(int argc, char** argv) {
   // The image is read before the range list is parsed, so its messages come first.
   auto image = ReadImageFile(argv[1], request);
   if (!image) return ReportFailure(image.failure());
-  if (auto status = RangeList(argv[2], 65535, selected); !status)
-    return ReportFailure(status.failure());
-
   Hull hull;
-  try {
-    hull = BuildHull(image.value(), selected);
-  } catch (const std::bad_alloc&) {
-    return ReportFailure(Error("memory allocation error."));
+  if (image->bitsPerSample <= 16) {
+    if (auto status = RangeList(argv[2], 65535, selected); !status)
+      return ReportFailure(status.failure());
+    try {
+      hull = BuildHull(image.value(), selected);
+    } catch (const std::bad_alloc&) {
+      return ReportFailure(Error("memory allocation error."));
+    }
+  } else {
+    // Wide labels are selected by the list's ranges, never by a flag per value.
+    const std::uint64_t limit = image->bitsPerSample == 32
+                                    ? std::numeric_limits<std::uint32_t>::max()
+                                    : std::numeric_limits<std::uint64_t>::max();
+    const auto ranges = RangeListRanges(argv[2], limit);
+    if (!ranges) return ReportFailure(ranges.failure());
+    try {
+      hull = VisitLabelRows(image.value(), [&](const auto& rows) {
+        return BuildHull(rows, std::span<const ValueRange>(ranges.value()));
+      });
+    } catch (const std::bad_alloc&) {
+      return ReportFailure(Error("memory allocation error."));
+    }
   }
   const auto vertices = HullVertices(hull);
   std::printf("%lld\n", static_cast<long long>(vertices.size()));

@@ -1,9 +1,10 @@
 // labelmoments TIFF unitX unitY: count, centroid, orientation and spreads of every label of a label
 // image, in the physical units of a pixel.
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 
 #include "error.hpp"
 #include "moments.hpp"
@@ -16,6 +17,13 @@ Result<double> ParseUnitLength(const char* text) {
   const double length = std::strtod(text, nullptr);
   if (!(length > 0) || !std::isfinite(length)) return Error("bad unit length.");
   return length;
+}
+
+void PrintLabel(std::uint64_t label, const LabelSums& s, double unitX, double unitY) {
+  char line[kLabelLineBytes];
+  const std::size_t length =
+      FormatLabelLine(line, label, s.n, ComputeLabelMoments(s, unitX, unitY));
+  std::fwrite(line, 1, length, stdout);
 }
 
 SumTable sum;  // static: 65536 records are too large for the stack
@@ -32,14 +40,26 @@ int Run(int argc, char** argv) {
   const auto unitY = ParseUnitLength(argv[3]);
   if (!unitY) return ReportFailure(unitY.failure());
 
-  AccumulateLabelSums(image.value(), unitX.value(), unitY.value(), sum);
-  const std::uint32_t labels = std::uint32_t{1} << image->bitsPerSample;
-  for (std::uint32_t label = 0; label < labels; ++label) {
-    const LabelSums& s = sum[label];
-    if (s.n == 0) continue;
-    const LabelMoments m = ComputeLabelMoments(s, unitX.value(), unitY.value());
-    std::printf("%" PRIu32 "\t%" PRIu64 "\t%lg\t%lg\t%lg\t%lg\t%lg\n", label, s.n, m.mx, m.my,
-                m.orientation, m.firstSpread, m.secondSpread);
+  if (image->bitsPerSample <= 16) {
+    AccumulateLabelSums(image.value(), unitX.value(), unitY.value(), sum);
+    const std::uint32_t labels = std::uint32_t{1} << image->bitsPerSample;
+    for (std::uint32_t label = 0; label < labels; ++label)
+      if (sum[label].n != 0) PrintLabel(label, sum[label], unitX.value(), unitY.value());
+  } else {
+    // Every record is had, and the labels sorted, before the first line is printed.
+    LabelSumMap sums;
+    try {
+      VisitLabelRows(image.value(), [&](const auto& rows) {
+        AccumulateLabelSums(rows, unitX.value(), unitY.value(), sums);
+      });
+      sums.ForEachAscending([&](std::uint64_t label, const LabelSums& s) {
+        PrintLabel(label, s, unitX.value(), unitY.value());
+      });
+    } catch (const std::bad_alloc&) {
+      return ReportFailure(Error("memory allocation error."));
+    } catch (const std::length_error&) {
+      return ReportFailure(Error("memory allocation error."));
+    }
   }
   if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
   return 0;

@@ -7,6 +7,7 @@
 // of labelhull, drawn as a polygon; each RECTANGLE the output of contouraxes_sl, contouraxes_ls or
 // contouraxes run on that hull, named in the legend by its file name. Label 0 is the background.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -25,7 +26,7 @@ using pictures::Point;
 
 constexpr double kScale = 4;  // picture units per pixel
 
-const std::string& LabelFill(unsigned label) {
+const std::string& LabelFill(std::uint64_t label) {
   static const std::vector<std::string> kFills = {"#aec7e8", "#ffbb78", "#98df8a", "#c5b0d5",
                                                   "#f7b6d2", "#dbdb8d", "#9edae5", "#c49c94"};
   static const std::string kBackground = "#eeeeee";
@@ -47,19 +48,23 @@ int main(int argc, char** argv) {
   const int legendLines = 1 + (argc > 5 ? 1 : 0);
   pictures::Svg svg(width, height + 8 + 20 * legendLines);
 
-  // The labels, as runs of equal samples along each row, one path per label.
-  std::map<unsigned, std::string> runs;
-  for (std::int32_t row = 0; row < image->height; ++row) {
-    const auto samples = image->Row(row);
-    for (std::size_t start = 0; start < samples.size();) {
-      std::size_t end = start + 1;
-      while (end < samples.size() && samples[end] == samples[start]) ++end;
-      runs[samples[start]] += std::string("M") + std::to_string(start) + " " + std::to_string(row) +
-                              "h" + std::to_string(end - start) + "v1h-" +
-                              std::to_string(end - start) + "z";
-      start = end;
+  // The labels, as runs of equal samples along each row, one path per label, in the image's own
+  // sample width.
+  std::map<std::uint64_t, std::string> runs;
+  VisitLabelRows(image.value(), [&](const auto& rows) {
+    for (std::int32_t row = 0; row < rows.height; ++row) {
+      const auto samples = rows.Row(row);
+      for (std::size_t start = 0; start < samples.size();) {
+        std::size_t end = start + 1;
+        while (end < samples.size() && samples[end] == samples[start]) ++end;
+        const std::string length = std::to_string(end - start);
+        std::string& path = runs[samples[start]];
+        path.append("M").append(std::to_string(start)).append(" ").append(std::to_string(row));
+        path.append("h").append(length).append("v1h-").append(length).append("z");
+        start = end;
+      }
     }
-  }
+  });
   svg.Raw(std::string("<g transform=\"scale(") + Num(kScale) +
           ")\" shape-rendering=\"crispEdges\">\n");
   for (const auto& [label, path] : runs)
