@@ -47,8 +47,16 @@ using projection_bounds::kUnit;
 using projection_bounds::LargestMagnitude;
 using Vector = ExtremeFinder::Vector;
 
-constexpr std::size_t kLevels = 7;  // the finest has 64 × 64 cells per face
-constexpr std::size_t kFinestSide = std::size_t{1} << (kLevels - 1);
+// The finest level follows the point count (FinestLevelFor): from 64 × 64 cells per face up to
+// 512 × 512.
+constexpr std::size_t kLeastLevels = 7, kMostLevels = 10;
+// A list shorter than kShortList that barely shrinks, or one of kTinyList points or fewer, is not
+// split further: the finest cells below share it. Long lists are split however little they shrink:
+// on a Gaussian cloud of 1e7 points the lists of a few thousand points that stopped shrinking by a
+// tenth at some level were shared down to the finest cells, and a direction looked at 25,000
+// points instead of 3.5. Tiny lists cost a scan of a few points but keep the lists of a small set
+// with many levels (the tests) within the memory set aside for them.
+constexpr std::size_t kShortList = 64, kTinyList = 8;
 constexpr std::size_t kBlock = 16;
 // Cells of lower levels hold blocks, where blocks are used; from this level on, points.
 constexpr std::size_t kBlockLevels = 4;
@@ -167,7 +175,7 @@ struct BlockPoints {
 
 class ExtremeFinder::Engine {
  public:
-  Engine(const std::array<std::span<const double>, 3>& coords, double largest);
+  Engine(const std::array<std::span<const double>, 3>& coords, double largest, std::size_t levels);
   std::pair<double, double> Along(const Vector& d);
   bool UsesBlocks() const { return boxes_ != nullptr; }
   std::size_t Considered(const Vector& d);
@@ -178,7 +186,7 @@ class ExtremeFinder::Engine {
   void KeepBlocksIfSmall(double size);
 
   // Answering a direction: the finest cells of d and −d, their lists made on first use.
-  static Cell CellOf(const Vector& d);
+  Cell CellOf(const Vector& d) const;
   Stretch Finest(const Cell& cell);
   void SplitAxis(std::size_t axis);
   static CellTerms TermsOf(const Cell& cell);
@@ -213,6 +221,8 @@ class ExtremeFinder::Engine {
   }
 
   std::span<const double> x_, y_, z_;
+  std::size_t levels_ = kLeastLevels;  // level levels_ − 1 is the finest
+  std::size_t finestSide_ = 0;         // the finest level's cells along a side of a face
   double slack_ = 0;
   List finest_;  // the finest cells' points, cell after cell
   std::vector<Stretch> stretch_;
@@ -222,12 +232,31 @@ class ExtremeFinder::Engine {
   std::unique_ptr<double[]> boxes_;  // none when blocks are not used
   std::array<List, 2> faceBlocks_;   // the two faces of the axis being split, by blocks
   std::array<std::array<List, 4>, kBlockLevels> blockScratch_;  // the quarters by blocks, by level
-  std::array<List, 2> faceLists_;                     // the two faces of the axis being split
-  std::array<std::array<List, 4>, kLevels> scratch_;  // the quarters being split, by level
+  std::array<List, 2> faceLists_;                         // the two faces of the axis being split
+  std::array<std::array<List, 4>, kMostLevels> scratch_;  // the quarters being split, by level
 };
 
 std::optional<ExtremeFinder> ExtremeFinder::Make(
     const std::array<std::span<const double>, 3>& coords) {
+  return Make(coords, LevelsFor(coords[0].size()));
+}
+
+// On a set with every point on its hull each point lies in the lists of about 7 finest cells (the
+// sphere), so the finest level is the least whose 6 × 4^(levels − 1) cells keep those lists at
+// about kShortList points on average. With the 7 levels of every count below about 220,000 points,
+// the 1e7-point sphere's lists held about 0.09% of its points, and meshaxes_lis took 22.4 s of
+// processor time on it against ? s with 10 levels.
+std::size_t ExtremeFinder::LevelsFor(std::size_t n) {
+  std::size_t levels = kLeastLevels;
+  while (levels < kMostLevels &&
+         6 * (std::uint64_t{1} << (2 * (levels - 1))) * kShortList < 7 * std::uint64_t{n})
+    ++levels;
+  return levels;
+}
+
+std::optional<ExtremeFinder> ExtremeFinder::Make(
+    const std::array<std::span<const double>, 3>& coords, std::size_t levels) {
+  levels = std::clamp(levels, kLeastLevels, kMostLevels);
   const std::size_t n = coords[0].size();
   if (n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   const std::optional<double> largest = LargestMagnitude({coords[0], coords[1], coords[2]});
@@ -235,7 +264,7 @@ std::optional<ExtremeFinder> ExtremeFinder::Make(
   // The lists reserve about 170 bytes a point, most of it never touched; without them the one-pass
   // loop still works.
   try {
-    return ExtremeFinder(std::make_unique<Engine>(coords, *largest));
+    return ExtremeFinder(std::make_unique<Engine>(coords, *largest, levels));
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
@@ -253,7 +282,8 @@ ExtremeFinder::~ExtremeFinder() = default;
 // callers as it did when they were written inside the class, and the cell tests and splits keep
 // their terms in registers across steps (meshaxes_lis on the bench's 200k-point torus: 45 ms,
 // against 51 ms with out-of-line steps).
-ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coords, double largest)
+ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coords, double largest,
+                              std::size_t levels)
     : x_(coords[0]), y_(coords[1]), z_(coords[2]) {
   const std::size_t n = x_.size();
   const double size = MakeBoxes();
@@ -271,7 +301,9 @@ ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coor
   // Stretches index finest_ with 32 bits.
   budget_ = std::min<std::size_t>(12 * n + 65536, std::numeric_limits<std::uint32_t>::max());
   finest_.Make(budget_);
-  stretch_.resize(6 * kFinestSide * kFinestSide);
+  levels_ = levels;
+  finestSide_ = std::size_t{1} << (levels - 1);
+  stretch_.resize(6 * finestSide_ * finestSide_);
 }
 
 // Blocks of kBlock points consecutive in input order (the last may hold fewer) and their boxes,
@@ -335,18 +367,18 @@ std::size_t ExtremeFinder::Engine::Considered(const Vector& d) {
          (high.all() ? x_.size() : high.end - high.begin);
 }
 
-inline Cell ExtremeFinder::Engine::CellOf(const Vector& d) {
+inline Cell ExtremeFinder::Engine::CellOf(const Vector& d) const {
   std::size_t axis = 0;
   for (std::size_t a = 1; a < 3; ++a)
     if (std::fabs(d[a]) > std::fabs(d[axis])) axis = a;
   const double along = std::fabs(d[axis]);
-  constexpr double side = double(kFinestSide);
+  const double side = double(finestSide_);
   const auto index = [&](double component) {
     const double at = (component / along + 1) * 0.5 * side;
     return static_cast<std::size_t>(std::clamp(at, 0.0, side - 1));
   };
   const auto [b, c] = Others(axis);
-  return {kLevels - 1, 2 * axis + (d[axis] < 0 ? 1 : 0), index(d[b]), index(d[c])};
+  return {levels_ - 1, 2 * axis + (d[axis] < 0 ? 1 : 0), index(d[b]), index(d[c])};
 }
 
 inline Stretch ExtremeFinder::Engine::Finest(const Cell& cell) {
@@ -354,7 +386,7 @@ inline Stretch ExtremeFinder::Engine::Finest(const Cell& cell) {
     SplitAxis(axis);
     axisBuilt_[axis] = true;
   }
-  return stretch_[(cell.face * kFinestSide + cell.i) * kFinestSide + cell.j];
+  return stretch_[(cell.face * finestSide_ + cell.i) * finestSide_ + cell.j];
 }
 
 // Makes the lists below the two faces of an axis, which are filtered together in one pass over all
@@ -541,9 +573,9 @@ inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::RoughTops(const Quart
   return tops;
 }
 
-// Fills the finest lists below `cell` from its list. Where a list stops shrinking (flat stretches
-// of the set: a face of a box is greatest along all directions near its normal), it is not split
-// further: the finest cells below share it. Where the memory set aside for the lists runs out, the
+// Fills the finest lists below `cell` from its list. Where a short list stops shrinking (flat
+// stretches of the set: a face of a box is greatest along all directions near its normal), or a
+// list is tiny, it is not split further: the finest cells below share it (kShortList). Where the memory set aside for the lists runs out, the
 // finest cells scan all points, which costs no more than the one-pass loop.
 template <class Points>
 inline void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list) {
@@ -552,8 +584,10 @@ inline void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list)
   for (std::size_t c = 0; c < 4; ++c) {
     const Cell below = Quarter(cell, c);
     const List& kept = quarters[c];
-    const bool flat = below.level >= 2 && kept.size() * 10 > list.size() * 9;
-    if (below.level < kLevels - 1 && !flat) {
+    const bool flat =
+        below.level >= 2 && (kept.size() <= kTinyList ||
+                             (kept.size() < kShortList && kept.size() * 10 > list.size() * 9));
+    if (below.level < levels_ - 1 && !flat) {
       Descend(below, ListPoints{kept});
       continue;
     }
@@ -565,10 +599,10 @@ inline void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list)
                 finest_.index.get() + finest_.size());
       finest_.count += kept.size();
     }
-    const std::size_t shift = kLevels - 1 - below.level;
+    const std::size_t shift = levels_ - 1 - below.level;
     for (std::size_t i = below.i << shift; i < (below.i + 1) << shift; ++i)
       for (std::size_t j = below.j << shift; j < (below.j + 1) << shift; ++j)
-        stretch_[(below.face * kFinestSide + i) * kFinestSide + j] = stretch;
+        stretch_[(below.face * finestSide_ + i) * finestSide_ + j] = stretch;
   }
 }
 

@@ -35,6 +35,14 @@ class ExtremeFinder {
   using Vector = std::array<double, 3>;
 
   static std::optional<ExtremeFinder> Make(const std::array<std::span<const double>, 3>& coords);
+  // Make with the levels of direction cells given (clamped to 7 to 10) instead of LevelsFor(n):
+  // the finest cells, and so the lists, are the same for any count of points with one level count,
+  // so that the tests reach the deep levels on small sets.
+  static std::optional<ExtremeFinder> Make(const std::array<std::span<const double>, 3>& coords,
+                                           std::size_t levels);
+  // The levels Make chooses for n points: 7 (64 × 64 finest cells per face) below about 220,000
+  // points, one more for each fourfold count, at most 10.
+  static std::size_t LevelsFor(std::size_t n);
 
   // The least and greatest projection along d (of length close to 1), as the one-pass loop
   // computes them.
