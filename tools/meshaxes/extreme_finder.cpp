@@ -3,7 +3,7 @@
 // The sub-lists. Directions are sorted into the cells of a cube around the origin: the face is the
 // axis and sign of the direction's largest component, the cell the square that the other two
 // components, divided by that one, fall in. Level l has 2^l × 2^l cells on each face, each the
-// union of four cells of level l + 1; level kLevels − 1 is the finest. A direction d of a cell is
+// union of four cells of level l + 1; level levels_ − 1 is the finest. A direction d of a cell is
 // |d_a|·(σ, u, v) in the face's axes, (u, v) in the cell's square. Take Q, any point of the set
 // (the farthest along the square's centre makes the lists shortest; the splits by blocks below
 // take a rough one). Another point P can beat Q along some d of the cell only if (P − Q)·(σ, u, v)
@@ -17,8 +17,10 @@
 //
 // The lists below the two faces of an axis are made all at once, the first time a direction falls
 // on either, and only the finest are kept. The tests run on two cells at a time, a lane of a pair
-// of doubles each. On a smooth convex set of n points a finest list holds about n/4000 points
-// and each point is in about 7 of them; on flat stretches of a set a list can be long.
+// of doubles each. On a smooth convex set of n points a finest list holds about n/4000 points at 7
+// levels, a quarter of that at each further level, and each point is in about 7 of them; on flat
+// stretches of a set a list can be long. Each level's lists hold about 5 times the points of such
+// a set: a level costs a pass over them all.
 //
 // Blocks. Where the input order follows the shape (the vertices of a mesh), the coarse cells are
 // split by blocks of consecutive points instead: a cell keeps the blocks whose box holds a point
@@ -26,6 +28,8 @@
 // kept. Every rounded operation of the test is monotone in each operand, so evaluated at the ends
 // of a box's sides it bounds the test of every point in the box, rounding included: a block left
 // out holds no point that would have passed. The lists keep input order, blocks being in it.
+// Points in random order are sorted by direction first (SortByDirection), and the lists keep that
+// order.
 #include "extreme_finder.hpp"
 
 #include <algorithm>
@@ -47,8 +51,8 @@ using projection_bounds::kUnit;
 using projection_bounds::LargestMagnitude;
 using Vector = ExtremeFinder::Vector;
 
-// The finest level follows the point count (FinestLevelFor): from 64 × 64 cells per face up to
-// 512 × 512.
+// The finest level follows the number of directions asked for (LevelsFor): from 64 × 64 cells per
+// face up to 512 × 512.
 constexpr std::size_t kLeastLevels = 7, kMostLevels = 10;
 // A list shorter than kShortList that barely shrinks, or one of kTinyList points or fewer, is not
 // split further: the finest cells below share it. Long lists are split however little they shrink:
@@ -184,6 +188,7 @@ class ExtremeFinder::Engine {
   // Making the lists, in the constructor.
   double MakeBoxes();
   void KeepBlocksIfSmall(double size);
+  void SortByDirection();
 
   // Answering a direction: the finest cells of d and −d, their lists made on first use.
   Cell CellOf(const Vector& d) const;
@@ -220,9 +225,13 @@ class ExtremeFinder::Engine {
             axis == 2 ? std::size_t{1} : std::size_t{2}};
   }
 
+  // The points the lists index: the input's, or their copy sorted by direction.
   std::span<const double> x_, y_, z_;
-  std::size_t levels_ = kLeastLevels;  // level levels_ − 1 is the finest
-  std::size_t finestSide_ = 0;         // the finest level's cells along a side of a face
+  std::array<std::span<const double>, 3> input_;
+  std::unique_ptr<double[]> sorted_;             // the copy, x then y then z; none when unsorted
+  std::unique_ptr<std::uint32_t[]> inputIndex_;  // each sorted point's index in the input
+  std::size_t levels_ = kLeastLevels;            // level levels_ − 1 is the finest
+  std::size_t finestSide_ = 0;                   // the finest level's cells along a side of a face
   double slack_ = 0;
   List finest_;  // the finest cells' points, cell after cell
   std::vector<Stretch> stretch_;
@@ -238,18 +247,17 @@ class ExtremeFinder::Engine {
 
 std::optional<ExtremeFinder> ExtremeFinder::Make(
     const std::array<std::span<const double>, 3>& coords) {
-  return Make(coords, LevelsFor(coords[0].size()));
+  return Make(coords, kLeastLevels);
 }
 
-// On a set with every point on its hull each point lies in the lists of about 7 finest cells (the
-// sphere), so the finest level is the least whose 6 × 4^(levels − 1) cells keep those lists at
-// about kShortList points on average. With the 7 levels of every count below about 220,000 points,
-// the 1e7-point sphere's lists held about 0.09% of its points, and meshaxes_lis took 22.4 s of
-// processor time on it against ? s with 10 levels.
-std::size_t ExtremeFinder::LevelsFor(std::size_t n) {
+// A level more costs a split of every list, in proportion to the points (about 0.6 s at 1e7 points
+// on a sphere), and quarters the finest lists that every direction scans. On spheres of 1e5 and 1e6
+// points (meshaxes_lis, processor time) the least time came with 7 levels at a step of 1 degree,
+// 8 at 0.5 and 9 at 0.25 (1e6 points: 0.42, 0.45 and 0.58 s, against 0.42, 0.57 and 1.17 s with 7
+// levels at every step): about 16 directions for each finest cell of a face.
+std::size_t ExtremeFinder::LevelsFor(double directions) {
   std::size_t levels = kLeastLevels;
-  while (levels < kMostLevels &&
-         6 * (std::uint64_t{1} << (2 * (levels - 1))) * kShortList < 7 * std::uint64_t{n})
+  while (levels < kMostLevels && 16 * double(std::uint64_t{1} << (2 * (levels - 1))) < directions)
     ++levels;
   return levels;
 }
@@ -261,8 +269,8 @@ std::optional<ExtremeFinder> ExtremeFinder::Make(
   if (n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   const std::optional<double> largest = LargestMagnitude({coords[0], coords[1], coords[2]});
   if (!largest) return std::nullopt;
-  // The lists reserve about 170 bytes a point, most of it never touched; without them the one-pass
-  // loop still works.
+  // The lists reserve about 200 to 250 bytes a point, most of it never touched; without them the
+  // one-pass loop still works.
   try {
     return ExtremeFinder(std::make_unique<Engine>(coords, *largest, levels));
   } catch (const std::bad_alloc&) {
@@ -284,7 +292,7 @@ ExtremeFinder::~ExtremeFinder() = default;
 // against 51 ms with out-of-line steps).
 ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coords, double largest,
                               std::size_t levels)
-    : x_(coords[0]), y_(coords[1]), z_(coords[2]) {
+    : x_(coords[0]), y_(coords[1]), z_(coords[2]), input_(coords) {
   const std::size_t n = x_.size();
   const double size = MakeBoxes();
   // Rounding in the cell tests (differences of coordinates, at most the size of the set, times
@@ -296,6 +304,7 @@ ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coor
   // each point lies in the lists of about 7 finest cells.
   for (List& face : faceLists_) face.Make(n);
   KeepBlocksIfSmall(size);
+  if (!UsesBlocks()) SortByDirection();
   for (auto& quarters : scratch_)
     for (List& quarter : quarters) quarter.Make(n);
   // Stretches index finest_ with 32 bits.
@@ -348,6 +357,64 @@ inline void ExtremeFinder::Engine::KeepBlocksIfSmall(double size) {
   for (List& face : faceBlocks_) face.Make(blocks_);
   for (auto& quarters : blockScratch_)
     for (List& quarter : quarters) quarter.Make(blocks_);
+}
+
+// Points in random order scatter every cell's list over the whole set, and each split then reads
+// a cache line of each coordinate array for every point of its list: on the sphere of 1e7 points
+// the splits read gigabytes. Sorted by their direction from the centre of the set, by face and
+// then by cell along a Z-order curve (Morton order) of 32 × 32 cells per face, the points that a
+// cell keeps lie close together in memory at every level. A counting sort, stable, so that points
+// of one cell keep input order. The extremes do not depend on the order of the points but for the
+// sign of a zero, which Scan settles by input order. Measured in process, making the lists of all
+// three axes at 10 levels: 6.1 s instead of 19.6 s on the sphere of 1e7 points, 0.57 s instead of
+// 1.07 s on that of 1e6; the sort itself costs about 0.5 s at 1e7 points (Gaussian cloud: 1.2 s
+// instead of 0.65 s). Cells of 16 × 16 per face sort fastest for the splits that follow.
+inline void ExtremeFinder::Engine::SortByDirection() {
+  const std::size_t n = x_.size();
+  constexpr std::size_t kSide = 16, kCells = 6 * kSide * kSide;
+  Vector center{};
+  for (std::size_t a = 0; a < 3; ++a) {
+    const auto [low, high] = std::minmax_element(input_[a].begin(), input_[a].end());
+    center[a] = *low + (*high - *low) / 2;
+  }
+  // The cell of each point, along a Z-order curve: the bits of i and j in turn.
+  std::unique_ptr<std::uint16_t[]> cell(new std::uint16_t[n]);
+  std::vector<std::uint32_t> start(kCells + 1, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const Vector v{x_[k] - center[0], y_[k] - center[1], z_[k] - center[2]};
+    std::size_t axis = 0;
+    for (std::size_t a = 1; a < 3; ++a)
+      if (std::fabs(v[a]) > std::fabs(v[axis])) axis = a;
+    const double along = std::fabs(v[axis]);
+    std::size_t key = 0;
+    if (along > 0) {
+      const double scale = 0.5 * double(kSide) / along;
+      const auto [b, c] = Others(axis);
+      const auto index = [&](double component) {
+        return static_cast<std::size_t>(
+            std::clamp((component + along) * scale, 0.0, double(kSide - 1)));
+      };
+      const std::size_t i = index(v[b]), j = index(v[c]);
+      std::size_t morton = 0;
+      for (std::size_t bit = 0; bit < 5; ++bit)
+        morton |= ((i >> bit & 1) << (2 * bit + 1)) | ((j >> bit & 1) << (2 * bit));
+      key = (2 * axis + (v[axis] < 0 ? 1 : 0)) * kSide * kSide + morton;
+    }
+    cell[k] = static_cast<std::uint16_t>(key);
+    ++start[key + 1];
+  }
+  for (std::size_t c = 0; c < kCells; ++c) start[c + 1] += start[c];
+  sorted_.reset(new double[3 * n]);
+  inputIndex_.reset(new std::uint32_t[n]);
+  double* const sx = sorted_.get();
+  double* const sy = sx + n;
+  double* const sz = sy + n;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t at = start[cell[k]]++;
+    sx[at] = x_[k], sy[at] = y_[k], sz[at] = z_[k];
+    inputIndex_[at] = static_cast<std::uint32_t>(k);
+  }
+  x_ = {sx, n}, y_ = {sy, n}, z_ = {sz, n};
 }
 
 inline std::pair<double, double> ExtremeFinder::Engine::Along(const Vector& d) {
@@ -575,8 +642,9 @@ inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::RoughTops(const Quart
 
 // Fills the finest lists below `cell` from its list. Where a short list stops shrinking (flat
 // stretches of the set: a face of a box is greatest along all directions near its normal), or a
-// list is tiny, it is not split further: the finest cells below share it (kShortList). Where the memory set aside for the lists runs out, the
-// finest cells scan all points, which costs no more than the one-pass loop.
+// list is tiny, it is not split further: the finest cells below share it (kShortList). Where the
+// memory set aside for the lists runs out, the finest cells scan all points, which costs no more
+// than the one-pass loop.
 template <class Points>
 inline void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list) {
   std::array<List, 4>& quarters = scratch_[cell.level + 1];
@@ -665,14 +733,18 @@ inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& 
 }
 
 // The one-pass loop over a list, which holds every point that can hold the extreme (Q at least), in
-// input order.
+// the order of the points the lists index. Equal projections are the same bits but for the sign
+// of a zero, so when that order is not the input's, a zero takes its sign from the first point in
+// input order that projects to zero, as in the one-pass loop, where it is the first to reach the
+// extreme and no later zero replaces it.
 template <bool Greatest>
 inline double ExtremeFinder::Engine::Scan(const Vector& d, Stretch stretch) const {
   const double dx = d[0], dy = d[1], dz = d[2];
   if (stretch.all()) {
-    double best = x_[0] * dx + y_[0] * dy + z_[0] * dz;
+    const double *px = input_[0].data(), *py = input_[1].data(), *pz = input_[2].data();
+    double best = px[0] * dx + py[0] * dy + pz[0] * dz;
     for (std::size_t k = 1; k < x_.size(); ++k) {
-      const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+      const double p = px[k] * dx + py[k] * dy + pz[k] * dz;
       if (Greatest ? p > best : p < best) best = p;
     }
     return best;
@@ -684,6 +756,13 @@ inline double ExtremeFinder::Engine::Scan(const Vector& d, Stretch stretch) cons
     k = index[i];
     const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
     if (Greatest ? p > best : p < best) best = p;
+  }
+  if (best != 0 || !inputIndex_) return best;
+  std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
+  for (std::size_t i = stretch.begin; i < stretch.end; ++i) {
+    k = index[i];
+    const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+    if (p == 0 && inputIndex_[k] < first) first = inputIndex_[k], best = p;
   }
   return best;
 }
