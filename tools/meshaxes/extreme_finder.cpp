@@ -61,6 +61,11 @@ constexpr std::size_t kLeastLevels = 7, kMostLevels = 10;
 // points instead of 3.5. Tiny lists cost a scan of a few points but keep the lists of a small set
 // with many levels (the tests) within the memory set aside for them.
 constexpr std::size_t kShortList = 64, kTinyList = 8;
+// Tops looks at about this many points of a longer list, evenly spread over it. Any point of the
+// list serves as Q; one near the top keeps the lists nearly as short, and the pass for Q costs a
+// fraction of the split (sphere of 1e7 points, all three axes at 7 levels, in process: 3.1 s
+// instead of 4.2 s with every point looked at; 3.4 s with 256 points, 3.2 s with 4096).
+constexpr std::size_t kSampled = 1024;
 constexpr std::size_t kBlock = 16;
 // Cells of lower levels hold blocks, where blocks are used; from this level on, points.
 constexpr std::size_t kBlockLevels = 4;
@@ -702,7 +707,8 @@ inline void ExtremeFinder::Engine::KeepQuarters(const Cell& cell, const Points& 
   for (std::size_t k = 0; k < 4; ++k) to[k].count = count[k];
 }
 
-// Each quarter's Q: the first point of `from` farthest along its centre.
+// Each quarter's Q: the first point farthest along its centre among those of `from` that are looked
+// at (kSampled).
 inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& quarters,
                                                                 const ListPoints& from) const {
   const double* pa = Axis(quarters.a);
@@ -717,7 +723,9 @@ inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& 
     best[h] = pa[first] * ea[h] + pb[first] * eb[h] + pc[first] * ec[h];
     top[h] = Pair{double(first), double(first)};  // indices are exact in doubles
   }
-  from.ForEach([&](std::uint32_t k) {
+  const std::size_t stride = from.size() / kSampled + 1;
+  for (std::size_t i = 0; i < from.size(); i += stride) {
+    const std::uint32_t k = from.list.index[i];
     const double a = pa[k], b = pb[k], c = pc[k];
     const Pair here{double(k), double(k)};
     for (std::size_t h = 0; h < 2; ++h) {
@@ -726,7 +734,7 @@ inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& 
       best[h] = higher ? along : best[h];
       top[h] = higher ? here : top[h];
     }
-  });
+  }
   std::array<std::uint32_t, 4> tops;
   for (std::size_t q = 0; q < 4; ++q) tops[q] = static_cast<std::uint32_t>(top[q / 2][q % 2]);
   return tops;
