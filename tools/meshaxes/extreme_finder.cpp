@@ -217,7 +217,8 @@ class ExtremeFinder::Engine {
   inline double Scan(const Vector& d, Stretch stretch) const;
 
   // Accessors, and the arithmetic of a cell's centre.
-  const double* Axis(std::size_t a) const { return (a == 0 ? x_ : a == 1 ? y_ : z_).data(); }
+  // Coordinate a of point k is Axis(a)[k * stride_].
+  const double* Axis(std::size_t a) const { return axis_[a]; }
   // The least and the greatest coordinate along an axis of each block.
   const double* Low(std::size_t axis) const { return boxes_.get() + 2 * axis * blocks_; }
   const double* High(std::size_t axis) const { return boxes_.get() + (2 * axis + 1) * blocks_; }
@@ -230,10 +231,14 @@ class ExtremeFinder::Engine {
             axis == 2 ? std::size_t{1} : std::size_t{2}};
   }
 
-  // The points the lists index: the input's, or their copy sorted by direction.
-  std::span<const double> x_, y_, z_;
+  // The points the lists index: the input's, or their copy sorted by direction, whose x, y and z
+  // lie side by side, one cache line for the three where a list is sparse (the lists of the
+  // 1e7-point sphere, in process: 3.0 s against 3.15 to 3.6 s with three arrays).
+  std::size_t n_;
+  std::array<const double*, 3> axis_;
+  std::size_t stride_ = 1;
   std::array<std::span<const double>, 3> input_;
-  std::unique_ptr<double[]> sorted_;             // the copy, x then y then z; none when unsorted
+  std::unique_ptr<double[]> sorted_;             // the copy; none when unsorted
   std::unique_ptr<std::uint32_t[]> inputIndex_;  // each sorted point's index in the input
   std::size_t levels_ = kLeastLevels;            // level levels_ − 1 is the finest
   std::size_t finestSide_ = 0;                   // the finest level's cells along a side of a face
@@ -297,8 +302,10 @@ ExtremeFinder::~ExtremeFinder() = default;
 // against 51 ms with out-of-line steps).
 ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coords, double largest,
                               std::size_t levels)
-    : x_(coords[0]), y_(coords[1]), z_(coords[2]), input_(coords) {
-  const std::size_t n = x_.size();
+    : n_(coords[0].size()),
+      axis_{coords[0].data(), coords[1].data(), coords[2].data()},
+      input_(coords) {
+  const std::size_t n = n_;
   const double size = MakeBoxes();
   // Rounding in the cell tests (differences of coordinates, at most the size of the set, times
   // square bounds near 1, summed) stays far below 1e-9 of the size of the set; the rounding of two
@@ -324,7 +331,7 @@ ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coor
 // computed before anything else as they give the extent of the whole set too: answers the size of
 // the set, its greatest extent along an axis.
 inline double ExtremeFinder::Engine::MakeBoxes() {
-  const std::size_t n = x_.size();
+  const std::size_t n = n_;
   blocks_ = (n + kBlock - 1) / kBlock;
   boxes_.reset(new double[6 * blocks_]);
   double size = 0;
@@ -375,7 +382,7 @@ inline void ExtremeFinder::Engine::KeepBlocksIfSmall(double size) {
 // 1.07 s on that of 1e6; the sort itself costs about 0.5 s at 1e7 points (Gaussian cloud: 1.2 s
 // instead of 0.65 s). Cells of 16 × 16 per face sort fastest for the splits that follow.
 inline void ExtremeFinder::Engine::SortByDirection() {
-  const std::size_t n = x_.size();
+  const std::size_t n = n_;
   constexpr std::size_t kSide = 16, kCells = 6 * kSide * kSide;
   Vector center{};
   for (std::size_t a = 0; a < 3; ++a) {
@@ -386,7 +393,7 @@ inline void ExtremeFinder::Engine::SortByDirection() {
   std::unique_ptr<std::uint16_t[]> cell(new std::uint16_t[n]);
   std::vector<std::uint32_t> start(kCells + 1, 0);
   for (std::size_t k = 0; k < n; ++k) {
-    const Vector v{x_[k] - center[0], y_[k] - center[1], z_[k] - center[2]};
+    const Vector v{input_[0][k] - center[0], input_[1][k] - center[1], input_[2][k] - center[2]};
     std::size_t axis = 0;
     for (std::size_t a = 1; a < 3; ++a)
       if (std::fabs(v[a]) > std::fabs(v[axis])) axis = a;
@@ -411,15 +418,14 @@ inline void ExtremeFinder::Engine::SortByDirection() {
   for (std::size_t c = 0; c < kCells; ++c) start[c + 1] += start[c];
   sorted_.reset(new double[3 * n]);
   inputIndex_.reset(new std::uint32_t[n]);
-  double* const sx = sorted_.get();
-  double* const sy = sx + n;
-  double* const sz = sy + n;
+  double* const sorted = sorted_.get();
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint32_t at = start[cell[k]]++;
-    sx[at] = x_[k], sy[at] = y_[k], sz[at] = z_[k];
+    for (std::size_t a = 0; a < 3; ++a) sorted[3 * at + a] = input_[a][k];
     inputIndex_[at] = static_cast<std::uint32_t>(k);
   }
-  x_ = {sx, n}, y_ = {sy, n}, z_ = {sz, n};
+  axis_ = {sorted, sorted + 1, sorted + 2};
+  stride_ = 3;
 }
 
 inline std::pair<double, double> ExtremeFinder::Engine::Along(const Vector& d) {
@@ -435,8 +441,7 @@ inline std::pair<double, double> ExtremeFinder::Engine::Along(const Vector& d) {
 std::size_t ExtremeFinder::Engine::Considered(const Vector& d) {
   const Stretch low = Finest(CellOf({-d[0], -d[1], -d[2]}));
   const Stretch high = Finest(CellOf(d));
-  return (low.all() ? x_.size() : low.end - low.begin) +
-         (high.all() ? x_.size() : high.end - high.begin);
+  return (low.all() ? n_ : low.end - low.begin) + (high.all() ? n_ : high.end - high.begin);
 }
 
 inline Cell ExtremeFinder::Engine::CellOf(const Vector& d) const {
@@ -468,10 +473,11 @@ inline void ExtremeFinder::Engine::SplitAxis(std::size_t axis) {
   const Cell faces[2] = {{0, 2 * axis, 0, 0}, {0, 2 * axis + 1, 0, 0}};
   const std::array<CellTerms, 2> terms{TermsOf(faces[0]), TermsOf(faces[1])};
   const double* pa = Axis(axis);
+  const std::size_t s = stride_;
   std::array<std::uint32_t, 2> q{0, 0};
-  for (std::uint32_t k = 1; k < x_.size(); ++k) {
-    if (pa[k] > pa[q[0]]) q[0] = k;
-    if (pa[k] < pa[q[1]]) q[1] = k;
+  for (std::uint32_t k = 1; k < n_; ++k) {
+    if (pa[k * s] > pa[q[0] * s]) q[0] = k;
+    if (pa[k * s] < pa[q[1] * s]) q[1] = k;
   }
   const Reach reach = ReachOf(terms, q);
   const std::size_t b = terms[0].b, c = terms[0].c;
@@ -489,9 +495,9 @@ inline void ExtremeFinder::Engine::SplitAxis(std::size_t axis) {
   const double* pb = Axis(b);
   const double* pc = Axis(c);
   std::array<List, 2>& kept = faceLists_;
-  for (std::uint32_t k = 0; k < x_.size(); ++k)
-    Append(k, reach.Passes(pa[k], pb[k], pc[k]), kept[0].index.get(), kept[1].index.get(),
-           kept[0].count, kept[1].count);
+  for (std::uint32_t k = 0; k < n_; ++k)
+    Append(k, reach.Passes(pa[k * s], pb[k * s], pc[k * s]), kept[0].index.get(),
+           kept[1].index.get(), kept[0].count, kept[1].count);
   for (std::size_t f = 0; f < 2; ++f) Descend(faces[f], ListPoints{kept[f]});
   kept[0].count = kept[1].count = 0;
 }
@@ -528,8 +534,9 @@ inline Reach ExtremeFinder::Engine::ReachOf(const std::array<CellTerms, 2>& t,
   const double* pc = Axis(t[0].c);
   const double limit = -2 * slack_;
   Reach r;
-  r.qa = Pair{pa[q[0]], pa[q[1]]}, r.qb = Pair{pb[q[0]], pb[q[1]]};
-  r.qc = Pair{pc[q[0]], pc[q[1]]}, r.sign = Pair{t[0].sign, t[1].sign};
+  const std::size_t s = stride_;
+  r.qa = Pair{pa[q[0] * s], pa[q[1] * s]}, r.qb = Pair{pb[q[0] * s], pb[q[1] * s]};
+  r.qc = Pair{pc[q[0] * s], pc[q[1] * s]}, r.sign = Pair{t[0].sign, t[1].sign};
   r.u0 = Pair{t[0].u0, t[1].u0}, r.u1 = Pair{t[0].u1, t[1].u1};
   r.v0 = Pair{t[0].v0, t[1].v0}, r.v1 = Pair{t[0].v1, t[1].v1};
   r.limit = Pair{limit, limit};
@@ -549,7 +556,7 @@ inline void ExtremeFinder::Engine::Append(std::uint32_t k, PairMask passed, std:
 // Splits `cell` by blocks down to level kBlockLevels, then by points.
 inline void ExtremeFinder::Engine::DescendBlocks(const Cell& cell, const List& blocks) {
   if (cell.level + 1 >= kBlockLevels) {
-    Descend(cell, BlockPoints{blocks, x_.size()});
+    Descend(cell, BlockPoints{blocks, n_});
     return;
   }
   std::array<List, 4>& quarters = blockScratch_[cell.level + 1];
@@ -634,11 +641,12 @@ inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::RoughTops(const Quart
   for (std::size_t q = 0; q < 4; ++q) {
     const double e0 = ea[q / 2][q % 2], e1 = eb[q / 2][q % 2], e2 = ec[q / 2][q % 2];
     const auto begin = static_cast<std::size_t>(block[q / 2][q % 2]) * kBlock;
-    const std::size_t end = std::min(begin + kBlock, x_.size());
+    const std::size_t end = std::min(begin + kBlock, n_);
     std::size_t top = begin;
-    double best = pa[top] * e0 + pb[top] * e1 + pc[top] * e2;
+    const std::size_t s = stride_;
+    double best = pa[top * s] * e0 + pb[top * s] * e1 + pc[top * s] * e2;
     for (std::size_t k = begin + 1; k < end; ++k)
-      if (const double along = pa[k] * e0 + pb[k] * e1 + pc[k] * e2; along > best)
+      if (const double along = pa[k * s] * e0 + pb[k * s] * e1 + pc[k * s] * e2; along > best)
         best = along, top = k;
     tops[q] = static_cast<std::uint32_t>(top);
   }
@@ -696,11 +704,12 @@ inline void ExtremeFinder::Engine::KeepQuarters(const Cell& cell, const Points& 
   const double* pa = Axis(quarters.a);
   const double* pb = Axis(quarters.b);
   const double* pc = Axis(quarters.c);
+  const std::size_t s = stride_;
   std::array<std::uint32_t*, 4> out;
   std::array<std::size_t, 4> count{};
   for (std::size_t k = 0; k < 4; ++k) out[k] = to[k].index.get();
   from.ForEach([&](std::uint32_t k) {
-    const double a = pa[k], b = pb[k], c = pc[k];
+    const double a = pa[k * s], b = pb[k * s], c = pc[k * s];
     Append(k, reach[0].Passes(a, b, c), out[0], out[1], count[0], count[1]);
     Append(k, reach[1].Passes(a, b, c), out[2], out[3], count[2], count[3]);
   });
@@ -717,16 +726,17 @@ inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& 
   const std::array<Pair, 2>& ea = quarters.ea;
   const std::array<Pair, 2>& eb = quarters.eb;
   const std::array<Pair, 2>& ec = quarters.ec;
+  const std::size_t s = stride_;
   const std::uint32_t first = from.First();
   std::array<Pair, 2> best, top;
   for (std::size_t h = 0; h < 2; ++h) {
-    best[h] = pa[first] * ea[h] + pb[first] * eb[h] + pc[first] * ec[h];
+    best[h] = pa[first * s] * ea[h] + pb[first * s] * eb[h] + pc[first * s] * ec[h];
     top[h] = Pair{double(first), double(first)};  // indices are exact in doubles
   }
   const std::size_t stride = from.size() / kSampled + 1;
   for (std::size_t i = 0; i < from.size(); i += stride) {
     const std::uint32_t k = from.list.index[i];
-    const double a = pa[k], b = pb[k], c = pc[k];
+    const double a = pa[k * s], b = pb[k * s], c = pc[k * s];
     const Pair here{double(k), double(k)};
     for (std::size_t h = 0; h < 2; ++h) {
       const Pair along = a * ea[h] + b * eb[h] + c * ec[h];
@@ -751,25 +761,27 @@ inline double ExtremeFinder::Engine::Scan(const Vector& d, Stretch stretch) cons
   if (stretch.all()) {
     const double *px = input_[0].data(), *py = input_[1].data(), *pz = input_[2].data();
     double best = px[0] * dx + py[0] * dy + pz[0] * dz;
-    for (std::size_t k = 1; k < x_.size(); ++k) {
+    for (std::size_t k = 1; k < n_; ++k) {
       const double p = px[k] * dx + py[k] * dy + pz[k] * dz;
       if (Greatest ? p > best : p < best) best = p;
     }
     return best;
   }
+  const double *px = Axis(0), *py = Axis(1), *pz = Axis(2);
+  const std::size_t s = stride_;
   const std::uint32_t* index = finest_.index.get();
   std::uint32_t k = index[stretch.begin];
-  double best = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+  double best = px[k * s] * dx + py[k * s] * dy + pz[k * s] * dz;
   for (std::size_t i = stretch.begin + 1; i < stretch.end; ++i) {
     k = index[i];
-    const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+    const double p = px[k * s] * dx + py[k * s] * dy + pz[k * s] * dz;
     if (Greatest ? p > best : p < best) best = p;
   }
   if (best != 0 || !inputIndex_) return best;
   std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
   for (std::size_t i = stretch.begin; i < stretch.end; ++i) {
     k = index[i];
-    const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+    const double p = px[k * s] * dx + py[k * s] * dy + pz[k * s] * dz;
     if (p == 0 && inputIndex_[k] < first) first = inputIndex_[k], best = p;
   }
   return best;
