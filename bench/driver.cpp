@@ -671,11 +671,12 @@ Status MeasureScaling(const Options& options) {
         auto t = MeasureUser(options, command);
         if (!t) return t.failure();
         times += " " + UserCell(t.value()) + ", " + FormatMemory(t->maxRssKib) + " |";
-        if (previous > 0 && t->median > 0) {
-          char text[32];
-          std::snprintf(text, sizeof text, "%s×%.1f", growth.empty() ? "" : " ",
-                        t->median / previous);
-          growth += text;
+        // A time below the clock's resolution gives no growth: "—" keeps the decades in place.
+        if (n != bench::kScaleCounts[0]) {
+          char text[32] = "—";
+          if (previous > 0 && t->median > 0)
+            std::snprintf(text, sizeof text, "×%.1f", t->median / previous);
+          growth += (growth.empty() ? "" : " ") + std::string(text);
         }
         previous = t->median;
       }
