@@ -264,12 +264,17 @@ std::optional<ExtremeFinder> ExtremeFinder::Make(
 // on a sphere), and quarters the finest lists that every direction scans. On spheres of 1e5 and 1e6
 // points (meshaxes_lis, processor time) the least time came with 7 levels at a step of 1 degree,
 // 8 at 0.5 and 9 at 0.25 (1e6 points: 0.42, 0.45 and 0.58 s, against 0.42, 0.57 and 1.17 s with 7
-// levels at every step): about 16 directions for each finest cell of a face.
-std::size_t ExtremeFinder::LevelsFor(double directions) {
+// levels at every step): about 16 directions for each finest cell of a face. Where the points
+// are far more than the caches hold, each point that a direction scans costs a trip to memory,
+// and a level more pays (in process, making the lists and sweeping 64,800 directions at 10M
+// points: 1.18 s instead of 1.33 s on the torus, 3.99 s instead of 4.32 s on the sphere; at 1M
+// points it cost 0.03 s more on the sphere).
+std::size_t ExtremeFinder::LevelsFor(double directions, std::size_t points) {
   std::size_t levels = kLeastLevels;
   while (levels < kMostLevels && 16 * double(std::uint64_t{1} << (2 * (levels - 1))) < directions)
     ++levels;
-  return levels;
+  constexpr std::size_t kBeyondCaches = std::size_t{1} << 21;
+  return points >= kBeyondCaches ? std::min(levels + 1, kMostLevels) : levels;
 }
 
 std::optional<ExtremeFinder> ExtremeFinder::Make(

@@ -43,8 +43,8 @@ class ExtremeFinder {
   // shorten the lists that each direction scans.
   static std::optional<ExtremeFinder> Make(const std::array<std::span<const double>, 3>& coords,
                                            std::size_t levels);
-  // The levels that cost least for about this many directions, whatever the number of points.
-  static std::size_t LevelsFor(double directions);
+  // The levels that cost least for about this many directions on a set of this many points.
+  static std::size_t LevelsFor(double directions, std::size_t points);
 
   // The least and greatest projection along d (of length close to 1), as the one-pass loop
   // computes them.
