@@ -1,6 +1,7 @@
 // Times every tool against its literal program on the benchmark inputs and prints the result as a
 // Markdown table on standard output (progress goes to standard error).
-//   bench_driver --build DIR --inputs DIR [--quick] [--runs N] [--timeout SECONDS] [--only TEXT]
+//   bench_driver --build DIR --inputs DIR [--quick | --scale] [--runs N] [--timeout SECONDS]
+//                [--only TEXT]
 //
 // DIR holds bin/ (the tools), literal/ (literal_<tool>, the same arguments and output at the
 // literal cost) and benchmarks/ (bench_tiff_decode, bench_point_reader). Each program runs as a
@@ -22,6 +23,12 @@
 // and cat reading a point file. The last rows time the point reader in process (Google Benchmark,
 // bench_point_reader). --quick expects the inputs of the quick plan (inputs.hpp) and makes one
 // timed run of each program; --only keeps the rows whose program or input contains the text.
+//
+// --scale expects the inputs of the scaling plan (inputs.hpp) and prints instead how the 3D
+// angle-search tools grow with the point count: the median processor time in user mode (the
+// machine may be shared, and user time counts only the program's own work), for each shape and
+// count, with the same file read alone (meshaxes_lis with a step of 360 degrees: a single
+// direction) and scanned by `wc -l`, the growth per tenfold count and the peak memory.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -67,6 +74,7 @@ struct Options {
   fs::path build;
   fs::path inputs;
   bool quick = false;
+  bool scale = false;
   int runs = 5;
   int timeoutSeconds = 120;
   std::string only;
@@ -80,6 +88,7 @@ struct Command {
 struct RunResult {
   double seconds = 0;
   double cpuSeconds = 0;  // user and system
+  double userSeconds = 0;
   long maxRssKib = 0;
   int exitStatus = 0;  // -1 when ended by a signal
   bool timedOut = false;
@@ -131,7 +140,8 @@ Result<RunResult> RunOnce(const Command& command, const fs::path& out, const fs:
   const auto toSeconds = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
-  result.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+  result.userSeconds = toSeconds(usage.ru_utime);
+  result.cpuSeconds = result.userSeconds + toSeconds(usage.ru_stime);
   if (WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);
     if (result.exitStatus == 127)
@@ -465,6 +475,19 @@ std::vector<Row> PlanRows(const Options& options, const Inputs& in) {
     add(std::string("meshaxes_") + order, torusSmall, {in.Path(bench::kTorusSmall)});
     add(std::string("meshaxes_") + order, sphere, {in.Path(bench::kSphere)});
   }
+  // Finer steps, against the rows above: the literal programs would take minutes (every point
+  // for each of up to a million directions), and the tests compare the steps' outputs.
+  for (const char* order : {"lis", "sil", "lsi", "sli"})
+    for (const auto& [file, label] :
+         {std::pair{bench::kTorusSmall, torusSmall}, std::pair{bench::kSphere, sphere}})
+      for (const char* step : {"0.5", "0.25"}) {
+        const std::string tool = std::string("meshaxes_") + order;
+        rows.push_back(Row{tool,
+                           label + ", step " + step,
+                           {bin / tool, {in.Path(file), step}},
+                           std::nullopt,
+                           "not run"});
+      }
   const std::string torusMid = TorusLabel(bench::kTorusMid, plan.torusMid);
   add("meshaxes", torusMid, {in.Path(bench::kTorusMid)}, pairs(plan.torusMid.Vertices(), 2));
   add("meshaxes", torusSmall, {in.Path(bench::kTorusSmall)}, pairs(plan.torusSmall.Vertices(), 2));
@@ -589,6 +612,97 @@ Status MeasureReaders(const Options& options, const Inputs& in, BenchRun& bench)
   return {};
 }
 
+// The median user time and the peak memory of a program over its runs: --runs runs below 1 s of
+// user time, 3 below 5 s, the first alone above.
+struct UserTime {
+  double median = 0;
+  long maxRssKib = 0;
+  bool failed = false;
+};
+
+Result<UserTime> MeasureUser(const Options& options, const Command& command) {
+  std::vector<double> samples;
+  UserTime result;
+  for (int r = 0;; ++r) {
+    auto run = RunOnce(command, {}, {}, options.timeoutSeconds);
+    if (!run) return run.failure();
+    if (run->exitStatus != 0) {
+      result.failed = true;
+      return result;
+    }
+    samples.push_back(run->userSeconds);
+    result.maxRssKib = std::max(result.maxRssKib, run->maxRssKib);
+    const double first = samples.front();
+    const int runs = first >= kSlowRun ? 1 : first >= kFastRun ? kMediumRuns : options.runs;
+    if (r + 1 >= runs) break;
+  }
+  std::sort(samples.begin(), samples.end());
+  const std::size_t n = samples.size();
+  result.median = n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+  return result;
+}
+
+std::string UserCell(const UserTime& t) {
+  if (t.failed) return "**failed**";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", t.median);
+  return text;
+}
+
+// The scaling tables: every row a program on one shape at every count of the plan.
+Status MeasureScaling(const Options& options) {
+  const fs::path bin = options.build / "bin";
+  const auto keep = [&](const std::string& program, std::string_view shape) {
+    return options.only.empty() || program.find(options.only) != std::string::npos ||
+           shape.find(options.only) != std::string::npos;
+  };
+  std::printf("| program | shape |");
+  for (const std::uint64_t n : bench::kScaleCounts) std::printf(" %s |", FormatCount(n).c_str());
+  std::printf(" growth per decade |\n|---|---|");
+  for (std::size_t k = 0; k < std::size(bench::kScaleCounts); ++k) std::printf("---:|");
+  std::printf("---|\n");
+  std::fflush(stdout);
+  struct Program {
+    std::string name;
+    fs::path path;
+    std::vector<std::string> extra;
+  };
+  std::vector<Program> programs{{"wc -l", "/usr/bin/wc", {"-l"}},
+                                {"read alone (meshaxes_lis, step 360)", bin / "meshaxes_lis", {}}};
+  for (const char* order : {"lis", "sil", "lsi", "sli"})
+    programs.push_back(
+        {std::string("meshaxes_") + order, bin / ("meshaxes_" + std::string(order)), {}});
+  for (const std::string_view shape : bench::kScaleShapes) {
+    for (const Program& program : programs) {
+      if (!keep(program.name, shape)) continue;
+      std::fprintf(stderr, "bench: %s on %s\n", program.name.c_str(), std::string(shape).c_str());
+      std::string times, growth;
+      double previous = 0;
+      for (const std::uint64_t n : bench::kScaleCounts) {
+        Command command{program.path, program.extra};
+        command.arguments.push_back((options.inputs / bench::ScaleFile(shape, n)).string());
+        if (program.name.starts_with("read alone")) command.arguments.push_back("360");
+        auto t = MeasureUser(options, command);
+        if (!t) return t.failure();
+        times += " " + UserCell(t.value()) + ", " + FormatMemory(t->maxRssKib) + " |";
+        // A time below the clock's resolution gives no growth: "—" keeps the decades in place.
+        if (n != bench::kScaleCounts[0]) {
+          char text[32] = "—";
+          if (previous > 0 && t->median > 0)
+            std::snprintf(text, sizeof text, "×%.1f", t->median / previous);
+          growth += (growth.empty() ? "" : " ") + std::string(text);
+        }
+        previous = t->median;
+      }
+      std::printf("| %s | %s |%s %s |\n", program.name.c_str(), std::string(shape).c_str(),
+                  times.c_str(), growth.c_str());
+      std::fflush(stdout);
+    }
+  }
+
+  return {};
+}
+
 std::string CpuModel() {
   std::ifstream in("/proc/cpuinfo");
   std::string line;
@@ -604,8 +718,8 @@ std::string CpuModel() {
 Result<Options> ParseOptions(std::span<char*> arguments) {
   Options options;
   const Failure usage = Error(
-      "usage : bench_driver --build DIR --inputs DIR [--quick] [--runs N] [--timeout SECONDS] "
-      "[--only TEXT]");
+      "usage : bench_driver --build DIR --inputs DIR [--quick | --scale] [--runs N] "
+      "[--timeout SECONDS] [--only TEXT]");
   for (std::size_t k = 0; k < arguments.size(); ++k) {
     const std::string_view a = arguments[k];
     const auto value = [&]() -> std::optional<std::string_view> {
@@ -620,6 +734,8 @@ Result<Options> ParseOptions(std::span<char*> arguments) {
     };
     if (a == "--quick") {
       options.quick = true;
+    } else if (a == "--scale") {
+      options.scale = true;
     } else if (a == "--build" || a == "--inputs" || a == "--only") {
       const auto text = value();
       if (!text) return usage;
@@ -645,6 +761,16 @@ int main(int argc, char** argv) {
   if (!parsed) return ReportFailure(parsed.failure());
   Options options = parsed.value();
   if (options.quick) options.runs = 1;
+  if (options.scale) {
+    std::printf("Plan: scale inputs. %s, %ld cores.\n\n", CpuModel().c_str(),
+                sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "Median processor time in user mode of whole processes (output to /dev/null), and the "
+        "largest maximum resident set size over the runs; growth is each count's time over the "
+        "previous one's.\n\n");
+    if (Status s = MeasureScaling(options); !s) return ReportFailure(s.failure());
+    return 0;
+  }
   const Inputs inputs{options.quick ? bench::kQuickPlan : bench::kFullPlan, options.inputs};
   const auto start = Clock::now();
 

@@ -34,9 +34,17 @@
 //   long_line.txt
 //       one line and its line feed: runs of a million digits and a million blanks in turn, for
 //       the point reader's long pieces
+//
+// The scaling plan (bench_inputs FOLDER --scale) holds three shapes at each of kScaleCounts points,
+// for the growth of the 3D angle-search tools with the point count (ScaleFile names them):
+//   cloud_N.txt   a tilted Gaussian cloud, "%.9f<TAB>%.9f<TAB>%.9f" lines in random order: few
+//                 points on the hull
+//   sphere_N.txt  points spread evenly over a sphere, as sphere.txt: every point on the hull
+//   torus_N.txt   the bumpy torus of torus_*.txt, its vertices in mesh order
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace bench {
@@ -106,6 +114,24 @@ inline constexpr std::string_view kLabels32Many = "labels32_many.tif";
 inline constexpr std::string_view kLabels32Fewer = "labels32_fewer.tif";
 inline constexpr std::string_view kLabels8 = "labels8.tif";
 inline constexpr std::string_view kLongLine = "long_line.txt";
+
+// The scaling plan's point counts, and each of its files' name.
+inline constexpr std::uint64_t kScaleCounts[] = {10'000, 100'000, 1'000'000, 10'000'000};
+inline constexpr std::string_view kScaleShapes[] = {"cloud", "sphere", "torus"};
+// The torus grid for a count of the scaling plan: about ten rings for each side, to the count
+// exactly.
+inline constexpr TorusGrid ScaleTorus(std::uint64_t count) {
+  const std::uint32_t sides = count >= 10'000'000  ? 1000
+                              : count >= 1'000'000 ? 500
+                              : count >= 100'000   ? 100
+                                                   : 50;
+  return {static_cast<std::uint32_t>(count / sides), sides};
+}
+inline std::string ScaleFile(std::string_view shape, std::uint64_t count) {
+  int exponent = 0;
+  for (std::uint64_t c = count; c >= 10; c /= 10) ++exponent;
+  return std::string(shape) + "_1e" + std::to_string(exponent) + ".txt";
+}
 
 // Written last, holding the version and plan name; a folder whose stamp differs is made anew.
 inline constexpr std::string_view kStamp = "inputs.stamp";

@@ -1,6 +1,6 @@
 // Writes the benchmark's input files (inputs.hpp says what each holds) into a folder, unless the
 // folder already holds them for this plan and generator version.
-//   bench_inputs FOLDER [--quick]
+//   bench_inputs FOLDER [--quick | --scale]
 #include <tiffio.h>
 
 #include <algorithm>
@@ -195,17 +195,35 @@ Status WriteScan(const fs::path& path, const TorusGrid& grid, std::uint64_t seed
   return out->Finish();
 }
 
-Status WriteSphere(const fs::path& path, std::uint32_t count, std::uint64_t seed) {
+Status WriteSphere(const fs::path& path, std::uint64_t count, std::uint64_t seed) {
   auto out = OutputFile::Open(path);
   if (!out) return out.failure();
   Random random(seed);
-  for (std::uint32_t k = 0; k < count; ++k) {
+  for (std::uint64_t k = 0; k < count; ++k) {
     // Uniform z and longitude spread points evenly over the sphere's area.
     const double z = random.Uniform(-1, 1);
     const double longitude = random.Uniform(0, kTwoPi);
     const double across = std::sqrt(1 - z * z);
     std::fprintf(out->get(), "%.9f\t%.9f\t%.9f\n", 1 + 5 * across * std::cos(longitude),
                  -2 + 5 * across * std::sin(longitude), 0.5 + 5 * z);
+  }
+  return out->Finish();
+}
+
+// A Gaussian cloud in random order, with standard deviations 3, 2 and 1 along axes tilted away from
+// the coordinate axes (Box-Muller on the fixed sequence).
+Status WriteCloud(const fs::path& path, std::uint64_t count, std::uint64_t seed) {
+  auto out = OutputFile::Open(path);
+  if (!out) return out.failure();
+  Random random(seed);
+  const auto normal = [&random] {
+    const double radius = std::sqrt(-2 * std::log(1 - random.Uniform()));
+    return radius * std::cos(kTwoPi * random.Uniform());
+  };
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const double x = 3 * normal(), y = 2 * normal(), z = normal();
+    const Vec3 p = Tilt({x, y, z}, 0.5, 0.3, 0.2);
+    std::fprintf(out->get(), "%.9f\t%.9f\t%.9f\n", p.x + 1, p.y - 2, p.z + 0.5);
   }
   return out->Finish();
 }
@@ -487,16 +505,35 @@ Status WriteAll(const fs::path& folder, const InputPlan& q) {
   return s;
 }
 
+// The scaling plan, each shape with its own seed at every count.
+Status WriteScale(const fs::path& folder) {
+  Status s;
+  for (const std::uint64_t n : bench::kScaleCounts) {
+    using P = const fs::path&;
+    if (s)
+      s = Make(folder, bench::ScaleFile("cloud", n), [&](P p) { return WriteCloud(p, n, 21); });
+    if (s)
+      s = Make(folder, bench::ScaleFile("sphere", n), [&](P p) { return WriteSphere(p, n, 22); });
+    if (s) {
+      s = Make(folder, bench::ScaleFile("torus", n),
+               [&](P p) { return WriteTorusText(p, bench::ScaleTorus(n), 23); });
+    }
+  }
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view usage = "usage : bench_inputs FOLDER [--quick]";
+  const std::string_view usage = "usage : bench_inputs FOLDER [--quick | --scale]";
   if (argc < 2 || argc > 3) return ReportFailure(Error(usage));
-  if (argc == 3 && std::string_view(argv[2]) != "--quick") return ReportFailure(Error(usage));
-  const InputPlan& plan = argc == 3 ? bench::kQuickPlan : bench::kFullPlan;
+  const std::string_view option = argc == 3 ? argv[2] : "";
+  if (argc == 3 && option != "--quick" && option != "--scale") return ReportFailure(Error(usage));
+  const bool scale = option == "--scale";
+  const InputPlan& plan = option == "--quick" ? bench::kQuickPlan : bench::kFullPlan;
   const fs::path folder = argv[1];
-  const std::string stamp =
-      "generator " + std::string(bench::kGeneratorVersion) + ", plan " + std::string(plan.name);
+  const std::string stamp = "generator " + std::string(bench::kGeneratorVersion) + ", plan " +
+                            (scale ? std::string("scale") : std::string(plan.name));
 
   {
     std::ifstream in(folder / bench::kStamp);
@@ -507,7 +544,8 @@ int main(int argc, char** argv) {
   fs::create_directories(folder, error);
   if (error) return ReportFailure(Error("cannot create " + folder.string() + "."));
   fs::remove(folder / bench::kStamp, error);
-  if (Status written = WriteAll(folder, plan); !written) return ReportFailure(written.failure());
+  if (Status written = scale ? WriteScale(folder) : WriteAll(folder, plan); !written)
+    return ReportFailure(written.failure());
   std::ofstream out(folder / bench::kStamp);
   out << stamp << '\n';
   if (!out.flush())

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -195,45 +197,58 @@ TEST(RectangleSearchMatchesLiteral, OnEveryPointSetAndStep) {
       }
 }
 
+// The finder of a set: with the levels of cells it chooses for the count of points (levels 0), or
+// with the levels given, which the tests run up to the deepest on small sets.
+std::optional<projection::ExtremeFinder> FinderOf(const PointList& points, std::size_t levels) {
+  const std::array<std::span<const double>, 3> coords{std::span<const double>(points.x),
+                                                      std::span<const double>(points.y),
+                                                      std::span<const double>(points.z)};
+  if (levels == 0) return projection::ExtremeFinder::Make(coords);
+  return projection::ExtremeFinder::Make(coords, levels);
+}
+
+constexpr std::size_t kLevelCounts[] = {0, 8, 10};
+
 // The finder alone, direction by direction, against the one-pass loop: arbitrary directions (not
 // only those of the searches), jumping around or moving in small steps.
 TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
-  std::mt19937_64 random(7);
-  std::normal_distribution<double> normal;
-  for (const PointSet& set : PointSets(3)) {
-    auto finder = projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
-                                                   std::span<const double>(set.points.y),
-                                                   std::span<const double>(set.points.z)});
-    if (!finder) continue;
-    const auto [zeroLeast, zeroGreatest] = finder->Along({0.0, -0.0, 0.0});
-    const Extremes zero = literal::ProjectPoints(set.points, 0.0, -0.0, 0.0);
-    EXPECT_EQ(B(zeroLeast), B(zero.min)) << set.name;
-    EXPECT_EQ(B(zeroGreatest), B(zero.max)) << set.name;
-    std::array<double, 3> d{1, 0, 0};
-    for (int k = 0; k < 400; ++k) {
-      if (k % 50 == 0) {
-        d = {normal(random), normal(random), normal(random)};
-      } else {
-        for (double& c : d) c += 0.01 * normal(random);
+  for (const std::size_t levels : kLevelCounts) {
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> normal;
+    for (const PointSet& set : PointSets(3)) {
+      auto finder = FinderOf(set.points, levels);
+      if (!finder) continue;
+      const std::string name = set.name + " levels " + std::to_string(levels);
+      const auto [zeroLeast, zeroGreatest] = finder->Along({0.0, -0.0, 0.0});
+      const Extremes zero = literal::ProjectPoints(set.points, 0.0, -0.0, 0.0);
+      EXPECT_EQ(B(zeroLeast), B(zero.min)) << name;
+      EXPECT_EQ(B(zeroGreatest), B(zero.max)) << name;
+      std::array<double, 3> d{1, 0, 0};
+      for (int k = 0; k < 400; ++k) {
+        if (k % 50 == 0) {
+          d = {normal(random), normal(random), normal(random)};
+        } else {
+          for (double& c : d) c += 0.01 * normal(random);
+        }
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const std::array<double, 3> unit{d[0] / length, d[1] / length, d[2] / length};
+        const auto [least, greatest] = finder->Along(unit);
+        const Extremes e = literal::ProjectPoints(set.points, unit[0], unit[1], unit[2]);
+        ASSERT_EQ(B(least), B(e.min)) << name << " direction " << k;
+        ASSERT_EQ(B(greatest), B(e.max)) << name << " direction " << k;
       }
-      const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-      const std::array<double, 3> unit{d[0] / length, d[1] / length, d[2] / length};
-      const auto [least, greatest] = finder->Along(unit);
-      const Extremes e = literal::ProjectPoints(set.points, unit[0], unit[1], unit[2]);
-      ASSERT_EQ(B(least), B(e.min)) << set.name << " direction " << k;
-      ASSERT_EQ(B(greatest), B(e.max)) << set.name << " direction " << k;
     }
   }
 }
 
-// Directions on the edges between cells, down to the finest, and on the cube's diagonals, where
-// the cell a direction falls in is decided by rounding: the lists of both sides must hold the
-// extremes. The grid sets tie along exactly these directions.
+// Directions on the edges between cells, down to the finest of every level count, and on the
+// cube's diagonals, where the cell a direction falls in is decided by rounding: the lists of both
+// sides must hold the extremes. The grid sets tie along exactly these directions.
 TEST(ExtremeFinder, GivesTheOnePassExtremesOnCellEdges) {
   std::vector<std::array<double, 3>> directions;
   for (int axis = 0; axis < 3; ++axis)
     for (double sign : {1.0, -1.0})
-      for (double denominator : {4.0, 64.0, 128.0})
+      for (double denominator : {4.0, 64.0, 128.0, 512.0, 1024.0})
         for (double i :
              {0.0, 1.0, denominator / 2 - 1, denominator / 2, denominator - 1, denominator})
           for (double j : {0.0, 1.0, denominator / 2, denominator}) {
@@ -244,20 +259,19 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesOnCellEdges) {
             const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
             directions.push_back({d[0] / length, d[1] / length, d[2] / length});
           }
-  for (const PointSet& set : PointSets(3)) {
-    auto finder = projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
-                                                   std::span<const double>(set.points.y),
-                                                   std::span<const double>(set.points.z)});
-    if (!finder) continue;
-    for (const auto& d : directions) {
-      const auto [least, greatest] = finder->Along(d);
-      const Extremes e = literal::ProjectPoints(set.points, d[0], d[1], d[2]);
-      ASSERT_EQ(B(least), B(e.min))
-          << set.name << " direction " << d[0] << " " << d[1] << " " << d[2];
-      ASSERT_EQ(B(greatest), B(e.max))
-          << set.name << " direction " << d[0] << " " << d[1] << " " << d[2];
+  for (const std::size_t levels : kLevelCounts)
+    for (const PointSet& set : PointSets(3)) {
+      auto finder = FinderOf(set.points, levels);
+      if (!finder) continue;
+      for (const auto& d : directions) {
+        const auto [least, greatest] = finder->Along(d);
+        const Extremes e = literal::ProjectPoints(set.points, d[0], d[1], d[2]);
+        ASSERT_EQ(B(least), B(e.min)) << set.name << " levels " << levels << " direction " << d[0]
+                                      << " " << d[1] << " " << d[2];
+        ASSERT_EQ(B(greatest), B(e.max)) << set.name << " levels " << levels << " direction "
+                                         << d[0] << " " << d[1] << " " << d[2];
+      }
     }
-  }
 }
 
 // The tests above cover the splits by blocks only if the sets that follow their shape use them.
@@ -289,16 +303,17 @@ TEST(ExtremeFinder, RefusesCoordinatesItCannotBound) {
   }
 }
 
-// The pruning must actually work, or the searches would stay at full cost.
+// The pruning must actually work, or the searches would stay at full cost; deeper levels only
+// shorten the lists.
 TEST(ExtremeFinder, LooksAtFewPointsOfASmoothShape) {
   for (const PointSet& set : PointSets(3)) {
     if (set.name != "Sphere" && set.name != "FilledBall") continue;
-    auto finder = projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
-                                                   std::span<const double>(set.points.y),
-                                                   std::span<const double>(set.points.z)});
-    ASSERT_TRUE(finder);
-    for (const auto& d : {std::array<double, 3>{1, 0, 0}, {0.6, -0.8, 0}, {0.48, 0.6, -0.64}})
-      EXPECT_LT(finder->Considered(d) * 10, set.points.size()) << set.name;
+    for (const std::size_t levels : kLevelCounts) {
+      auto finder = FinderOf(set.points, levels);
+      ASSERT_TRUE(finder);
+      for (const auto& d : {std::array<double, 3>{1, 0, 0}, {0.6, -0.8, 0}, {0.48, 0.6, -0.64}})
+        EXPECT_LT(finder->Considered(d) * 10, set.points.size()) << set.name << " " << levels;
+    }
   }
   for (const PointSet& set : PointSets(2)) {
     if (set.name != "FilledBall") continue;

@@ -80,7 +80,8 @@ Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order, F
   std::optional<Finder> finder;
   if (use == FinderUse::kAlways || worthIt)
     finder = Finder::Make({std::span<const double>(points.x), std::span<const double>(points.y),
-                           std::span<const double>(points.z)});
+                           std::span<const double>(points.z)},
+                          Finder::LevelsFor(directions, points.size()));
   if (finder) {
     return SearchBoxWith(step, order, [&](double dx, double dy, double dz) {
       const auto [least, greatest] = finder->Along({dx, dy, dz});

@@ -3,7 +3,7 @@
 // The sub-lists. Directions are sorted into the cells of a cube around the origin: the face is the
 // axis and sign of the direction's largest component, the cell the square that the other two
 // components, divided by that one, fall in. Level l has 2^l × 2^l cells on each face, each the
-// union of four cells of level l + 1; level kLevels − 1 is the finest. A direction d of a cell is
+// union of four cells of level l + 1; level levels_ − 1 is the finest. A direction d of a cell is
 // |d_a|·(σ, u, v) in the face's axes, (u, v) in the cell's square. Take Q, any point of the set
 // (the farthest along the square's centre makes the lists shortest; the splits by blocks below
 // take a rough one). Another point P can beat Q along some d of the cell only if (P − Q)·(σ, u, v)
@@ -17,8 +17,10 @@
 //
 // The lists below the two faces of an axis are made all at once, the first time a direction falls
 // on either, and only the finest are kept. The tests run on two cells at a time, a lane of a pair
-// of doubles each. On a smooth convex set of n points a finest list holds about n/4000 points
-// and each point is in about 7 of them; on flat stretches of a set a list can be long.
+// of doubles each. On a smooth convex set of n points a finest list holds about n/4000 points at 7
+// levels, a quarter of that at each further level, and each point is in about 7 of them; on flat
+// stretches of a set a list can be long. Each level's lists hold about 5 times the points of such
+// a set: a level costs a pass over them all.
 //
 // Blocks. Where the input order follows the shape (the vertices of a mesh), the coarse cells are
 // split by blocks of consecutive points instead: a cell keeps the blocks whose box holds a point
@@ -26,6 +28,8 @@
 // kept. Every rounded operation of the test is monotone in each operand, so evaluated at the ends
 // of a box's sides it bounds the test of every point in the box, rounding included: a block left
 // out holds no point that would have passed. The lists keep input order, blocks being in it.
+// Points in random order are sorted by direction first (SortByDirection), and the lists keep that
+// order.
 #include "extreme_finder.hpp"
 
 #include <algorithm>
@@ -47,8 +51,21 @@ using projection_bounds::kUnit;
 using projection_bounds::LargestMagnitude;
 using Vector = ExtremeFinder::Vector;
 
-constexpr std::size_t kLevels = 7;  // the finest has 64 × 64 cells per face
-constexpr std::size_t kFinestSide = std::size_t{1} << (kLevels - 1);
+// The finest level follows the number of directions asked for (LevelsFor): from 64 × 64 cells per
+// face up to 512 × 512.
+constexpr std::size_t kLeastLevels = 7, kMostLevels = 10;
+// A list shorter than kShortList that barely shrinks, or one of kTinyList points or fewer, is not
+// split further: the finest cells below share it. Long lists are split however little they shrink:
+// on a Gaussian cloud of 1e7 points the lists of a few thousand points that stopped shrinking by a
+// tenth at some level were shared down to the finest cells, and a direction looked at 25,000
+// points instead of 3.5. Tiny lists cost a scan of a few points but keep the lists of a small set
+// with many levels (the tests) within the memory set aside for them.
+constexpr std::size_t kShortList = 64, kTinyList = 8;
+// Tops looks at about this many points of a longer list, evenly spread over it. Any point of the
+// list serves as Q; one near the top keeps the lists nearly as short, and the pass for Q costs a
+// fraction of the split (sphere of 1e7 points, all three axes at 7 levels, in process: 3.1 s
+// instead of 4.2 s with every point looked at; 3.4 s with 256 points, 3.2 s with 4096).
+constexpr std::size_t kSampled = 1024;
 constexpr std::size_t kBlock = 16;
 // Cells of lower levels hold blocks, where blocks are used; from this level on, points.
 constexpr std::size_t kBlockLevels = 4;
@@ -167,7 +184,7 @@ struct BlockPoints {
 
 class ExtremeFinder::Engine {
  public:
-  Engine(const std::array<std::span<const double>, 3>& coords, double largest);
+  Engine(const std::array<std::span<const double>, 3>& coords, double largest, std::size_t levels);
   std::pair<double, double> Along(const Vector& d);
   bool UsesBlocks() const { return boxes_ != nullptr; }
   std::size_t Considered(const Vector& d);
@@ -176,9 +193,10 @@ class ExtremeFinder::Engine {
   // Making the lists, in the constructor.
   double MakeBoxes();
   void KeepBlocksIfSmall(double size);
+  void SortByDirection();
 
   // Answering a direction: the finest cells of d and −d, their lists made on first use.
-  static Cell CellOf(const Vector& d);
+  Cell CellOf(const Vector& d) const;
   Stretch Finest(const Cell& cell);
   void SplitAxis(std::size_t axis);
   static CellTerms TermsOf(const Cell& cell);
@@ -199,7 +217,8 @@ class ExtremeFinder::Engine {
   inline double Scan(const Vector& d, Stretch stretch) const;
 
   // Accessors, and the arithmetic of a cell's centre.
-  const double* Axis(std::size_t a) const { return (a == 0 ? x_ : a == 1 ? y_ : z_).data(); }
+  // Coordinate a of point k is Axis(a)[k * stride_].
+  const double* Axis(std::size_t a) const { return axis_[a]; }
   // The least and the greatest coordinate along an axis of each block.
   const double* Low(std::size_t axis) const { return boxes_.get() + 2 * axis * blocks_; }
   const double* High(std::size_t axis) const { return boxes_.get() + (2 * axis + 1) * blocks_; }
@@ -212,7 +231,17 @@ class ExtremeFinder::Engine {
             axis == 2 ? std::size_t{1} : std::size_t{2}};
   }
 
-  std::span<const double> x_, y_, z_;
+  // The points the lists index: the input's, or their copy sorted by direction, whose x, y and z
+  // lie side by side, one cache line for the three where a list is sparse (the lists of the
+  // 1e7-point sphere, in process: 3.0 s against 3.15 to 3.6 s with three arrays).
+  std::size_t n_;
+  std::array<const double*, 3> axis_;
+  std::size_t stride_ = 1;
+  std::array<std::span<const double>, 3> input_;
+  std::unique_ptr<double[]> sorted_;             // the copy; none when unsorted
+  std::unique_ptr<std::uint32_t[]> inputIndex_;  // each sorted point's index in the input
+  std::size_t levels_ = kLeastLevels;            // level levels_ − 1 is the finest
+  std::size_t finestSide_ = 0;                   // the finest level's cells along a side of a face
   double slack_ = 0;
   List finest_;  // the finest cells' points, cell after cell
   std::vector<Stretch> stretch_;
@@ -222,20 +251,43 @@ class ExtremeFinder::Engine {
   std::unique_ptr<double[]> boxes_;  // none when blocks are not used
   std::array<List, 2> faceBlocks_;   // the two faces of the axis being split, by blocks
   std::array<std::array<List, 4>, kBlockLevels> blockScratch_;  // the quarters by blocks, by level
-  std::array<List, 2> faceLists_;                     // the two faces of the axis being split
-  std::array<std::array<List, 4>, kLevels> scratch_;  // the quarters being split, by level
+  std::array<List, 2> faceLists_;                         // the two faces of the axis being split
+  std::array<std::array<List, 4>, kMostLevels> scratch_;  // the quarters being split, by level
 };
 
 std::optional<ExtremeFinder> ExtremeFinder::Make(
     const std::array<std::span<const double>, 3>& coords) {
+  return Make(coords, kLeastLevels);
+}
+
+// A level more costs a split of every list, in proportion to the points (about 0.6 s at 1e7 points
+// on a sphere), and quarters the finest lists that every direction scans. On spheres of 1e5 and 1e6
+// points (meshaxes_lis, processor time) the least time came with 7 levels at a step of 1 degree,
+// 8 at 0.5 and 9 at 0.25 (1e6 points: 0.42, 0.45 and 0.58 s, against 0.42, 0.57 and 1.17 s with 7
+// levels at every step): about 16 directions for each finest cell of a face. Where the points
+// are far more than the caches hold, each point that a direction scans costs a trip to memory,
+// and a level more pays (in process, making the lists and sweeping 64,800 directions at 10M
+// points: 1.18 s instead of 1.33 s on the torus, 3.99 s instead of 4.32 s on the sphere; at 1M
+// points it cost 0.03 s more on the sphere).
+std::size_t ExtremeFinder::LevelsFor(double directions, std::size_t points) {
+  std::size_t levels = kLeastLevels;
+  while (levels < kMostLevels && 16 * double(std::uint64_t{1} << (2 * (levels - 1))) < directions)
+    ++levels;
+  constexpr std::size_t kBeyondCaches = std::size_t{1} << 21;
+  return points >= kBeyondCaches ? std::min(levels + 1, kMostLevels) : levels;
+}
+
+std::optional<ExtremeFinder> ExtremeFinder::Make(
+    const std::array<std::span<const double>, 3>& coords, std::size_t levels) {
+  levels = std::clamp(levels, kLeastLevels, kMostLevels);
   const std::size_t n = coords[0].size();
   if (n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   const std::optional<double> largest = LargestMagnitude({coords[0], coords[1], coords[2]});
   if (!largest) return std::nullopt;
-  // The lists reserve about 170 bytes a point, most of it never touched; without them the one-pass
-  // loop still works.
+  // The lists reserve about 200 to 250 bytes a point, most of it never touched; without them the
+  // one-pass loop still works.
   try {
-    return ExtremeFinder(std::make_unique<Engine>(coords, *largest));
+    return ExtremeFinder(std::make_unique<Engine>(coords, *largest, levels));
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
@@ -253,9 +305,12 @@ ExtremeFinder::~ExtremeFinder() = default;
 // callers as it did when they were written inside the class, and the cell tests and splits keep
 // their terms in registers across steps (meshaxes_lis on the bench's 200k-point torus: 45 ms,
 // against 51 ms with out-of-line steps).
-ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coords, double largest)
-    : x_(coords[0]), y_(coords[1]), z_(coords[2]) {
-  const std::size_t n = x_.size();
+ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coords, double largest,
+                              std::size_t levels)
+    : n_(coords[0].size()),
+      axis_{coords[0].data(), coords[1].data(), coords[2].data()},
+      input_(coords) {
+  const std::size_t n = n_;
   const double size = MakeBoxes();
   // Rounding in the cell tests (differences of coordinates, at most the size of the set, times
   // square bounds near 1, summed) stays far below 1e-9 of the size of the set; the rounding of two
@@ -266,19 +321,22 @@ ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coor
   // each point lies in the lists of about 7 finest cells.
   for (List& face : faceLists_) face.Make(n);
   KeepBlocksIfSmall(size);
+  if (!UsesBlocks()) SortByDirection();
   for (auto& quarters : scratch_)
     for (List& quarter : quarters) quarter.Make(n);
   // Stretches index finest_ with 32 bits.
   budget_ = std::min<std::size_t>(12 * n + 65536, std::numeric_limits<std::uint32_t>::max());
   finest_.Make(budget_);
-  stretch_.resize(6 * kFinestSide * kFinestSide);
+  levels_ = levels;
+  finestSide_ = std::size_t{1} << (levels - 1);
+  stretch_.resize(6 * finestSide_ * finestSide_);
 }
 
 // Blocks of kBlock points consecutive in input order (the last may hold fewer) and their boxes,
 // computed before anything else as they give the extent of the whole set too: answers the size of
 // the set, its greatest extent along an axis.
 inline double ExtremeFinder::Engine::MakeBoxes() {
-  const std::size_t n = x_.size();
+  const std::size_t n = n_;
   blocks_ = (n + kBlock - 1) / kBlock;
   boxes_.reset(new double[6 * blocks_]);
   double size = 0;
@@ -318,6 +376,63 @@ inline void ExtremeFinder::Engine::KeepBlocksIfSmall(double size) {
     for (List& quarter : quarters) quarter.Make(blocks_);
 }
 
+// Points in random order scatter every cell's list over the whole set, and each split then reads
+// a cache line of each coordinate array for every point of its list: on the sphere of 1e7 points
+// the splits read gigabytes. Sorted by their direction from the centre of the set, by face and
+// then by cell along a Z-order curve (Morton order) of 32 × 32 cells per face, the points that a
+// cell keeps lie close together in memory at every level. A counting sort, stable, so that points
+// of one cell keep input order. The extremes do not depend on the order of the points but for the
+// sign of a zero, which Scan settles by input order. Measured in process, making the lists of all
+// three axes at 10 levels: 6.1 s instead of 19.6 s on the sphere of 1e7 points, 0.57 s instead of
+// 1.07 s on that of 1e6; the sort itself costs about 0.5 s at 1e7 points (Gaussian cloud: 1.2 s
+// instead of 0.65 s). Cells of 16 × 16 per face sort fastest for the splits that follow.
+inline void ExtremeFinder::Engine::SortByDirection() {
+  const std::size_t n = n_;
+  constexpr std::size_t kSide = 16, kCells = 6 * kSide * kSide;
+  Vector center{};
+  for (std::size_t a = 0; a < 3; ++a) {
+    const auto [low, high] = std::minmax_element(input_[a].begin(), input_[a].end());
+    center[a] = *low + (*high - *low) / 2;
+  }
+  // The cell of each point, along a Z-order curve: the bits of i and j in turn.
+  std::unique_ptr<std::uint16_t[]> cell(new std::uint16_t[n]);
+  std::vector<std::uint32_t> start(kCells + 1, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const Vector v{input_[0][k] - center[0], input_[1][k] - center[1], input_[2][k] - center[2]};
+    std::size_t axis = 0;
+    for (std::size_t a = 1; a < 3; ++a)
+      if (std::fabs(v[a]) > std::fabs(v[axis])) axis = a;
+    const double along = std::fabs(v[axis]);
+    std::size_t key = 0;
+    if (along > 0) {
+      const double scale = 0.5 * double(kSide) / along;
+      const auto [b, c] = Others(axis);
+      const auto index = [&](double component) {
+        return static_cast<std::size_t>(
+            std::clamp((component + along) * scale, 0.0, double(kSide - 1)));
+      };
+      const std::size_t i = index(v[b]), j = index(v[c]);
+      std::size_t morton = 0;
+      for (std::size_t bit = 0; bit < 5; ++bit)
+        morton |= ((i >> bit & 1) << (2 * bit + 1)) | ((j >> bit & 1) << (2 * bit));
+      key = (2 * axis + (v[axis] < 0 ? 1 : 0)) * kSide * kSide + morton;
+    }
+    cell[k] = static_cast<std::uint16_t>(key);
+    ++start[key + 1];
+  }
+  for (std::size_t c = 0; c < kCells; ++c) start[c + 1] += start[c];
+  sorted_.reset(new double[3 * n]);
+  inputIndex_.reset(new std::uint32_t[n]);
+  double* const sorted = sorted_.get();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t at = start[cell[k]]++;
+    for (std::size_t a = 0; a < 3; ++a) sorted[3 * at + a] = input_[a][k];
+    inputIndex_[at] = static_cast<std::uint32_t>(k);
+  }
+  axis_ = {sorted, sorted + 1, sorted + 2};
+  stride_ = 3;
+}
+
 inline std::pair<double, double> ExtremeFinder::Engine::Along(const Vector& d) {
   if (d[0] == 0 && d[1] == 0 && d[2] == 0) {  // in no cell; the searches never ask for it
     const Stretch all{};
@@ -331,22 +446,21 @@ inline std::pair<double, double> ExtremeFinder::Engine::Along(const Vector& d) {
 std::size_t ExtremeFinder::Engine::Considered(const Vector& d) {
   const Stretch low = Finest(CellOf({-d[0], -d[1], -d[2]}));
   const Stretch high = Finest(CellOf(d));
-  return (low.all() ? x_.size() : low.end - low.begin) +
-         (high.all() ? x_.size() : high.end - high.begin);
+  return (low.all() ? n_ : low.end - low.begin) + (high.all() ? n_ : high.end - high.begin);
 }
 
-inline Cell ExtremeFinder::Engine::CellOf(const Vector& d) {
+inline Cell ExtremeFinder::Engine::CellOf(const Vector& d) const {
   std::size_t axis = 0;
   for (std::size_t a = 1; a < 3; ++a)
     if (std::fabs(d[a]) > std::fabs(d[axis])) axis = a;
   const double along = std::fabs(d[axis]);
-  constexpr double side = double(kFinestSide);
+  const double side = double(finestSide_);
   const auto index = [&](double component) {
     const double at = (component / along + 1) * 0.5 * side;
     return static_cast<std::size_t>(std::clamp(at, 0.0, side - 1));
   };
   const auto [b, c] = Others(axis);
-  return {kLevels - 1, 2 * axis + (d[axis] < 0 ? 1 : 0), index(d[b]), index(d[c])};
+  return {levels_ - 1, 2 * axis + (d[axis] < 0 ? 1 : 0), index(d[b]), index(d[c])};
 }
 
 inline Stretch ExtremeFinder::Engine::Finest(const Cell& cell) {
@@ -354,7 +468,7 @@ inline Stretch ExtremeFinder::Engine::Finest(const Cell& cell) {
     SplitAxis(axis);
     axisBuilt_[axis] = true;
   }
-  return stretch_[(cell.face * kFinestSide + cell.i) * kFinestSide + cell.j];
+  return stretch_[(cell.face * finestSide_ + cell.i) * finestSide_ + cell.j];
 }
 
 // Makes the lists below the two faces of an axis, which are filtered together in one pass over all
@@ -364,10 +478,11 @@ inline void ExtremeFinder::Engine::SplitAxis(std::size_t axis) {
   const Cell faces[2] = {{0, 2 * axis, 0, 0}, {0, 2 * axis + 1, 0, 0}};
   const std::array<CellTerms, 2> terms{TermsOf(faces[0]), TermsOf(faces[1])};
   const double* pa = Axis(axis);
+  const std::size_t s = stride_;
   std::array<std::uint32_t, 2> q{0, 0};
-  for (std::uint32_t k = 1; k < x_.size(); ++k) {
-    if (pa[k] > pa[q[0]]) q[0] = k;
-    if (pa[k] < pa[q[1]]) q[1] = k;
+  for (std::uint32_t k = 1; k < n_; ++k) {
+    if (pa[k * s] > pa[q[0] * s]) q[0] = k;
+    if (pa[k * s] < pa[q[1] * s]) q[1] = k;
   }
   const Reach reach = ReachOf(terms, q);
   const std::size_t b = terms[0].b, c = terms[0].c;
@@ -385,9 +500,9 @@ inline void ExtremeFinder::Engine::SplitAxis(std::size_t axis) {
   const double* pb = Axis(b);
   const double* pc = Axis(c);
   std::array<List, 2>& kept = faceLists_;
-  for (std::uint32_t k = 0; k < x_.size(); ++k)
-    Append(k, reach.Passes(pa[k], pb[k], pc[k]), kept[0].index.get(), kept[1].index.get(),
-           kept[0].count, kept[1].count);
+  for (std::uint32_t k = 0; k < n_; ++k)
+    Append(k, reach.Passes(pa[k * s], pb[k * s], pc[k * s]), kept[0].index.get(),
+           kept[1].index.get(), kept[0].count, kept[1].count);
   for (std::size_t f = 0; f < 2; ++f) Descend(faces[f], ListPoints{kept[f]});
   kept[0].count = kept[1].count = 0;
 }
@@ -424,8 +539,9 @@ inline Reach ExtremeFinder::Engine::ReachOf(const std::array<CellTerms, 2>& t,
   const double* pc = Axis(t[0].c);
   const double limit = -2 * slack_;
   Reach r;
-  r.qa = Pair{pa[q[0]], pa[q[1]]}, r.qb = Pair{pb[q[0]], pb[q[1]]};
-  r.qc = Pair{pc[q[0]], pc[q[1]]}, r.sign = Pair{t[0].sign, t[1].sign};
+  const std::size_t s = stride_;
+  r.qa = Pair{pa[q[0] * s], pa[q[1] * s]}, r.qb = Pair{pb[q[0] * s], pb[q[1] * s]};
+  r.qc = Pair{pc[q[0] * s], pc[q[1] * s]}, r.sign = Pair{t[0].sign, t[1].sign};
   r.u0 = Pair{t[0].u0, t[1].u0}, r.u1 = Pair{t[0].u1, t[1].u1};
   r.v0 = Pair{t[0].v0, t[1].v0}, r.v1 = Pair{t[0].v1, t[1].v1};
   r.limit = Pair{limit, limit};
@@ -445,7 +561,7 @@ inline void ExtremeFinder::Engine::Append(std::uint32_t k, PairMask passed, std:
 // Splits `cell` by blocks down to level kBlockLevels, then by points.
 inline void ExtremeFinder::Engine::DescendBlocks(const Cell& cell, const List& blocks) {
   if (cell.level + 1 >= kBlockLevels) {
-    Descend(cell, BlockPoints{blocks, x_.size()});
+    Descend(cell, BlockPoints{blocks, n_});
     return;
   }
   std::array<List, 4>& quarters = blockScratch_[cell.level + 1];
@@ -530,21 +646,23 @@ inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::RoughTops(const Quart
   for (std::size_t q = 0; q < 4; ++q) {
     const double e0 = ea[q / 2][q % 2], e1 = eb[q / 2][q % 2], e2 = ec[q / 2][q % 2];
     const auto begin = static_cast<std::size_t>(block[q / 2][q % 2]) * kBlock;
-    const std::size_t end = std::min(begin + kBlock, x_.size());
+    const std::size_t end = std::min(begin + kBlock, n_);
     std::size_t top = begin;
-    double best = pa[top] * e0 + pb[top] * e1 + pc[top] * e2;
+    const std::size_t s = stride_;
+    double best = pa[top * s] * e0 + pb[top * s] * e1 + pc[top * s] * e2;
     for (std::size_t k = begin + 1; k < end; ++k)
-      if (const double along = pa[k] * e0 + pb[k] * e1 + pc[k] * e2; along > best)
+      if (const double along = pa[k * s] * e0 + pb[k * s] * e1 + pc[k * s] * e2; along > best)
         best = along, top = k;
     tops[q] = static_cast<std::uint32_t>(top);
   }
   return tops;
 }
 
-// Fills the finest lists below `cell` from its list. Where a list stops shrinking (flat stretches
-// of the set: a face of a box is greatest along all directions near its normal), it is not split
-// further: the finest cells below share it. Where the memory set aside for the lists runs out, the
-// finest cells scan all points, which costs no more than the one-pass loop.
+// Fills the finest lists below `cell` from its list. Where a short list stops shrinking (flat
+// stretches of the set: a face of a box is greatest along all directions near its normal), or a
+// list is tiny, it is not split further: the finest cells below share it (kShortList). Where the
+// memory set aside for the lists runs out, the finest cells scan all points, which costs no more
+// than the one-pass loop.
 template <class Points>
 inline void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list) {
   std::array<List, 4>& quarters = scratch_[cell.level + 1];
@@ -552,8 +670,10 @@ inline void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list)
   for (std::size_t c = 0; c < 4; ++c) {
     const Cell below = Quarter(cell, c);
     const List& kept = quarters[c];
-    const bool flat = below.level >= 2 && kept.size() * 10 > list.size() * 9;
-    if (below.level < kLevels - 1 && !flat) {
+    const bool flat =
+        below.level >= 2 && (kept.size() <= kTinyList ||
+                             (kept.size() < kShortList && kept.size() * 10 > list.size() * 9));
+    if (below.level < levels_ - 1 && !flat) {
       Descend(below, ListPoints{kept});
       continue;
     }
@@ -565,10 +685,10 @@ inline void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list)
                 finest_.index.get() + finest_.size());
       finest_.count += kept.size();
     }
-    const std::size_t shift = kLevels - 1 - below.level;
+    const std::size_t shift = levels_ - 1 - below.level;
     for (std::size_t i = below.i << shift; i < (below.i + 1) << shift; ++i)
       for (std::size_t j = below.j << shift; j < (below.j + 1) << shift; ++j)
-        stretch_[(below.face * kFinestSide + i) * kFinestSide + j] = stretch;
+        stretch_[(below.face * finestSide_ + i) * finestSide_ + j] = stretch;
   }
 }
 
@@ -589,18 +709,20 @@ inline void ExtremeFinder::Engine::KeepQuarters(const Cell& cell, const Points& 
   const double* pa = Axis(quarters.a);
   const double* pb = Axis(quarters.b);
   const double* pc = Axis(quarters.c);
+  const std::size_t s = stride_;
   std::array<std::uint32_t*, 4> out;
   std::array<std::size_t, 4> count{};
   for (std::size_t k = 0; k < 4; ++k) out[k] = to[k].index.get();
   from.ForEach([&](std::uint32_t k) {
-    const double a = pa[k], b = pb[k], c = pc[k];
+    const double a = pa[k * s], b = pb[k * s], c = pc[k * s];
     Append(k, reach[0].Passes(a, b, c), out[0], out[1], count[0], count[1]);
     Append(k, reach[1].Passes(a, b, c), out[2], out[3], count[2], count[3]);
   });
   for (std::size_t k = 0; k < 4; ++k) to[k].count = count[k];
 }
 
-// Each quarter's Q: the first point of `from` farthest along its centre.
+// Each quarter's Q: the first point farthest along its centre among those of `from` that are looked
+// at (kSampled).
 inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& quarters,
                                                                 const ListPoints& from) const {
   const double* pa = Axis(quarters.a);
@@ -609,14 +731,17 @@ inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& 
   const std::array<Pair, 2>& ea = quarters.ea;
   const std::array<Pair, 2>& eb = quarters.eb;
   const std::array<Pair, 2>& ec = quarters.ec;
+  const std::size_t s = stride_;
   const std::uint32_t first = from.First();
   std::array<Pair, 2> best, top;
   for (std::size_t h = 0; h < 2; ++h) {
-    best[h] = pa[first] * ea[h] + pb[first] * eb[h] + pc[first] * ec[h];
+    best[h] = pa[first * s] * ea[h] + pb[first * s] * eb[h] + pc[first * s] * ec[h];
     top[h] = Pair{double(first), double(first)};  // indices are exact in doubles
   }
-  from.ForEach([&](std::uint32_t k) {
-    const double a = pa[k], b = pb[k], c = pc[k];
+  const std::size_t stride = from.size() / kSampled + 1;
+  for (std::size_t i = 0; i < from.size(); i += stride) {
+    const std::uint32_t k = from.list.index[i];
+    const double a = pa[k * s], b = pb[k * s], c = pc[k * s];
     const Pair here{double(k), double(k)};
     for (std::size_t h = 0; h < 2; ++h) {
       const Pair along = a * ea[h] + b * eb[h] + c * ec[h];
@@ -624,32 +749,45 @@ inline std::array<std::uint32_t, 4> ExtremeFinder::Engine::Tops(const Quarters& 
       best[h] = higher ? along : best[h];
       top[h] = higher ? here : top[h];
     }
-  });
+  }
   std::array<std::uint32_t, 4> tops;
   for (std::size_t q = 0; q < 4; ++q) tops[q] = static_cast<std::uint32_t>(top[q / 2][q % 2]);
   return tops;
 }
 
 // The one-pass loop over a list, which holds every point that can hold the extreme (Q at least), in
-// input order.
+// the order of the points the lists index. Equal projections are the same bits but for the sign
+// of a zero, so when that order is not the input's, a zero takes its sign from the first point in
+// input order that projects to zero, as in the one-pass loop, where it is the first to reach the
+// extreme and no later zero replaces it.
 template <bool Greatest>
 inline double ExtremeFinder::Engine::Scan(const Vector& d, Stretch stretch) const {
   const double dx = d[0], dy = d[1], dz = d[2];
   if (stretch.all()) {
-    double best = x_[0] * dx + y_[0] * dy + z_[0] * dz;
-    for (std::size_t k = 1; k < x_.size(); ++k) {
-      const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+    const double *px = input_[0].data(), *py = input_[1].data(), *pz = input_[2].data();
+    double best = px[0] * dx + py[0] * dy + pz[0] * dz;
+    for (std::size_t k = 1; k < n_; ++k) {
+      const double p = px[k] * dx + py[k] * dy + pz[k] * dz;
       if (Greatest ? p > best : p < best) best = p;
     }
     return best;
   }
+  const double *px = Axis(0), *py = Axis(1), *pz = Axis(2);
+  const std::size_t s = stride_;
   const std::uint32_t* index = finest_.index.get();
   std::uint32_t k = index[stretch.begin];
-  double best = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+  double best = px[k * s] * dx + py[k * s] * dy + pz[k * s] * dz;
   for (std::size_t i = stretch.begin + 1; i < stretch.end; ++i) {
     k = index[i];
-    const double p = x_[k] * dx + y_[k] * dy + z_[k] * dz;
+    const double p = px[k * s] * dx + py[k * s] * dy + pz[k * s] * dz;
     if (Greatest ? p > best : p < best) best = p;
+  }
+  if (best != 0 || !inputIndex_) return best;
+  std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
+  for (std::size_t i = stretch.begin; i < stretch.end; ++i) {
+    k = index[i];
+    const double p = px[k * s] * dx + py[k * s] * dy + pz[k * s] * dz;
+    if (p == 0 && inputIndex_[k] < first) first = inputIndex_[k], best = p;
   }
   return best;
 }

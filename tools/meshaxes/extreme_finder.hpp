@@ -6,14 +6,17 @@
 // arithmetic, and keeps the least and the greatest with strict comparisons, so among equal values
 // the first point in input order holds the extreme. Equal doubles are the same bits except for −0
 // and +0, so which point holds it shows only in the sign of a zero. ExtremeFinder runs that same
-// loop, same formula, same comparisons, over a sub-list of the points in input order that contains
-// every point whose computed projection can equal or beat the greatest (or least) along the
-// direction. The points left out are strictly below (above), so the result is the same, bit for
-// bit. How the sub-lists are made is told in extreme_finder.cpp.
+// loop, same formula, same comparisons, over a sub-list of the points that contains every point
+// whose computed projection can equal or beat the greatest (or least) along the direction. The
+// points left out are strictly below (above), so the value is the same, bit for bit; where the
+// sub-list is not in input order, a zero takes its sign from the first point in input order that
+// projects to zero, as in the one-pass loop. How the sub-lists are made is told in
+// extreme_finder.cpp.
 //
 // Inputs: the three coordinate arrays, of equal length, borrowed: they must outlive the finder and
-// stay unchanged. The finder owns its lists, about 170 bytes a point reserved (most of it never
-// touched), made lazily per axis as directions ask for them.
+// stay unchanged. The finder owns its lists, about 200 bytes a point reserved at 7 levels and 250
+// at 10 (most of it never touched), made lazily per axis as directions ask for them, and, for
+// points in random order, a copy of the points sorted by direction (28 bytes a point).
 //
 // Make answers nothing, and the caller keeps the one-pass loop, when the set is empty or has more
 // points than 32-bit indices count, when a coordinate is not finite or of magnitude beyond
@@ -35,6 +38,13 @@ class ExtremeFinder {
   using Vector = std::array<double, 3>;
 
   static std::optional<ExtremeFinder> Make(const std::array<std::span<const double>, 3>& coords);
+  // Make with the levels of direction cells given, clamped to 7 (64 × 64 finest cells on each face
+  // of the cube, which Make without them uses) to 10 (512 × 512). More levels cost more to make and
+  // shorten the lists that each direction scans.
+  static std::optional<ExtremeFinder> Make(const std::array<std::span<const double>, 3>& coords,
+                                           std::size_t levels);
+  // The levels that cost least for about this many directions on a set of this many points.
+  static std::size_t LevelsFor(double directions, std::size_t points);
 
   // The least and greatest projection along d (of length close to 1), as the one-pass loop
   // computes them.
