@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <span>
+#include <tuple>
 #include <vector>
 
 #include "pointtool.hpp"
@@ -119,6 +121,151 @@ std::optional<PointList> FilterCandidates(const PointList& points) {
   return candidates;
 }
 
+// Per-direction candidate lists (a hierarchy of cells of directions, as the 3D extreme finder
+// keeps): each cell of directions [lo, hi) on the circle holds, in input order, the points that can
+// hold the greatest projection onto some direction of the cell. A child's list is drawn from its
+// parent's, so the lists shrink with the cells and a direction is answered from a list of about
+// the points whose outward normals lie near it.
+//
+// A point P is left out of a cell when, A being a point of the parent's list (the farthest along
+// the cell's middle direction m), (P − A)·m + |P − A|₁·R < −margin, R bounding |d − m| over the
+// cell. Then (P − A)·d ≤ (P − A)·m + |P − A|₂·|d − m| < −margin for every direction d of the cell,
+// and with margin above twice the rounding error of a projection, P's computed projection is
+// strictly below A's: P never holds the greatest value, not even in a tie. The least value along d
+// is the greatest along −d, so the four extents of a direction θ come from the cells of θ,
+// θ + π/2 (v), θ + π and θ + 3π/2.
+struct ConeTest {
+  double ax, ay, cx, cy, reach, margin;
+
+  bool Keeps(double x, double y) const {
+    const double dx = x - ax, dy = y - ay;
+    const double spread = std::fabs(dx) + std::fabs(dy);
+    // The computed value errs from the exact bound by a few units of spread·(1 + reach).
+    const double along = dx * cx + dy * cy + spread * reach;
+    return !(along < -(margin + 32 * kUnit * spread + kFilterAbsoluteSlack));
+  }
+};
+
+struct Coordinates {
+  std::vector<double> x, y;
+};
+
+struct CoordinateView {
+  std::span<const double> x, y;
+};
+
+// One extent of one direction: `kind` 0 to 3 is the greatest u, greatest v, least u, least v of
+// direction `index`, whose outward direction lies at angle `angle` in [0, 2π).
+struct Query {
+  double angle;
+  std::uint32_t index;
+  std::uint32_t kind;
+};
+
+// The extents of each direction, filled in cell by cell.
+struct Extents {
+  const std::vector<double>& c;
+  const std::vector<double>& s;
+  std::vector<std::array<double, 4>> value;  // greatest u, greatest v, least u, least v
+};
+
+// The loops of the one-pass search, over one list, each for one of the four extents: the first
+// value is taken, and a later one only when strictly beyond it, as over all points.
+void Answer(const CoordinateView& list, const Query& query, Extents& extents) {
+  const double c = extents.c[query.index], s = extents.s[query.index];
+  const double* x = list.x.data();
+  const double* y = list.y.data();
+  const std::size_t n = list.x.size();
+  double best;
+  switch (query.kind) {
+    case 0:
+      best = x[0] * c + y[0] * s;
+      for (std::size_t k = 1; k < n; ++k)
+        if (const double u = x[k] * c + y[k] * s; u > best) best = u;
+      break;
+    case 1:
+      best = y[0] * c - x[0] * s;
+      for (std::size_t k = 1; k < n; ++k)
+        if (const double v = y[k] * c - x[k] * s; v > best) best = v;
+      break;
+    case 2:
+      best = x[0] * c + y[0] * s;
+      for (std::size_t k = 1; k < n; ++k)
+        if (const double u = x[k] * c + y[k] * s; u < best) best = u;
+      break;
+    default:
+      best = y[0] * c - x[0] * s;
+      for (std::size_t k = 1; k < n; ++k)
+        if (const double v = y[k] * c - x[k] * s; v < best) best = v;
+      break;
+  }
+  extents.value[query.index][query.kind] = best;
+}
+
+// A cell worth splitting has at least this many extents to answer: splitting costs about two
+// passes over its list per child, answering one pass per extent.
+constexpr std::size_t kSplitQueries = 4;
+// Below this many points a list is answered as it is.
+constexpr std::size_t kSplitPoints = 32;
+
+class CellSearch {
+ public:
+  // Every depth's list is made at once: a list must not move while a deeper call fills the next.
+  CellSearch(double margin, Extents& extents)
+      : margin_(margin), extents_(extents), buffers_(kMaxDepth) {}
+
+  // Answers `queries` (sorted by angle, all within [lo, hi)) from `list`, which holds every point
+  // that can hold an extreme along a direction of the cell.
+  void Run(const CoordinateView& list, double lo, double hi, std::span<const Query> queries,
+           std::size_t depth) {
+    if (queries.empty()) return;
+    if (queries.size() < kSplitQueries || list.x.size() < kSplitPoints || depth >= kMaxDepth) {
+      for (const Query& query : queries) Answer(list, query, extents_);
+      return;
+    }
+    const double middle = lo + (hi - lo) / 2;
+    const auto split = std::partition_point(queries.begin(), queries.end(),
+                                            [&](const Query& q) { return q.angle < middle; });
+    const std::size_t below = static_cast<std::size_t>(split - queries.begin());
+    Coordinates& child = buffers_[depth];  // depth first: one list per depth is alive
+    for (const auto& [childLo, childHi, part] : {std::tuple{lo, middle, queries.first(below)},
+                                                 std::tuple{middle, hi, queries.subspan(below)}}) {
+      if (part.empty()) continue;
+      Narrow(list, childLo, childHi, child);
+      Run({child.x, child.y}, childLo, childHi, part, depth + 1);
+    }
+  }
+
+ private:
+  // Cells halve down to about 2π/2^40, far below any step a search can take.
+  static constexpr std::size_t kMaxDepth = 40;
+
+  // The points of `list` that can hold the greatest projection along a direction in [lo, hi).
+  void Narrow(const CoordinateView& list, double lo, double hi, Coordinates& out) const {
+    const double mid = lo + (hi - lo) / 2;
+    const double cx = std::cos(mid), cy = std::sin(mid);
+    const std::size_t n = list.x.size();
+    std::size_t farthest = 0;
+    double best = -HUGE_VAL;
+    for (std::size_t k = 0; k < n; ++k)
+      if (const double p = list.x[k] * cx + list.y[k] * cy; p > best) best = p, farthest = k;
+    // The half-width bounds |d − m| (an arc is longer than its chord); the extra 1e-9 covers the
+    // rounding of the angles, of the cell's ends and of m, all far below it.
+    const ConeTest test{list.x[farthest], list.y[farthest], cx, cy, (hi - lo) / 2 + 1e-9, margin_};
+    out.x.clear();
+    out.y.clear();
+    for (std::size_t k = 0; k < n; ++k)
+      if (test.Keeps(list.x[k], list.y[k])) {
+        out.x.push_back(list.x[k]);
+        out.y.push_back(list.y[k]);
+      }
+  }
+
+  double margin_;
+  Extents& extents_;
+  std::vector<Coordinates> buffers_;
+};
+
 }  // namespace
 
 std::optional<PointList> RectangleCandidates(const PointList& points) {
@@ -129,9 +276,79 @@ std::optional<PointList> RectangleCandidates(const PointList& points) {
   }
 }
 
-Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFirst) {
+namespace {
+
+// The four extents of every direction by the cells; nothing when a coordinate cannot be bounded
+// or the directions are too many to hold.
+std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointList& scanned,
+                                                                const std::vector<double>& thetas,
+                                                                const std::vector<double>& c,
+                                                                const std::vector<double>& s) {
+  const std::optional<double> largest = LargestMagnitude({scanned.x, scanned.y});
+  if (!largest || scanned.size() == 0) return std::nullopt;
+  const std::uint64_t count = c.size();
+  if (count > kMaxCellDirections) return std::nullopt;
+  std::vector<Query> queries;
+  queries.reserve(4 * count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const double theta = thetas[i];
+    for (std::uint32_t kind = 0; kind < 4; ++kind) {
+      double angle = theta + kind * (kPi / 2);
+      if (angle >= kTwoPi) angle = angle - kTwoPi;
+      if (angle < 0) angle = angle + kTwoPi;
+      queries.push_back({angle, i, kind});
+    }
+  }
+  std::sort(queries.begin(), queries.end(),
+            [](const Query& a, const Query& b) { return a.angle < b.angle; });
+  Extents extents{c, s, std::vector<std::array<double, 4>>(count)};
+  // As in FilterCandidates: two projections each err by at most 2 units of √2·largest.
+  CellSearch(32 * kUnit * *largest + kFilterAbsoluteSlack, extents)
+      .Run({scanned.x, scanned.y}, 0, kTwoPi, queries, 0);
+  return std::move(extents.value);
+}
+
+}  // namespace
+
+Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFirst, CellUse use) {
   const std::optional<PointList> candidates = RectangleCandidates(points);
   const PointList& scanned = candidates ? *candidates : points;
+  const bool shortFirst = shortAxisFirst;
+  const auto keep = [&](Rectangle& kept, double theta, double c, double s, double umin, double umax,
+                        double vmin, double vmax) {
+    const double width = shortFirst ? umax - umin : vmax - vmin;
+    const bool improves = shortFirst ? width < kept.width : width > kept.width;
+    if (theta < step / 2 || improves) kept = {width, umin, umax, vmin, vmax, s, c};
+  };
+
+  std::uint64_t directions = 0;
+  SweepAngles(step, kPi, [&](double) { ++directions; });
+  if (use == CellUse::kAlways || (directions >= kCellDirections && scanned.size() >= kCellPoints)) {
+    try {
+      if (directions <= kMaxCellDirections) {
+        std::vector<double> thetas, c, s;
+        thetas.reserve(directions);
+        c.reserve(directions);
+        s.reserve(directions);
+        SweepAngles(step, kPi, [&](double theta) {
+          thetas.push_back(theta);
+          c.push_back(std::cos(theta));
+          s.push_back(std::sin(theta));
+        });
+        if (const auto extents = SearchByCells(scanned, thetas, c, s)) {
+          Rectangle kept{};
+          for (std::size_t i = 0; i < thetas.size(); ++i) {
+            const auto& [umax, vmax, umin, vmin] = (*extents)[i];
+            keep(kept, thetas[i], c[i], s[i], umin, umax, vmin, vmax);
+          }
+          return kept;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      // the one-pass loop below gives the same result
+    }
+  }
+
   const double* x = scanned.x.data();
   const double* y = scanned.y.data();
   const std::size_t n = scanned.size();
@@ -151,9 +368,7 @@ Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFi
       if (v < vmin) vmin = v;
       if (v > vmax) vmax = v;
     }
-    const double width = shortAxisFirst ? umax - umin : vmax - vmin;
-    const bool improves = shortAxisFirst ? width < kept.width : width > kept.width;
-    if (theta < step / 2 || improves) kept = {width, umin, umax, vmin, vmax, s, c};
+    keep(kept, theta, c, s, umin, umax, vmin, vmax);
   });
   return kept;
 }
