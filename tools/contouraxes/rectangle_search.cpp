@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <span>
 #include <tuple>
@@ -146,10 +147,6 @@ struct ConeTest {
   }
 };
 
-struct Coordinates {
-  std::vector<double> x, y;
-};
-
 struct CoordinateView {
   std::span<const double> x, y;
 };
@@ -202,23 +199,74 @@ void Answer(const CoordinateView& list, const Query& query, Extents& extents) {
   extents.value[query.index][query.kind] = best;
 }
 
-// A cell worth splitting has at least this many extents to answer: splitting costs about two
-// passes over its list per child, answering one pass per extent.
+// A cell worth splitting has at least this many extents to answer: splitting costs about a pass
+// over its list per child, answering one pass per extent.
 constexpr std::size_t kSplitQueries = 4;
 // Below this many points a list is answered as it is.
 constexpr std::size_t kSplitPoints = 32;
+// The whole circle is cut into this many cells at once: halving cells wider than a quarter turn
+// drops almost nothing (on the bench's million-point ellipse, three passes over every point for
+// none dropped).
+constexpr std::size_t kFirstCells = 8;
+
+// The middle direction of a cell.
+std::array<double, 2> Middle(double lo, double hi) {
+  const double mid = lo + (hi - lo) / 2;
+  return {std::cos(mid), std::sin(mid)};
+}
+
+// Where the point farthest along each of a cell's halves' middles is, in its list: any point of
+// the list is a valid reference for the test, and the farthest drops most.
+using HalvesFarthest = std::array<std::size_t, 2>;
 
 class CellSearch {
  public:
   // Every depth's list is made at once: a list must not move while a deeper call fills the next.
   CellSearch(double margin, Extents& extents)
-      : margin_(margin), extents_(extents), buffers_(kMaxDepth) {}
+      : margin_(margin), extents_(extents), buffers_(kMaxDepth + 1) {}
+
+  // Answers `queries` (sorted by angle, all within [0, 2π)) from `points`, which holds every point
+  // of the set that can hold an extreme.
+  void RunAll(const CoordinateView& points, std::span<const Query> queries) {
+    std::array<std::array<double, 2>, kFirstCells> middle;
+    std::array<double, kFirstCells> best;
+    std::array<std::size_t, kFirstCells> farthest{};
+    const auto end = [](std::size_t j) { return kTwoPi * static_cast<double>(j) / kFirstCells; };
+    for (std::size_t j = 0; j < kFirstCells; ++j) middle[j] = Middle(end(j), end(j + 1));
+    best.fill(-HUGE_VAL);
+    for (std::size_t k = 0; k < points.x.size(); ++k)
+      for (std::size_t j = 0; j < kFirstCells; ++j)
+        if (const double p = points.x[k] * middle[j][0] + points.y[k] * middle[j][1]; p > best[j])
+          best[j] = p, farthest[j] = k;
+    for (std::size_t j = 0; j < kFirstCells; ++j) {
+      const double lo = end(j), hi = end(j + 1);
+      const auto first = std::partition_point(queries.begin(), queries.end(),
+                                              [&](const Query& q) { return q.angle < lo; });
+      const auto last = j + 1 == kFirstCells
+                            ? queries.end()
+                            : std::partition_point(first, queries.end(),
+                                                   [&](const Query& q) { return q.angle < hi; });
+      const std::span<const Query> part(first, last);
+      if (part.empty()) continue;
+      HalvesFarthest halves;
+      const CoordinateView list = Narrow(points, lo, hi, farthest[j], buffers_[0], halves);
+      Run(list, lo, hi, part, 1, halves);
+    }
+  }
+
+ private:
+  // Cells halve down to about 2π/2^40, far below any step a search can take.
+  static constexpr std::size_t kMaxDepth = 40;
+
+  struct Buffer {
+    std::unique_ptr<double[]> x, y;
+    std::size_t capacity = 0;
+  };
 
   // Answers `queries` (sorted by angle, all within [lo, hi)) from `list`, which holds every point
   // that can hold an extreme along a direction of the cell.
   void Run(const CoordinateView& list, double lo, double hi, std::span<const Query> queries,
-           std::size_t depth) {
-    if (queries.empty()) return;
+           std::size_t depth, const HalvesFarthest& halvesFarthest) {
     if (queries.size() < kSplitQueries || list.x.size() < kSplitPoints || depth >= kMaxDepth) {
       for (const Query& query : queries) Answer(list, query, extents_);
       return;
@@ -227,43 +275,58 @@ class CellSearch {
     const auto split = std::partition_point(queries.begin(), queries.end(),
                                             [&](const Query& q) { return q.angle < middle; });
     const std::size_t below = static_cast<std::size_t>(split - queries.begin());
-    Coordinates& child = buffers_[depth];  // depth first: one list per depth is alive
-    for (const auto& [childLo, childHi, part] : {std::tuple{lo, middle, queries.first(below)},
-                                                 std::tuple{middle, hi, queries.subspan(below)}}) {
+    Buffer& child = buffers_[depth];  // depth first: one list per depth is alive
+    for (const auto& [childLo, childHi, part, reference] :
+         {std::tuple{lo, middle, queries.first(below), halvesFarthest[0]},
+          std::tuple{middle, hi, queries.subspan(below), halvesFarthest[1]}}) {
       if (part.empty()) continue;
-      Narrow(list, childLo, childHi, child);
-      Run({child.x, child.y}, childLo, childHi, part, depth + 1);
+      HalvesFarthest halves;
+      const CoordinateView childList = Narrow(list, childLo, childHi, reference, child, halves);
+      Run(childList, childLo, childHi, part, depth + 1, halves);
     }
   }
 
- private:
-  // Cells halve down to about 2π/2^40, far below any step a search can take.
-  static constexpr std::size_t kMaxDepth = 40;
-
-  // The points of `list` that can hold the greatest projection along a direction in [lo, hi).
-  void Narrow(const CoordinateView& list, double lo, double hi, Coordinates& out) const {
-    const double mid = lo + (hi - lo) / 2;
-    const double cx = std::cos(mid), cy = std::sin(mid);
+  // The points of `list` that can hold the greatest projection along a direction in [lo, hi),
+  // tested against its point `reference`, in `out`; and where the farthest of them along each
+  // half's middle is. One pass: every point is written, and the end of the list moves past it
+  // only when it is kept, which spares a branch that the shape makes unpredictable.
+  CoordinateView Narrow(const CoordinateView& list, double lo, double hi, std::size_t reference,
+                        Buffer& out, HalvesFarthest& halves) const {
     const std::size_t n = list.x.size();
-    std::size_t farthest = 0;
-    double best = -HUGE_VAL;
-    for (std::size_t k = 0; k < n; ++k)
-      if (const double p = list.x[k] * cx + list.y[k] * cy; p > best) best = p, farthest = k;
+    if (out.capacity < n) {
+      out.x = std::make_unique_for_overwrite<double[]>(n);
+      out.y = std::make_unique_for_overwrite<double[]>(n);
+      out.capacity = n;
+    }
+    const auto [cx, cy] = Middle(lo, hi);
+    const double centre = lo + (hi - lo) / 2;
+    const auto [c0, s0] = Middle(lo, centre);
+    const auto [c1, s1] = Middle(centre, hi);
     // The half-width bounds |d − m| (an arc is longer than its chord); the extra 1e-9 covers the
     // rounding of the angles, of the cell's ends and of m, all far below it.
-    const ConeTest test{list.x[farthest], list.y[farthest], cx, cy, (hi - lo) / 2 + 1e-9, margin_};
-    out.x.clear();
-    out.y.clear();
-    for (std::size_t k = 0; k < n; ++k)
-      if (test.Keeps(list.x[k], list.y[k])) {
-        out.x.push_back(list.x[k]);
-        out.y.push_back(list.y[k]);
+    const ConeTest test{
+        list.x[reference], list.y[reference], cx, cy, (hi - lo) / 2 + 1e-9, margin_};
+    double* x = out.x.get();
+    double* y = out.y.get();
+    std::size_t kept = 0;
+    double best0 = -HUGE_VAL, best1 = -HUGE_VAL;
+    halves = {0, 0};
+    for (std::size_t k = 0; k < n; ++k) {
+      const double px = list.x[k], py = list.y[k];
+      x[kept] = px;
+      y[kept] = py;
+      if (test.Keeps(px, py)) {
+        if (const double p = px * c0 + py * s0; p > best0) best0 = p, halves[0] = kept;
+        if (const double p = px * c1 + py * s1; p > best1) best1 = p, halves[1] = kept;
+        ++kept;
       }
+    }
+    return {{x, kept}, {y, kept}};
   }
 
   double margin_;
   Extents& extents_;
-  std::vector<Coordinates> buffers_;
+  std::vector<Buffer> buffers_;
 };
 
 }  // namespace
@@ -304,7 +367,7 @@ std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointList&
   Extents extents{c, s, std::vector<std::array<double, 4>>(count)};
   // As in FilterCandidates: two projections each err by at most 2 units of √2·largest.
   CellSearch(32 * kUnit * *largest + kFilterAbsoluteSlack, extents)
-      .Run({scanned.x, scanned.y}, 0, kTwoPi, queries, 0);
+      .RunAll({scanned.x, scanned.y}, queries);
   return std::move(extents.value);
 }
 
