@@ -129,21 +129,34 @@ std::optional<PointList> FilterCandidates(const PointList& points) {
 // the points whose outward normals lie near it.
 //
 // A point P is left out of a cell when, A being a point of the parent's list (the farthest along
-// the cell's middle direction m), (P − A)·m + |P − A|₁·R < −margin, R bounding |d − m| over the
-// cell. Then (P − A)·d ≤ (P − A)·m + |P − A|₂·|d − m| < −margin for every direction d of the cell,
-// and with margin above twice the rounding error of a projection, P's computed projection is
-// strictly below A's: P never holds the greatest value, not even in a tie. The least value along d
-// is the greatest along −d, so the four extents of a direction θ come from the cells of θ,
-// θ + π/2 (v), θ + π and θ + 3π/2.
+// the cell's middle direction m) and δ = P − A, (δ·m)·cos h + |δ·m⊥|·sin h < −margin, the cell
+// reaching at most h ≤ π/2 either side of m. Every direction of the cell is d = m·cos t + m⊥·sin t
+// with |t| ≤ h, so δ·d = (δ·m)·cos t + (δ·m⊥)·sin t, which is at most that bound once δ·m < 0
+// (and the bound is not negative otherwise). With margin above twice the rounding error of a
+// projection, P's computed projection is then strictly below A's: P never holds the greatest
+// value, not even in a tie. The least value along d is the greatest along −d, so the four extents
+// of a direction θ come from the cells of θ, θ + π/2 (v), θ + π and θ + 3π/2.
+//
+// The computed δ·m and δ·m⊥ err from the exact ones (m and the directions being unit only to a
+// few units) by a few units of |δ| ≤ |δ·m| + |δ·m⊥|: taking 32 units off cos h and adding them to
+// sin h covers that; kFilterAbsoluteSlack covers underflow.
 struct ConeTest {
-  double ax, ay, cx, cy, reach, margin;
+  double ax, ay, cx, cy, cosine, sine, threshold;
+
+  ConeTest(double referenceX, double referenceY, double middleX, double middleY, double halfWidth,
+           double margin)
+      : ax(referenceX),
+        ay(referenceY),
+        cx(middleX),
+        cy(middleY),
+        cosine(std::cos(halfWidth) - 32 * kUnit),
+        sine(std::sin(halfWidth) + 32 * kUnit),
+        threshold(-(margin + kFilterAbsoluteSlack)) {}
 
   bool Keeps(double x, double y) const {
     const double dx = x - ax, dy = y - ay;
-    const double spread = std::fabs(dx) + std::fabs(dy);
-    // The computed value errs from the exact bound by a few units of spread·(1 + reach).
-    const double along = dx * cx + dy * cy + spread * reach;
-    return !(along < -(margin + 32 * kUnit * spread + kFilterAbsoluteSlack));
+    const double along = dx * cx + dy * cy, across = dy * cx - dx * cy;
+    return !(along * cosine + std::fabs(across) * sine < threshold);
   }
 };
 
@@ -199,9 +212,11 @@ void Answer(const CoordinateView& list, const Query& query, Extents& extents) {
   extents.value[query.index][query.kind] = best;
 }
 
-// A cell worth splitting has at least this many extents to answer: splitting costs about a pass
-// over its list per child, answering one pass per extent.
-constexpr std::size_t kSplitQueries = 4;
+// A cell is split when it has at least this many extents to answer: a child's list costs a test of
+// each of its parent's points, several times the step of an answer's loop. Of 4, 8, 16 and 32, 16
+// ran fewest instructions (callgrind, contouraxes_sl on the bench's ellipse at a step of 0.1:
+// 2.42, 2.30, 2.25 and 2.42 G).
+constexpr std::size_t kSplitQueries = 16;
 // Below this many points a list is answered as it is.
 constexpr std::size_t kSplitPoints = 32;
 // The whole circle is cut into this many cells at once: halving cells wider than a quarter turn
@@ -302,10 +317,10 @@ class CellSearch {
     const double centre = lo + (hi - lo) / 2;
     const auto [c0, s0] = Middle(lo, centre);
     const auto [c1, s1] = Middle(centre, hi);
-    // The half-width bounds |d − m| (an arc is longer than its chord); the extra 1e-9 covers the
-    // rounding of the angles, of the cell's ends and of m, all far below it.
-    const ConeTest test{
-        list.x[reference], list.y[reference], cx, cy, (hi - lo) / 2 + 1e-9, margin_};
+    // The extra 1e-9 on the half-width covers the rounding of the angles, of the cell's ends and
+    // of m, all far below it.
+    const ConeTest test(list.x[reference], list.y[reference], cx, cy, (hi - lo) / 2 + 1e-9,
+                        margin_);
     double* x = out.x.get();
     double* y = out.y.get();
     std::size_t kept = 0;
