@@ -223,6 +223,8 @@ constexpr std::size_t kSplitPoints = 32;
 // drops almost nothing (on the bench's million-point ellipse, three passes over every point for
 // none dropped).
 constexpr std::size_t kFirstCells = 8;
+// The share of the points above which a first cell's list gives the cells up.
+constexpr struct { std::size_t numerator, denominator; } kMostPoints{7, 8};
 
 // The middle direction of a cell.
 std::array<double, 2> Middle(double lo, double hi) {
@@ -241,8 +243,11 @@ class CellSearch {
       : margin_(margin), extents_(extents), buffers_(kMaxDepth + 1) {}
 
   // Answers `queries` (sorted by angle, all within [0, 2π)) from `points`, which holds every point
-  // of the set that can hold an extreme.
-  void RunAll(const CoordinateView& points, std::span<const Query> queries) {
+  // of the set that can hold an extreme; false, with the answers unfinished, when a first cell
+  // keeps more than kMostPoints of them. Then the lists would shrink little (all points at one
+  // place, or on one line), and four passes per direction over most points cost more than the
+  // one-pass loop: 9.5 s against 2.5 s user for a million equal points at a step of 0.1.
+  bool RunAll(const CoordinateView& points, std::span<const Query> queries) {
     std::array<std::array<double, 2>, kFirstCells> middle;
     std::array<double, kFirstCells> best;
     std::array<std::size_t, kFirstCells> farthest{};
@@ -265,8 +270,11 @@ class CellSearch {
       if (part.empty()) continue;
       HalvesFarthest halves;
       const CoordinateView list = Narrow(points, lo, hi, farthest[j], buffers_[0], halves);
+      if (list.x.size() > points.x.size() / kMostPoints.denominator * kMostPoints.numerator)
+        return false;
       Run(list, lo, hi, part, 1, halves);
     }
+    return true;
   }
 
  private:
@@ -381,8 +389,9 @@ std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointList&
             [](const Query& a, const Query& b) { return a.angle < b.angle; });
   Extents extents{c, s, std::vector<std::array<double, 4>>(count)};
   // As in FilterCandidates: two projections each err by at most 2 units of √2·largest.
-  CellSearch(32 * kUnit * *largest + kFilterAbsoluteSlack, extents)
-      .RunAll({scanned.x, scanned.y}, queries);
+  if (!CellSearch(32 * kUnit * *largest + kFilterAbsoluteSlack, extents)
+           .RunAll({scanned.x, scanned.y}, queries))
+    return std::nullopt;
   return std::move(extents.value);
 }
 
