@@ -213,9 +213,9 @@ void Answer(const CoordinateView& list, const Query& query, Extents& extents) {
 }
 
 // A cell is split when it has at least this many extents to answer: a child's list costs a test of
-// each of its parent's points, several times the step of an answer's loop. Of 4, 8, 16 and 32, 16
-// ran fewest instructions (callgrind, contouraxes_sl on the bench's ellipse at a step of 0.1:
-// 2.42, 2.30, 2.25 and 2.42 G).
+// each of its parent's points, several times the step of an answer's loop. Of 8, 16 and 32, 16
+// ran fewest instructions (callgrind, contouraxes_sl on the bench's ellipse at steps of 1 and 0.1:
+// 1.46 and 1.92, 1.43 and 1.90, 1.52 and 2.04 G).
 constexpr std::size_t kSplitQueries = 16;
 // Below this many points a list is answered as it is.
 constexpr std::size_t kSplitPoints = 32;
@@ -223,8 +223,8 @@ constexpr std::size_t kSplitPoints = 32;
 // drops almost nothing (on the bench's million-point ellipse, three passes over every point for
 // none dropped).
 constexpr std::size_t kFirstCells = 8;
-// The share of the points above which a first cell's list gives the cells up.
-constexpr struct { std::size_t numerator, denominator; } kMostPoints{7, 8};
+// A first cell keeping more than this many eighths of the points gives the cells up.
+constexpr std::size_t kMostEighths = 7;
 
 // The middle direction of a cell.
 std::array<double, 2> Middle(double lo, double hi) {
@@ -244,8 +244,8 @@ class CellSearch {
 
   // Answers `queries` (sorted by angle, all within [0, 2π)) from `points`, which holds every point
   // of the set that can hold an extreme; false, with the answers unfinished, when a first cell
-  // keeps more than kMostPoints of them. Then the lists would shrink little (all points at one
-  // place, or on one line), and four passes per direction over most points cost more than the
+  // keeps more than kMostEighths eighths of them. Then the lists would shrink little (all points at
+  // one place, or on one line), and four passes per direction over most points cost more than the
   // one-pass loop: 9.5 s against 2.5 s user for a million equal points at a step of 0.1.
   bool RunAll(const CoordinateView& points, std::span<const Query> queries) {
     std::array<std::array<double, 2>, kFirstCells> middle;
@@ -270,8 +270,7 @@ class CellSearch {
       if (part.empty()) continue;
       HalvesFarthest halves;
       const CoordinateView list = Narrow(points, lo, hi, farthest[j], buffers_[0], halves);
-      if (list.x.size() > points.x.size() / kMostPoints.denominator * kMostPoints.numerator)
-        return false;
+      if (list.x.size() * 8 > points.x.size() * kMostEighths) return false;
       Run(list, lo, hi, part, 1, halves);
     }
     return true;

@@ -27,9 +27,10 @@
 // the result is the same bit for bit. The lists cost a few passes over the points per halving, so
 // they are made for kCellDirections directions or more (a step of about 11 degrees or less) over
 // kCellPoints points or more, and up to kMaxCellDirections directions (a step of about 4e-5
-// degrees), whose extents they hold at once; where their memory fails, the one-pass loop runs.
-// CellUse::kAlways makes them whatever the step and the count, which the tests use to compare them
-// with the one-pass loop on small sets.
+// degrees), whose extents they hold at once. Where their memory fails, or where a first cell
+// keeps most of the points (all at one place or on one line) so that the lists would shrink little,
+// the one-pass loop runs. CellUse::kAlways makes them whatever the step and the count, which the
+// tests use to compare them with the one-pass loop on small sets.
 enum class CellUse { kWhenWorthIt, kAlways };
 inline constexpr std::uint64_t kCellDirections = 16;
 inline constexpr std::uint64_t kCellPoints = 64;
