@@ -399,11 +399,10 @@ std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointList&
 Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFirst, CellUse use) {
   const std::optional<PointList> candidates = RectangleCandidates(points);
   const PointList& scanned = candidates ? *candidates : points;
-  const bool shortFirst = shortAxisFirst;
   const auto keep = [&](Rectangle& kept, double theta, double c, double s, double umin, double umax,
                         double vmin, double vmax) {
-    const double width = shortFirst ? umax - umin : vmax - vmin;
-    const bool improves = shortFirst ? width < kept.width : width > kept.width;
+    const double width = shortAxisFirst ? umax - umin : vmax - vmin;
+    const bool improves = shortAxisFirst ? width < kept.width : width > kept.width;
     if (theta < step / 2 || improves) kept = {width, umin, umax, vmin, vmax, s, c};
   };
 
