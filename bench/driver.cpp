@@ -504,6 +504,14 @@ std::vector<Row> PlanRows(const Options& options, const Inputs& in) {
       baseline("read input (cat)", "/bin/cat", label, {in.Path(file)});
   }
 
+  // The angle search at fine steps over a set that is all hull, against a step of 180 degrees (one
+  // direction), which is little more than reading the file.
+  const std::string ellipse =
+      std::string(bench::kEllipse) + " (" + FormatCount(plan.ellipsePoints) + " pts)";
+  for (const char* step : {"180", "1", "0.1"})
+    for (const char* tool : {"contouraxes_sl", "contouraxes_ls"})
+      add(tool, ellipse + ", step " + step, {in.Path(bench::kEllipse), step});
+
   for (const auto& [file, grid] : {std::pair{bench::kMeshLarge, plan.meshLarge},
                                    std::pair{bench::kMeshSmall, plan.meshSmall}}) {
     add("meshtext",

@@ -12,6 +12,9 @@
 //       points spread evenly over a sphere, so every point is on the convex hull
 //   outline_small.txt, outline_large.txt
 //       "x<TAB>y" lines along a noisy, lobed closed outline, in order round it, in pixel-like units
+//   ellipse.txt
+//       "x<TAB>y" lines evenly round an ellipse, in order round it: every point on the hull, so
+//       that no filter drops any, for the 2D searches at fine steps
 //   mesh_small.mesh, mesh_large.mesh
 //       MESH files (binary little-endian PLY) of a bumpy torus: a grid of rings × sides vertices
 //       and twice as many faces
@@ -61,6 +64,7 @@ struct InputPlan {
   TorusGrid torusMid, torusSmall, torusLarge;
   std::uint32_t spherePoints;
   std::uint32_t outlineSmall, outlineLarge;
+  std::uint32_t ellipsePoints;
   TorusGrid meshLarge, meshSmall;
   TorusGrid scan;
   std::uint32_t imageSide;                // both label images are square
@@ -83,6 +87,7 @@ inline constexpr InputPlan Plan(bool quick) {
       .spherePoints = size(200'000u, 2000u),
       .outlineSmall = size(100'000u, 1000u),
       .outlineLarge = size(1'000'000u, 10'000u),
+      .ellipsePoints = size(1'000'000u, 10'000u),
       .meshLarge = size(Grid{2000, 500}, Grid{200, 50}),
       .meshSmall = size(Grid{40, 25}, Grid{40, 25}),
       .scan = size(Grid{2000, 500}, Grid{200, 50}),
@@ -105,6 +110,7 @@ inline constexpr std::string_view kTorusSmall = "torus_small.txt", kTorusMid = "
 inline constexpr std::string_view kSphere = "sphere.txt";
 inline constexpr std::string_view kOutlineSmall = "outline_small.txt",
                                   kOutlineLarge = "outline_large.txt";
+inline constexpr std::string_view kEllipse = "ellipse.txt";
 inline constexpr std::string_view kMeshSmall = "mesh_small.mesh", kMeshLarge = "mesh_large.mesh";
 inline constexpr std::string_view kScan = "scan.ply";
 inline constexpr std::string_view kLabels16 = "labels16.tif";
@@ -136,6 +142,6 @@ inline std::string ScaleFile(std::string_view shape, std::uint64_t count) {
 // Written last, holding the version and plan name; a folder whose stamp differs is made anew.
 inline constexpr std::string_view kStamp = "inputs.stamp";
 // Raise when the generator changes what it writes, so cached inputs are not reused.
-inline constexpr std::string_view kGeneratorVersion = "6";
+inline constexpr std::string_view kGeneratorVersion = "7";
 
 }  // namespace bench

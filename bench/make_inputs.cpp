@@ -246,6 +246,20 @@ Status WriteOutline(const fs::path& path, std::uint32_t count, std::uint64_t see
   return out->Finish();
 }
 
+// An ellipse, 3:1 and turned, with points evenly spread in its parameter and printed to six
+// decimals.
+Status WriteEllipse(const fs::path& path, std::uint32_t count) {
+  auto out = OutputFile::Open(path);
+  if (!out) return out.failure();
+  const double turn = 0.4, c = std::cos(turn), s = std::sin(turn);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const double t = kTwoPi * k / count;
+    const double x = 3000 * std::cos(t), y = 1000 * std::sin(t);
+    std::fprintf(out->get(), "%.6f\t%.6f\n", 4096 + c * x - s * y, 4096 + s * x + c * y);
+  }
+  return out->Finish();
+}
+
 // A single line as long as the plan says: runs of a million digits and of a million blanks in turn
 // (the last one cut short), then a line feed. The reader cuts it into pieces of at most 1023
 // characters, and none is a point.
@@ -471,6 +485,7 @@ Status WriteAll(const fs::path& folder, const InputPlan& q) {
   if (s)
     s = Make(folder, bench::kOutlineLarge,
              [&](P p) { return WriteOutline(p, q.outlineLarge, 15); });
+  if (s) s = Make(folder, bench::kEllipse, [&](P p) { return WriteEllipse(p, q.ellipsePoints); });
   if (s) s = Make(folder, bench::kMeshLarge, [&](P p) { return WriteMesh(p, q.meshLarge, 12); });
   if (s) s = Make(folder, bench::kMeshSmall, [&](P p) { return WriteMesh(p, q.meshSmall, 16); });
   if (s) s = Make(folder, bench::kScan, [&](P p) { return WriteScan(p, q.scan, 20); });

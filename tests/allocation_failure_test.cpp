@@ -89,6 +89,19 @@ PointList FilledBall(int dimension, std::size_t n) {
   return points;
 }
 
+// Points on a circle, in order round it: every one is on the hull, so the candidate filter gives
+// up and the search takes its cells' lists.
+PointList Ring(std::size_t n) {
+  PointList points;
+  points.dimension = 2;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double angle = kTwoPi * static_cast<double>(k) / static_cast<double>(n);
+    points.x.push_back(std::cos(angle));
+    points.y.push_back(std::sin(angle));
+  }
+  return points;
+}
+
 // Two clusters of points far apart, in alternating order: small enough that every array of the
 // pair search comes from this heap, and every point goes through its sort and its tree.
 PointList TwoClusters() {
@@ -126,6 +139,7 @@ std::vector<Computation> Computations() {
   static const PointList plane = FilledBall(2, 3000);
   static const PointList space = FilledBall(3, 3000);
   static const PointList clusters = TwoClusters();
+  static const PointList ring = Ring(2000);
   const auto pairIn2D = [] { return FindFarthestPair(clusters.x, clusters.y); };
   const auto pairIn3D = [] { return FindFarthestPair(clusters.x, clusters.y, clusters.z); };
   const auto pairAcross = [] {
@@ -143,6 +157,9 @@ std::vector<Computation> Computations() {
       {"contouraxes_ls",
        [] { return BitsOf(Run([] { return SearchRectangle(plane, kStep, false); })); },
        BitsOf(literal::SearchRectangle(plane, kStep, false))},
+      {"contouraxes_sl over an outline, by cells",
+       [] { return BitsOf(Run([] { return SearchRectangle(ring, kStep / 8, true); })); },
+       BitsOf(literal::SearchRectangle(ring, kStep / 8, true))},
       {"meshaxes_lis",
        [] {
          return BitsOf(Run([] { return SearchBox(space, kStep, kOrder, FinderUse::kAlways); }));

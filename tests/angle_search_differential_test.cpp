@@ -3,6 +3,7 @@
 // not exact (ties, duplicates, signed zeros, grids, flat sets, extreme magnitudes, NaN and inf).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -79,6 +80,25 @@ std::vector<PointSet> PointSets(int dimension) {
   };
   add("FilledBall", generate(2000, ball));
   add("Sphere", generate(1500, sphere));
+  // Every vertex of a flat ring is on its hull, which no filter can drop. Vertices every half
+  // degree tie in pairs along the directions between them (a quarter-degree step visits those),
+  // and come in turning order once and shuffled once.
+  {
+    std::vector<std::array<double, 3>> ring;
+    for (int k = 0; k < 720; ++k)
+      ring.push_back({std::cos(k * kPi / 360) * 3, std::sin(k * kPi / 360) * 3, 0});
+    add("OrderedRing", ring);
+    std::shuffle(ring.begin(), ring.end(), random);
+    add("ShuffledRing", ring);
+    // Beside each vertex, points an ulp or two away: only the rounding of the projections tells
+    // which holds an extreme.
+    const std::size_t vertices = ring.size();
+    for (std::size_t k = 0; k < vertices; ++k)
+      for (const double toward : {HUGE_VAL, -HUGE_VAL})
+        ring.push_back({std::nextafter(ring[k][0], toward),
+                        std::nextafter(std::nextafter(ring[k][1], -toward), -toward), 0});
+    add("RingWithNeighboursUlpsApart", ring);
+  }
   add("ShiftedFarFromOrigin", generate(800, [&] {
         const auto q = ball();
         return std::array<double, 3>{q[0] + 1e6, q[1] - 3e6, q[2] * 1e-3 + 7e5};
@@ -186,14 +206,21 @@ INSTANTIATE_TEST_SUITE_P(AxisOrders, BoxSearchMatchesLiteral,
                          testing::Values("lis", "sil", "lsi", "sli"),
                          [](const testing::TestParamInfo<std::string>& row) { return row.param; });
 
+// Steps of 360/2^k degrees put directions on the cells' edges, down to the finest cells, where
+// the cell a direction falls in is decided by rounding.
 TEST(RectangleSearchMatchesLiteral, OnEveryPointSetAndStep) {
   for (const PointSet& set : PointSets(2))
-    for (double degrees : {0.25, 1.0, 7.0, 45.0, 90.0, 180.0})
+    for (double degrees : {0.1, 0.25, 1.0, 2.8125, 5.625, 7.0, 45.0, 90.0, 180.0})
       for (bool shortAxisFirst : {true, false}) {
         const double step = degrees * kRadiansPerDegree;
-        EXPECT_EQ(BitsOf(SearchRectangle(set.points, step, shortAxisFirst)),
-                  BitsOf(literal::SearchRectangle(set.points, step, shortAxisFirst)))
-            << set.name << " step " << degrees << (shortAxisFirst ? " sl" : " ls");
+        const auto expected = BitsOf(literal::SearchRectangle(set.points, step, shortAxisFirst));
+        const std::string row =
+            set.name + " step " + std::to_string(degrees) + (shortAxisFirst ? " sl" : " ls");
+        // With the cells' lists whatever the count of points and the step, and as the tools choose.
+        EXPECT_EQ(BitsOf(SearchRectangle(set.points, step, shortAxisFirst, CellUse::kAlways)),
+                  expected)
+            << row;
+        EXPECT_EQ(BitsOf(SearchRectangle(set.points, step, shortAxisFirst)), expected) << row;
       }
 }
 

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
+#include <span>
+#include <tuple>
 #include <vector>
 
 #include "pointtool.hpp"
@@ -119,6 +122,235 @@ std::optional<PointList> FilterCandidates(const PointList& points) {
   return candidates;
 }
 
+// Per-direction candidate lists (a hierarchy of cells of directions, as the 3D extreme finder
+// keeps): each cell of directions [lo, hi) on the circle holds, in input order, the points that can
+// hold the greatest projection onto some direction of the cell. A child's list is drawn from its
+// parent's, so the lists shrink with the cells and a direction is answered from a list of about
+// the points whose outward normals lie near it.
+//
+// A point P is left out of a cell when, A being a point of the parent's list (the farthest along
+// the cell's middle direction m) and δ = P − A, (δ·m)·cos h + |δ·m⊥|·sin h < −margin, the cell
+// reaching at most h ≤ π/2 either side of m. Every direction of the cell is d = m·cos t + m⊥·sin t
+// with |t| ≤ h, so δ·d = (δ·m)·cos t + (δ·m⊥)·sin t, which is at most that bound once δ·m < 0
+// (and the bound is not negative otherwise). With margin above twice the rounding error of a
+// projection, P's computed projection is then strictly below A's: P never holds the greatest
+// value, not even in a tie. The least value along d is the greatest along −d, so the four extents
+// of a direction θ come from the cells of θ, θ + π/2 (v), θ + π and θ + 3π/2.
+//
+// The computed δ·m and δ·m⊥ err from the exact ones (m and the directions being unit only to a
+// few units) by a few units of |δ| ≤ |δ·m| + |δ·m⊥|: taking 32 units off cos h and adding them to
+// sin h covers that; kFilterAbsoluteSlack covers underflow.
+struct ConeTest {
+  double ax, ay, cx, cy, cosine, sine, threshold;
+
+  ConeTest(double referenceX, double referenceY, double middleX, double middleY, double halfWidth,
+           double margin)
+      : ax(referenceX),
+        ay(referenceY),
+        cx(middleX),
+        cy(middleY),
+        cosine(std::cos(halfWidth) - 32 * kUnit),
+        sine(std::sin(halfWidth) + 32 * kUnit),
+        threshold(-(margin + kFilterAbsoluteSlack)) {}
+
+  bool Keeps(double x, double y) const {
+    const double dx = x - ax, dy = y - ay;
+    const double along = dx * cx + dy * cy, across = dy * cx - dx * cy;
+    return !(along * cosine + std::fabs(across) * sine < threshold);
+  }
+};
+
+struct CoordinateView {
+  std::span<const double> x, y;
+};
+
+// One extent of one direction: `kind` 0 to 3 is the greatest u, greatest v, least u, least v of
+// direction `index`, whose outward direction lies at angle `angle` in [0, 2π).
+struct Query {
+  double angle;
+  std::uint32_t index;
+  std::uint32_t kind;
+};
+
+// The extents of each direction, filled in cell by cell.
+struct Extents {
+  const std::vector<double>& c;
+  const std::vector<double>& s;
+  std::vector<std::array<double, 4>> value;  // greatest u, greatest v, least u, least v
+};
+
+// The loops of the one-pass search, over one list, each for one of the four extents: the first
+// value is taken, and a later one only when strictly beyond it, as over all points.
+void Answer(const CoordinateView& list, const Query& query, Extents& extents) {
+  const double c = extents.c[query.index], s = extents.s[query.index];
+  const double* x = list.x.data();
+  const double* y = list.y.data();
+  const std::size_t n = list.x.size();
+  double best;
+  switch (query.kind) {
+    case 0:
+      best = x[0] * c + y[0] * s;
+      for (std::size_t k = 1; k < n; ++k)
+        if (const double u = x[k] * c + y[k] * s; u > best) best = u;
+      break;
+    case 1:
+      best = y[0] * c - x[0] * s;
+      for (std::size_t k = 1; k < n; ++k)
+        if (const double v = y[k] * c - x[k] * s; v > best) best = v;
+      break;
+    case 2:
+      best = x[0] * c + y[0] * s;
+      for (std::size_t k = 1; k < n; ++k)
+        if (const double u = x[k] * c + y[k] * s; u < best) best = u;
+      break;
+    default:
+      best = y[0] * c - x[0] * s;
+      for (std::size_t k = 1; k < n; ++k)
+        if (const double v = y[k] * c - x[k] * s; v < best) best = v;
+      break;
+  }
+  extents.value[query.index][query.kind] = best;
+}
+
+// A cell is split when it has at least this many extents to answer: a child's list costs a test of
+// each of its parent's points, several times the step of an answer's loop. Of 8, 16 and 32, 16
+// ran fewest instructions (callgrind, contouraxes_sl on the bench's ellipse at steps of 1 and 0.1:
+// 1.46 and 1.92, 1.43 and 1.90, 1.52 and 2.04 G).
+constexpr std::size_t kSplitQueries = 16;
+// Below this many points a list is answered as it is.
+constexpr std::size_t kSplitPoints = 32;
+// The whole circle is cut into this many cells at once: halving cells wider than a quarter turn
+// drops almost nothing (on the bench's million-point ellipse, three passes over every point for
+// none dropped).
+constexpr std::size_t kFirstCells = 8;
+// A first cell keeping more than this many eighths of the points gives the cells up.
+constexpr std::size_t kMostEighths = 7;
+
+// The middle direction of a cell.
+std::array<double, 2> Middle(double lo, double hi) {
+  const double mid = lo + (hi - lo) / 2;
+  return {std::cos(mid), std::sin(mid)};
+}
+
+// Where the point farthest along each of a cell's halves' middles is, in its list: any point of
+// the list is a valid reference for the test, and the farthest drops most.
+using HalvesFarthest = std::array<std::size_t, 2>;
+
+class CellSearch {
+ public:
+  // Every depth's list is made at once: a list must not move while a deeper call fills the next.
+  CellSearch(double margin, Extents& extents)
+      : margin_(margin), extents_(extents), buffers_(kMaxDepth + 1) {}
+
+  // Answers `queries` (sorted by angle, all within [0, 2π)) from `points`, which holds every point
+  // of the set that can hold an extreme; false, with the answers unfinished, when a first cell
+  // keeps more than kMostEighths eighths of them. Then the lists would shrink little (all points at
+  // one place, or on one line), and four passes per direction over most points cost more than the
+  // one-pass loop: 9.5 s against 2.5 s user for a million equal points at a step of 0.1.
+  bool RunAll(const CoordinateView& points, std::span<const Query> queries) {
+    std::array<std::array<double, 2>, kFirstCells> middle;
+    std::array<double, kFirstCells> best;
+    std::array<std::size_t, kFirstCells> farthest{};
+    const auto end = [](std::size_t j) { return kTwoPi * static_cast<double>(j) / kFirstCells; };
+    for (std::size_t j = 0; j < kFirstCells; ++j) middle[j] = Middle(end(j), end(j + 1));
+    best.fill(-HUGE_VAL);
+    for (std::size_t k = 0; k < points.x.size(); ++k)
+      for (std::size_t j = 0; j < kFirstCells; ++j)
+        if (const double p = points.x[k] * middle[j][0] + points.y[k] * middle[j][1]; p > best[j])
+          best[j] = p, farthest[j] = k;
+    for (std::size_t j = 0; j < kFirstCells; ++j) {
+      const double lo = end(j), hi = end(j + 1);
+      const auto first = std::partition_point(queries.begin(), queries.end(),
+                                              [&](const Query& q) { return q.angle < lo; });
+      const auto last = j + 1 == kFirstCells
+                            ? queries.end()
+                            : std::partition_point(first, queries.end(),
+                                                   [&](const Query& q) { return q.angle < hi; });
+      const std::span<const Query> part(first, last);
+      if (part.empty()) continue;
+      HalvesFarthest halves;
+      const CoordinateView list = Narrow(points, lo, hi, farthest[j], buffers_[0], halves);
+      if (list.x.size() * 8 > points.x.size() * kMostEighths) return false;
+      Run(list, lo, hi, part, 1, halves);
+    }
+    return true;
+  }
+
+ private:
+  // Cells halve down to about 2π/2^40, far below any step a search can take.
+  static constexpr std::size_t kMaxDepth = 40;
+
+  struct Buffer {
+    std::unique_ptr<double[]> x, y;
+    std::size_t capacity = 0;
+  };
+
+  // Answers `queries` (sorted by angle, all within [lo, hi)) from `list`, which holds every point
+  // that can hold an extreme along a direction of the cell.
+  void Run(const CoordinateView& list, double lo, double hi, std::span<const Query> queries,
+           std::size_t depth, const HalvesFarthest& halvesFarthest) {
+    if (queries.size() < kSplitQueries || list.x.size() < kSplitPoints || depth >= kMaxDepth) {
+      for (const Query& query : queries) Answer(list, query, extents_);
+      return;
+    }
+    const double middle = lo + (hi - lo) / 2;
+    const auto split = std::partition_point(queries.begin(), queries.end(),
+                                            [&](const Query& q) { return q.angle < middle; });
+    const std::size_t below = static_cast<std::size_t>(split - queries.begin());
+    Buffer& child = buffers_[depth];  // depth first: one list per depth is alive
+    for (const auto& [childLo, childHi, part, reference] :
+         {std::tuple{lo, middle, queries.first(below), halvesFarthest[0]},
+          std::tuple{middle, hi, queries.subspan(below), halvesFarthest[1]}}) {
+      if (part.empty()) continue;
+      HalvesFarthest halves;
+      const CoordinateView childList = Narrow(list, childLo, childHi, reference, child, halves);
+      Run(childList, childLo, childHi, part, depth + 1, halves);
+    }
+  }
+
+  // The points of `list` that can hold the greatest projection along a direction in [lo, hi),
+  // tested against its point `reference`, in `out`; and where the farthest of them along each
+  // half's middle is. One pass: every point is written, and the end of the list moves past it
+  // only when it is kept, which spares a branch that the shape makes unpredictable.
+  CoordinateView Narrow(const CoordinateView& list, double lo, double hi, std::size_t reference,
+                        Buffer& out, HalvesFarthest& halves) const {
+    const std::size_t n = list.x.size();
+    if (out.capacity < n) {
+      out.x = std::make_unique_for_overwrite<double[]>(n);
+      out.y = std::make_unique_for_overwrite<double[]>(n);
+      out.capacity = n;
+    }
+    const auto [cx, cy] = Middle(lo, hi);
+    const double centre = lo + (hi - lo) / 2;
+    const auto [c0, s0] = Middle(lo, centre);
+    const auto [c1, s1] = Middle(centre, hi);
+    // The extra 1e-9 on the half-width covers the rounding of the angles, of the cell's ends and
+    // of m, all far below it.
+    const ConeTest test(list.x[reference], list.y[reference], cx, cy, (hi - lo) / 2 + 1e-9,
+                        margin_);
+    double* x = out.x.get();
+    double* y = out.y.get();
+    std::size_t kept = 0;
+    double best0 = -HUGE_VAL, best1 = -HUGE_VAL;
+    halves = {0, 0};
+    for (std::size_t k = 0; k < n; ++k) {
+      const double px = list.x[k], py = list.y[k];
+      x[kept] = px;
+      y[kept] = py;
+      if (test.Keeps(px, py)) {
+        if (const double p = px * c0 + py * s0; p > best0) best0 = p, halves[0] = kept;
+        if (const double p = px * c1 + py * s1; p > best1) best1 = p, halves[1] = kept;
+        ++kept;
+      }
+    }
+    return {{x, kept}, {y, kept}};
+  }
+
+  double margin_;
+  Extents& extents_;
+  std::vector<Buffer> buffers_;
+};
+
 }  // namespace
 
 std::optional<PointList> RectangleCandidates(const PointList& points) {
@@ -129,9 +361,79 @@ std::optional<PointList> RectangleCandidates(const PointList& points) {
   }
 }
 
-Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFirst) {
+namespace {
+
+// The four extents of every direction by the cells; nothing when a coordinate cannot be bounded
+// or the directions are too many to hold.
+std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointList& scanned,
+                                                                const std::vector<double>& thetas,
+                                                                const std::vector<double>& c,
+                                                                const std::vector<double>& s) {
+  const std::optional<double> largest = LargestMagnitude({scanned.x, scanned.y});
+  if (!largest || scanned.size() == 0) return std::nullopt;
+  const std::uint64_t count = c.size();
+  if (count > kMaxCellDirections) return std::nullopt;
+  std::vector<Query> queries;
+  queries.reserve(4 * count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const double theta = thetas[i];
+    for (std::uint32_t kind = 0; kind < 4; ++kind) {
+      double angle = theta + kind * (kPi / 2);
+      if (angle >= kTwoPi) angle = angle - kTwoPi;
+      if (angle < 0) angle = angle + kTwoPi;
+      queries.push_back({angle, i, kind});
+    }
+  }
+  std::sort(queries.begin(), queries.end(),
+            [](const Query& a, const Query& b) { return a.angle < b.angle; });
+  Extents extents{c, s, std::vector<std::array<double, 4>>(count)};
+  // As in FilterCandidates: two projections each err by at most 2 units of √2·largest.
+  if (!CellSearch(32 * kUnit * *largest + kFilterAbsoluteSlack, extents)
+           .RunAll({scanned.x, scanned.y}, queries))
+    return std::nullopt;
+  return std::move(extents.value);
+}
+
+}  // namespace
+
+Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFirst, CellUse use) {
   const std::optional<PointList> candidates = RectangleCandidates(points);
   const PointList& scanned = candidates ? *candidates : points;
+  const auto keep = [&](Rectangle& kept, double theta, double c, double s, double umin, double umax,
+                        double vmin, double vmax) {
+    const double width = shortAxisFirst ? umax - umin : vmax - vmin;
+    const bool improves = shortAxisFirst ? width < kept.width : width > kept.width;
+    if (theta < step / 2 || improves) kept = {width, umin, umax, vmin, vmax, s, c};
+  };
+
+  std::uint64_t directions = 0;
+  SweepAngles(step, kPi, [&](double) { ++directions; });
+  if (use == CellUse::kAlways || (directions >= kCellDirections && scanned.size() >= kCellPoints)) {
+    try {
+      if (directions <= kMaxCellDirections) {
+        std::vector<double> thetas, c, s;
+        thetas.reserve(directions);
+        c.reserve(directions);
+        s.reserve(directions);
+        SweepAngles(step, kPi, [&](double theta) {
+          thetas.push_back(theta);
+          c.push_back(std::cos(theta));
+          s.push_back(std::sin(theta));
+        });
+        if (const auto extents = SearchByCells(scanned, thetas, c, s)) {
+          Rectangle kept{};
+          for (std::size_t i = 0; i < thetas.size(); ++i) {
+            const auto& [umax, vmax, umin, vmin] = (*extents)[i];
+            keep(kept, thetas[i], c[i], s[i], umin, umax, vmin, vmax);
+          }
+          return kept;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      // the one-pass loop below gives the same result
+    }
+  }
+
   const double* x = scanned.x.data();
   const double* y = scanned.y.data();
   const std::size_t n = scanned.size();
@@ -151,9 +453,7 @@ Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFi
       if (v < vmin) vmin = v;
       if (v > vmax) vmax = v;
     }
-    const double width = shortAxisFirst ? umax - umin : vmax - vmin;
-    const bool improves = shortAxisFirst ? width < kept.width : width > kept.width;
-    if (theta < step / 2 || improves) kept = {width, umin, umax, vmin, vmax, s, c};
+    keep(kept, theta, c, s, umin, umax, vmin, vmax);
   });
   return kept;
 }

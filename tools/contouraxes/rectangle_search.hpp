@@ -15,12 +15,29 @@
 // the points) the loop runs over all points, with the same result.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "pointlist.hpp"
 #include "rectangle.hpp"
 
-Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFirst);
+// Past the filter, when the search visits many directions, each direction's four extents come from
+// lists of the points that can hold them (cells of directions, halved as long as they hold several
+// directions' extents), each list in input order and each loop the one above over fewer points:
+// the result is the same bit for bit. The lists cost a few passes over the points per halving, so
+// they are made for kCellDirections directions or more (a step of about 11 degrees or less) over
+// kCellPoints points or more, and up to kMaxCellDirections directions (a step of about 4e-5
+// degrees), whose extents they hold at once. Where their memory fails, or where a first cell
+// keeps most of the points (all at one place or on one line) so that the lists would shrink little,
+// the one-pass loop runs. CellUse::kAlways makes them whatever the step and the count, which the
+// tests use to compare them with the one-pass loop on small sets.
+enum class CellUse { kWhenWorthIt, kAlways };
+inline constexpr std::uint64_t kCellDirections = 16;
+inline constexpr std::uint64_t kCellPoints = 64;
+inline constexpr std::uint64_t kMaxCellDirections = std::uint64_t{1} << 22;
+
+Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFirst,
+                          CellUse use = CellUse::kWhenWorthIt);
 
 // The points that can hold an extreme u or v in some direction, in input order; nothing when that
 // would be most of the points (every point lies on the hull of an outline; a coordinate is not
