@@ -5,14 +5,15 @@
 
 namespace shapemeasure_python {
 
-void RaiseFailure(const Failure& failure) {
+void RaiseFailure(const Failure& failure, std::string_view prefix) {
   std::string_view text = failure.message;
   if (text.ends_with('\n')) text.remove_suffix(1);
   const std::string message(text);
+  if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
   PyObject* type = PyExc_ValueError;
   if (text == "file not found.")
     type = PyExc_FileNotFoundError;
-  else if (text == "memory allocation error.")
+  else if (text == "memory allocation error." || text.starts_with("no allocatable memory"))
     type = PyExc_MemoryError;
   PyErr_SetString(type, message.c_str());
   throw py::error_already_set();
@@ -61,4 +62,5 @@ readers' "bad header.", "bad vertex.", ...). The GIL is released while a file is
 or a measurement computed: threads may measure at once.)doc";
   shapemeasure_python::AddPointFunctions(module);
   shapemeasure_python::AddMeshFunctions(module);
+  shapemeasure_python::AddLabelFunctions(module);
 }
