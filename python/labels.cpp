@@ -279,7 +279,10 @@ std::vector<ValueRange> Selection(const py::handle& selection, const Labels& lab
   }
   std::vector<std::uint64_t> values;
   for (const py::handle item : selection) {
-    const py::int_ value = py::reinterpret_borrow<py::object>(item).attr("__index__")();
+    // An integer of any kind (int, a NumPy integer), as operator.index takes it; TypeError else.
+    PyObject* index = PyNumber_Index(item.ptr());
+    if (index == nullptr) throw py::error_already_set();
+    const auto value = py::reinterpret_steal<py::int_>(index);
     if (value < py::int_(0) || value > py::int_(limit))
       throw py::value_error("label " + py::repr(value).cast<std::string>() + " out of range 0 to " +
                             std::to_string(limit));

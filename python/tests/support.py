@@ -65,12 +65,12 @@ def same_result(a, b):
         for x, y in zip(a, b))
 
 
-def write_label_tiff(path, labels):
+def write_label_tiff(path, labels, extra=b""):
     """A label image as the programs read it: one uncompressed strip of the array's samples, of its
-    width (8, 16, 32 or 64 bits), little-endian."""
+    width (8, 16, 32 or 64 bits), little-endian, followed in the strip by the bytes extra."""
     labels = np.ascontiguousarray(labels)
     height, width = labels.shape
-    data = labels.astype(labels.dtype.newbyteorder("<")).tobytes()
+    data = labels.astype(labels.dtype.newbyteorder("<")).tobytes() + extra
     entries = [(256, 4, width), (257, 4, height), (258, 3, 8 * labels.itemsize), (259, 3, 1),
                (262, 3, 1), (273, 4, 0), (277, 3, 1), (278, 4, height), (279, 4, len(data))]
     directory_bytes = 2 + 12 * len(entries) + 4

@@ -132,7 +132,7 @@ def test_label_hull_and_label_hulls_give_the_outlines_of_labelhull(image):
     (np.int32, "4294967296", "bad range list."), (np.uint64, "18446744073709551615", None),
     (np.uint64, "18446744073709551616", "bad range list."), (np.uint8, "3-2", "bad range list."),
     (np.uint8, "1 ", "bad range list."), (np.uint16, [65536], "out of range"),
-    (np.uint32, [-1], "out of range"),
+    (np.uint32, [-1], "out of range"), (np.uint8, [np.int64(3), True], None),
 ])
 def test_selection_limits_follow_labelhull(dtype, text, error):
     labels = np.zeros((2, 3), dtype=dtype)
@@ -141,6 +141,23 @@ def test_selection_limits_follow_labelhull(dtype, text, error):
     else:
         with pytest.raises(ValueError, match=error):
             shapemeasure.label_hull(labels, text)
+
+
+def test_a_selection_of_other_than_integers_is_refused():
+    for selection in ([1.5], 3, [None]):
+        with pytest.raises(TypeError):
+            shapemeasure.label_hull(np.zeros((2, 2), np.uint8), selection)
+
+
+def test_read_label_image_warns_as_the_programs_do(tmp_path):
+    labels = blobs(np.uint16)
+    path = write_label_tiff(tmp_path / "long strip.tif", labels, extra=b"\1\2")
+    status, _, err = run("labelmoments", path, 1, 1)
+    assert status == 0 and err.endswith(" (warning).\n")
+    with pytest.warns(RuntimeWarning) as warned:
+        read = shapemeasure.read_label_image(path)
+    assert [str(w.message) + "\n" for w in warned] == [err]
+    assert np.array_equal(read, labels)
 
 
 def test_read_label_image_raises_the_readers_messages(tmp_path):
