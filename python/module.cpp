@@ -5,14 +5,15 @@
 
 namespace shapemeasure_python {
 
-void RaiseFailure(const Failure& failure) {
+void RaiseFailure(const Failure& failure, std::string_view prefix) {
   std::string_view text = failure.message;
   if (text.ends_with('\n')) text.remove_suffix(1);
   const std::string message(text);
+  if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
   PyObject* type = PyExc_ValueError;
   if (text == "file not found.")
     type = PyExc_FileNotFoundError;
-  else if (text == "memory allocation error.")
+  else if (text == "memory allocation error." || text.starts_with("no allocatable memory"))
     type = PyExc_MemoryError;
   PyErr_SetString(type, message.c_str());
   throw py::error_already_set();
@@ -52,13 +53,17 @@ unrounded. A measurement printed with the programs' format (%lg, tab-separated) 
 program's lines byte for byte.
 
 Coordinates are in the units of the input and in its frame (x, y, z or x, y); extents are
-in the same units; angle steps are in degrees.
+in the same units; angle steps are in degrees. Label images have row 0 at the top and y
+pointing down: pixel (row i, column j) is the square from x = j to j + 1 and y = i to i + 1,
+times the unit lengths.
 
 The programs' messages are raised with their exact text, without the line feed:
-FileNotFoundError for "file not found.", MemoryError for "memory allocation error.",
-ValueError for the others ("no point found.", "bad step of angle in degree.", the
-readers' "bad header.", "bad vertex.", ...). The GIL is released while a file is read
+FileNotFoundError for "file not found.", MemoryError for "memory allocation error." (and
+the label reader's "no allocatable memory for ..."), ValueError for the others ("no point
+found.", "bad step of angle in degree.", the readers' "bad header.", "bad vertex.", ...).
+The label reader's messages are led by the path, as the programs print them. The GIL is released while a file is read
 or a measurement computed: threads may measure at once.)doc";
   shapemeasure_python::AddPointFunctions(module);
   shapemeasure_python::AddMeshFunctions(module);
+  shapemeasure_python::AddLabelFunctions(module);
 }

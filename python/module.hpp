@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "c_file.hpp"
@@ -24,8 +25,10 @@ namespace shapemeasure_python {
 namespace py = pybind11;
 
 // Raises the Python exception of a program's message: FileNotFoundError for "file not found.",
-// MemoryError for "memory allocation error.", ValueError for any other.
-[[noreturn]] void RaiseFailure(const Failure& failure);
+// MemoryError for "memory allocation error." and the reader's "no allocatable memory for ...",
+// ValueError for any other. prefix: a text the message may begin with, such as the label reader's
+// "<path> : ", kept in the exception's text but passed over when its type is chosen.
+[[noreturn]] void RaiseFailure(const Failure& failure, std::string_view prefix = {});
 
 // The bytes of the file name a reader function was given: a str (encoded as os.fsencode does),
 // bytes or os.PathLike. Called with the GIL held.
@@ -49,10 +52,10 @@ py::handle AddResultType(py::module_& module, const char* name, const char* fiel
                          const char* doc);
 
 // The registrations, one per area of the module, each in its own source: points.cpp (box,
-// rectangle) and meshes.cpp (read_mesh, read_mesh_points). The label images (read_label_image,
-// label_moments, label_hull) take the same course once the label tools have their 32- and 64-bit
-// images: an AddLabelFunctions in labels.cpp, called from module.cpp.
+// rectangle), meshes.cpp (read_mesh, read_mesh_points) and labels.cpp (read_label_image,
+// label_moments, label_hull, label_hulls).
 void AddPointFunctions(py::module_& module);
 void AddMeshFunctions(py::module_& module);
+void AddLabelFunctions(py::module_& module);
 
 }  // namespace shapemeasure_python

@@ -5,6 +5,7 @@
 // selection) over the same images with every label moved up near 2^64, which keeps their order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -143,6 +144,35 @@ TEST(LabelPassesAgreeWithLiteral, HullChains) {
     ASSERT_EQ(HullVertices(BuildHull(Widen(image), std::span<const ValueRange>(ranges))),
               HullVertices(literal))
         << "trial " << trial << ", " << ranges.size() << " ranges";
+  }
+}
+
+// Every label's hull from the one pass, in label order, against the literal hull of that label
+// alone; the wide samples give the same hulls under their own labels.
+TEST(LabelPassesAgreeWithLiteral, AllHullsInOnePass) {
+  Random random{std::mt19937(33)};
+  std::vector<std::uint8_t> selected(65536);
+  for (int trial = 0; trial < 400; ++trial) {
+    const TestImage image = RandomImage(random);
+    const std::vector<LabelHull> hulls = BuildHulls(image);
+    std::vector<std::uint64_t> labels(image.samples.begin(), image.samples.end());
+    std::sort(labels.begin(), labels.end());
+    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+    ASSERT_EQ(hulls.size(), labels.size()) << "trial " << trial;
+    const std::vector<LabelHull> wide = BuildHulls(Widen(image));
+    ASSERT_EQ(wide.size(), labels.size()) << "trial " << trial;
+    // A literal pass per label costs the whole image: the first labels and the last.
+    for (std::size_t k = 0; k < labels.size();
+         k = k == 10 && labels.size() > 20 ? labels.size() - 10 : k + 1) {
+      ASSERT_EQ(hulls[k].label, labels[k]);
+      std::fill(selected.begin(), selected.end(), 0);
+      selected[labels[k]] = 1;
+      const auto literal = HullVertices(literal::BuildHull(image, selected));
+      ASSERT_EQ(HullVertices(hulls[k].hull), literal)
+          << "trial " << trial << ", label " << labels[k];
+      ASSERT_EQ(wide[k].label, kHigh + labels[k]);
+      ASSERT_EQ(HullVertices(wide[k].hull), literal) << "trial " << trial << ", wide";
+    }
   }
 }
 

@@ -4,6 +4,7 @@ programs' own number formats (C's printf, through ctypes, so that no formatting 
 import ctypes
 import os
 import pathlib
+import struct
 import subprocess
 
 import numpy as np
@@ -62,3 +63,22 @@ def same_result(a, b):
         (x is None and y is None) or (x is not None and y is not None and
                                       np.array_equal(bits(x), bits(y)))
         for x, y in zip(a, b))
+
+
+def write_label_tiff(path, labels, extra=b""):
+    """A label image as the programs read it: one uncompressed strip of the array's samples, of its
+    width (8, 16, 32 or 64 bits), little-endian, followed in the strip by the bytes extra."""
+    labels = np.ascontiguousarray(labels)
+    height, width = labels.shape
+    data = labels.astype(labels.dtype.newbyteorder("<")).tobytes() + extra
+    entries = [(256, 4, width), (257, 4, height), (258, 3, 8 * labels.itemsize), (259, 3, 1),
+               (262, 3, 1), (273, 4, 0), (277, 3, 1), (278, 4, height), (279, 4, len(data))]
+    directory_bytes = 2 + 12 * len(entries) + 4
+    data_offset = 8 + directory_bytes
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, value in entries:
+        value = data_offset if tag == 273 else value
+        packed = struct.pack("<HI", value, 0)[:4] if kind == 3 else struct.pack("<I", value)
+        ifd += struct.pack("<HHI", tag, kind, 1) + packed
+    path.write_bytes(b"II*\0" + struct.pack("<I", 8) + ifd + b"\0\0\0\0" + data)
+    return path

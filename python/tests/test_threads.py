@@ -6,7 +6,7 @@ from concurrent.futures import ThreadPoolExecutor
 import numpy as np
 
 import shapemeasure
-from support import EXAMPLES, same_result
+from support import EXAMPLES, same_result, write_label_tiff
 
 
 def jobs():
@@ -30,3 +30,31 @@ def test_parallel_measurements_equal_the_serial_ones():
     with ThreadPoolExecutor(max_workers=8) as pool:
         parallel = list(pool.map(lambda job: job[0](*job[1:]), work))
     assert all(same_result(a, b) for a, b in zip(serial, parallel))
+
+
+def label_jobs(tmp_path):
+    rng = np.random.default_rng(9)
+    work = []
+    for k, dtype in enumerate((np.uint8, np.uint16, np.uint32, np.int64)):
+        labels = rng.integers(0, 6, size=(300, 200)).astype(dtype)
+        labels[50:250, 40:160] = 7
+        path = write_label_tiff(tmp_path / f"labels{k}.tif", labels.astype(np.uint64))
+        work += [lambda a=labels: shapemeasure.label_moments(a, (0.1, 0.3)),
+                 lambda a=labels: shapemeasure.label_hull(a, "1,7"),
+                 lambda a=labels: shapemeasure.label_hulls(a),
+                 lambda p=path: shapemeasure.read_label_image(p)]
+    return work
+
+
+def equal(a, b):
+    if isinstance(a, dict):
+        return a.keys() == b.keys() and all(np.array_equal(a[k], b[k]) for k in a)
+    return a.dtype == b.dtype and np.array_equal(a.view(np.uint8), b.view(np.uint8))
+
+
+def test_parallel_label_measurements_equal_the_serial_ones(tmp_path):
+    work = label_jobs(tmp_path) * 4
+    serial = [call() for call in work]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        parallel = list(pool.map(lambda call: call(), work))
+    assert all(equal(a, b) for a, b in zip(serial, parallel))

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "rl.hpp"
@@ -51,6 +52,24 @@ struct Hull {
   bool empty = true;
   Chain left, right;  // right holds mirrored x values (1 − x)
 };
+
+// Adds row y, whose selected pixels run from column jmin to column jmax, below the rows added so
+// far. Each chain's arrays have room for two vertices past its last one, the most a row adds.
+inline void AddRow(Hull& hull, std::int64_t y, std::int64_t jmin, std::int64_t jmax) {
+  const std::int64_t left = jmin;
+  const std::int64_t mirroredRight = -jmax;
+  if (hull.empty) {
+    hull.empty = false;
+    hull.left.xs[0] = hull.left.xs[1] = left;
+    hull.right.xs[0] = hull.right.xs[1] = mirroredRight;
+    hull.left.ys[0] = hull.right.ys[0] = y;
+    hull.left.ys[1] = hull.right.ys[1] = y + 1;
+    hull.left.last = hull.right.last = 1;
+    return;
+  }
+  hull.left.last = Append(hull.left.last, hull.left.xs, hull.left.ys, left, y);
+  hull.right.last = Append(hull.right.last, hull.right.xs, hull.right.ys, mirroredRight, y);
+}
 
 // The row scans look up eight samples per step and test them together, so a row without a
 // selected pixel costs one branch per eight samples.
@@ -106,20 +125,8 @@ Hull BuildHullOfRows(const Image& image, ExtentOf&& extentOf) {
     if (extent.first == row.size()) continue;
     const std::size_t jmin = extent.first, jmax = extent.last;
 
-    const auto y = static_cast<std::int64_t>(i);
-    const auto left = static_cast<std::int64_t>(jmin);
-    const auto mirroredRight = -static_cast<std::int64_t>(jmax);
-    if (hull.empty) {
-      hull.empty = false;
-      hull.left.xs[0] = hull.left.xs[1] = left;
-      hull.right.xs[0] = hull.right.xs[1] = mirroredRight;
-      hull.left.ys[0] = hull.right.ys[0] = y;
-      hull.left.ys[1] = hull.right.ys[1] = y + 1;
-      hull.left.last = hull.right.last = 1;
-      continue;
-    }
-    hull.left.last = Append(hull.left.last, hull.left.xs, hull.left.ys, left, y);
-    hull.right.last = Append(hull.right.last, hull.right.xs, hull.right.ys, mirroredRight, y);
+    AddRow(hull, static_cast<std::int64_t>(i), static_cast<std::int64_t>(jmin),
+           static_cast<std::int64_t>(jmax));
   }
   return hull;
 }
@@ -162,6 +169,65 @@ Hull BuildHull(const Image& image, std::span<const ValueRange> ranges) {
                          [](const ValueRange& r, std::uint64_t v) { return r.to < v; });
     return range != ranges.end() && range->from <= value;
   });
+}
+
+// The hull of every label of the image, in one pass over it: each row's runs give every label in
+// the row its first and last column, and the row is then added to the hull of each label it held,
+// as BuildHull adds the rows of a selection of that label alone (so the hulls are the same). A
+// label's chains grow with the rows it spans rather than with the image. The hulls come in
+// ascending order of the label; std::bad_alloc escapes to the caller.
+struct LabelHull {
+  std::uint64_t label;
+  Hull hull;
+};
+
+template <class Image>
+std::vector<LabelHull> BuildHulls(const Image& image) {
+  struct Extent {
+    std::int64_t row = -1;  // the last row the label was seen in
+    std::size_t first = 0, last = 0;
+  };
+  std::vector<LabelHull> hulls;
+  std::vector<Extent> extents;
+  std::unordered_map<std::uint64_t, std::size_t> indexOf;
+  std::vector<std::size_t> inRow;  // the labels of the current row, by index
+  for (decltype(image.height) i = 0; i < image.height; ++i) {
+    const auto row = image.Row(i);
+    const auto y = static_cast<std::int64_t>(i);
+    for (std::size_t j = 0; j < row.size();) {
+      const std::uint64_t label = row[j];
+      std::size_t end = j + 1;
+      while (end < row.size() && row[end] == label) ++end;
+      const auto [entry, added] = indexOf.try_emplace(label, hulls.size());
+      if (added) {
+        hulls.push_back({label, Hull{}});
+        extents.emplace_back();
+      }
+      Extent& extent = extents[entry->second];
+      if (extent.row != y) {
+        extent.row = y;
+        extent.first = j;
+        inRow.push_back(entry->second);
+      }
+      extent.last = end - 1;
+      j = end;
+    }
+    for (const std::size_t k : inRow) {
+      Hull& hull = hulls[k].hull;
+      for (Chain* chain : {&hull.left, &hull.right}) {
+        if (chain->xs.size() < chain->last + 3) {
+          chain->xs.resize(2 * chain->last + 3);
+          chain->ys.resize(2 * chain->last + 3);
+        }
+      }
+      AddRow(hull, y, static_cast<std::int64_t>(extents[k].first),
+             static_cast<std::int64_t>(extents[k].last));
+    }
+    inRow.clear();
+  }
+  std::sort(hulls.begin(), hulls.end(),
+            [](const LabelHull& a, const LabelHull& b) { return a.label < b.label; });
+  return hulls;
 }
 
 struct Vertex {
