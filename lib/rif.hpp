@@ -99,13 +99,16 @@
 //
 // ReadImageRows reads the same parts with the same checks, warnings and failures, but hands the
 // pixels to a LabelRowsVisitor a strip (for tiled images, a row of tiles) at a time instead of
-// keeping them: one LabelRowBand per strip, from the top row down, each after the warnings of its
-// strip; the band's samples live only during the call. It still judges and reserves the whole
-// image's block as ReadImageFile does (same request, same failure at the same point), but decodes
-// every strip into the block's first rows, so only a strip's pages are ever touched and the peak
-// memory follows the strip, not the image. Its LabelImage has every sample vector empty.
-// ReadImageFile is the same reading with each strip decoded into its own rows of the block and
-// nothing visited.
+// keeping them: when pixels were asked for, one LabelRowBand per strip, from the top row down,
+// each right after the warnings of its strip; the band's samples live only during the call. A
+// failure in a later strip comes after the bands before it were visited, so a caller that prints
+// only once the reading succeeded prints nothing for a file that fails anywhere. An exception the
+// visitor throws ends the reading and reaches the caller. It still judges and reserves the whole
+// image's block as ReadImageFile does (the same request, refused at the same point), but decodes
+// every strip into the block's first rows, so only a strip's (or row of tiles') pages are ever
+// touched and the peak memory follows the strip, not the image. Its LabelImage has every sample
+// vector empty. ReadImageFile is the same reading with each strip decoded into its own rows of the
+// block and nothing visited: there is one decoding path.
 //
 // Pixels are decoded a strip at a time straight into the sample block: a strip's packed bytes are
 // decoded into the end of the strip's own part of the block and then spread in place into samples,
