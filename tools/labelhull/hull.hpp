@@ -53,6 +53,24 @@ struct Hull {
   Chain left, right;  // right holds mirrored x values (1 − x)
 };
 
+// Adds row y, whose selected pixels run from column jmin to column jmax, below the rows added so
+// far. Each chain's arrays have room for two vertices past its last one, the most a row adds.
+inline void AddRow(Hull& hull, std::int64_t y, std::int64_t jmin, std::int64_t jmax) {
+  const std::int64_t left = jmin;
+  const std::int64_t mirroredRight = -jmax;
+  if (hull.empty) {
+    hull.empty = false;
+    hull.left.xs[0] = hull.left.xs[1] = left;
+    hull.right.xs[0] = hull.right.xs[1] = mirroredRight;
+    hull.left.ys[0] = hull.right.ys[0] = y;
+    hull.left.ys[1] = hull.right.ys[1] = y + 1;
+    hull.left.last = hull.right.last = 1;
+    return;
+  }
+  hull.left.last = Append(hull.left.last, hull.left.xs, hull.left.ys, left, y);
+  hull.right.last = Append(hull.right.last, hull.right.xs, hull.right.ys, mirroredRight, y);
+}
+
 // The row scans look up eight samples per step and test them together, so a row without a
 // selected pixel costs one branch per eight samples.
 constexpr std::size_t kScanStep = 8;
@@ -104,7 +122,11 @@ class HullBuilder {
   }
 
   // Row y's extent; a row without a selected pixel (first == columns) adds nothing.
-  void AddRow(std::int64_t y, RowExtent extent, std::size_t columns);
+  void AddExtent(std::int64_t y, RowExtent extent, std::size_t columns) {
+    if (extent.first == columns) return;
+    AddRow(hull_, y, static_cast<std::int64_t>(extent.first),
+           static_cast<std::int64_t>(extent.last));
+  }
 
   // Rows first to first + image.height - 1 of the whole: extentOf(row) gives a row's extent.
   template <class Image, class ExtentOf>
@@ -112,7 +134,7 @@ class HullBuilder {
     const auto height = static_cast<std::size_t>(image.height);
     for (std::size_t i = 0; i < height; ++i) {
       const auto row = image.Row(static_cast<decltype(image.height)>(i));
-      AddRow(first + static_cast<std::int64_t>(i), extentOf(row), row.size());
+      AddExtent(first + static_cast<std::int64_t>(i), extentOf(row), row.size());
     }
   }
 
@@ -129,24 +151,6 @@ class HullBuilder {
  private:
   Hull hull_;
 };
-
-inline void HullBuilder::AddRow(std::int64_t y, RowExtent extent, std::size_t columns) {
-  if (extent.first == columns) return;
-  Hull& hull = hull_;
-  const auto left = static_cast<std::int64_t>(extent.first);
-  const auto mirroredRight = -static_cast<std::int64_t>(extent.last);
-  if (hull.empty) {
-    hull.empty = false;
-    hull.left.xs[0] = hull.left.xs[1] = left;
-    hull.right.xs[0] = hull.right.xs[1] = mirroredRight;
-    hull.left.ys[0] = hull.right.ys[0] = y;
-    hull.left.ys[1] = hull.right.ys[1] = y + 1;
-    hull.left.last = hull.right.last = 1;
-    return;
-  }
-  hull.left.last = Append(hull.left.last, hull.left.xs, hull.left.ys, left, y);
-  hull.right.last = Append(hull.right.last, hull.right.xs, hull.right.ys, mirroredRight, y);
-}
 
 // The pass that every kind of selection shares, over a whole image: extentOf(row) gives a row's
 // extent.
