@@ -551,6 +551,14 @@ std::vector<Row> PlanRows(const Options& options, const Inputs& in) {
     baseline("libtiff strip decode", options.build / "benchmarks" / "bench_tiff_decode", label,
              {in.Path(file)});
   }
+  // The picture on a side twice as long: four times the pixels, and for the tools (which measure
+  // a strip at a time) the same peak memory.
+  {
+    const std::string label = std::string(bench::kLabels16Large) + " (" +
+                              std::to_string(plan.largeImageSide) + "², 16-bit LZW+predictor)";
+    add("labelmoments", label, {in.Path(bench::kLabels16Large), "1", "1"});
+    add("labelhull", label, {in.Path(bench::kLabels16Large), "1-65535"});
+  }
   // Labels of 32 bits, which only the tools read: one picture with a million labels and with
   // 60,000, to show what the number of labels costs.
   for (const auto& [file, labels] : {std::pair{bench::kLabels32Many, plan.manyLabels},

@@ -27,6 +27,10 @@
 //   labels16_deflate.tif, labels16_tiled.tif
 //       the same picture as labels16.tif: Deflate with the horizontal predictor in strips of 16
 //       rows; LZW with the horizontal predictor in tiles of 256 x 256
+//   labels16_large.tif
+//       16-bit labels stored as labels16.tif: wavy Voronoi cells of the same size on a side twice
+//       as long (four times the pixels), to show that the label tools' peak memory follows a
+//       strip, not the image
 //   labels32_many.tif, labels32_fewer.tif
 //       32-bit labels, LZW with the horizontal predictor in strips of 16 rows: one picture of
 //       1000 x 1000 wavy Voronoi cells as in labels16.tif (about 40 pixels inside each), its
@@ -69,6 +73,8 @@ struct InputPlan {
   TorusGrid scan;
   std::uint32_t imageSide;                // both label images are square
   std::uint32_t labelCells;               // Voronoi cells per side of the 16-bit image
+  std::uint32_t largeImageSide;           // labels16_large.tif, square too
+  std::uint32_t largeLabelCells;          // its Voronoi cells per side
   std::uint32_t labelCells32;             // Voronoi cells per side of the 32-bit images
   std::uint32_t manyLabels, fewerLabels;  // labels of the 32-bit images
   std::uint32_t blobs;                    // blobs of the 8-bit image
@@ -93,6 +99,8 @@ inline constexpr InputPlan Plan(bool quick) {
       .scan = size(Grid{2000, 500}, Grid{200, 50}),
       .imageSide = size(8192u, 512u),
       .labelCells = size(160u, 10u),
+      .largeImageSide = size(16384u, 1024u),
+      .largeLabelCells = size(320u, 20u),
       .labelCells32 = size(1000u, 100u),
       .manyLabels = size(1'000'000u, 10'000u),
       .fewerLabels = size(60'000u, 600u),
@@ -116,6 +124,7 @@ inline constexpr std::string_view kScan = "scan.ply";
 inline constexpr std::string_view kLabels16 = "labels16.tif";
 inline constexpr std::string_view kLabels16Deflate = "labels16_deflate.tif";
 inline constexpr std::string_view kLabels16Tiled = "labels16_tiled.tif";
+inline constexpr std::string_view kLabels16Large = "labels16_large.tif";
 inline constexpr std::string_view kLabels32Many = "labels32_many.tif";
 inline constexpr std::string_view kLabels32Fewer = "labels32_fewer.tif";
 inline constexpr std::string_view kLabels8 = "labels8.tif";

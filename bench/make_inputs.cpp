@@ -502,6 +502,12 @@ Status WriteAll(const fs::path& folder, const InputPlan& q) {
       });
     }
   }
+  if (s) {
+    s = Make(folder, bench::kLabels16Large, [&](P p) {
+      return WriteLabelTiff(p, q.largeImageSide, Storage::kLzwStrips,
+                            VoronoiLabels(q.largeImageSide, q.largeLabelCells, 17));
+    });
+  }
   for (const auto& [name, labels] : {std::pair{bench::kLabels32Many, q.manyLabels},
                                      std::pair{bench::kLabels32Fewer, q.fewerLabels}}) {
     if (s) {

@@ -238,13 +238,17 @@ void Spread(const Layout& layout, std::uint32_t rows, Sample* samples) {
   }
 }
 
-// One call of ReadImageFile: the open file, its byte order and the messages of this path. Tags are
-// looked up in the file each time they are needed; nothing of the directory is kept.
+// One call of ReadImageFile or ReadImageRows: the open file, its byte order and the messages of
+// this path. Tags are looked up in the file each time they are needed; nothing of the directory is
+// kept.
 class Reading {
  public:
-  Reading(const std::string& path, const ImageRequest& request, const WarningSink& warn)
+  // With a visitor the pixels go to it a strip at a time, without it they are kept in the image.
+  Reading(const std::string& path, const ImageRequest& request, const WarningSink& warn,
+          LabelRowsVisitor* visit)
       : messages_(path, warn),
         request_(request),
+        visit_(visit),
         memoryLimit_(request.memoryLimit != 0 ? request.memoryLimit : PhysicalMemory()) {}
 
   Result<LabelImage> Run();
@@ -270,7 +274,7 @@ class Reading {
   Status ReadDescription(LabelImage& image);
   Status ReadPixels(LabelImage& image);
   template <class Sample>
-  Status ReadSamples(SampleBlock<Sample>& samples, std::uint32_t height,
+  Status ReadSamples(SampleBlock<Sample>& kept, std::uint32_t height,
                      const std::array<std::uint32_t, kPixelFieldCount>& fields,
                      const Layout& layout);
   template <class Sample>
@@ -279,13 +283,24 @@ class Reading {
   template <class Sample>
   Status ReadTiles(SampleBlock<Sample>& samples, std::uint32_t height, const Layout& imageLayout,
                    std::uint32_t tileWidth, std::uint32_t tileLength, StripDecoder& decoder);
+  // Where the strip (or row of tiles) whose top row is `first` is decoded: its own rows of the
+  // block when the image is kept, the block's first rows when it is visited.
+  template <class Sample>
+  Sample* BandOf(SampleBlock<Sample>& samples, std::uint64_t first, std::uint32_t width) const {
+    return samples.data() + (visit_ == nullptr ? first * width : 0);
+  }
+  template <class Sample>
+  void Deliver(std::uint64_t first, std::uint32_t rows, std::uint32_t width, const Sample* band);
   template <class Sample>
   Status DecodeInPlace(StripDecoder& decoder, std::uint64_t offset, std::uint64_t byteCount,
                        const Layout& layout, std::uint32_t rows, Sample* samples);
 
   ReaderMessages messages_;
   const ImageRequest& request_;
+  LabelRowsVisitor* const visit_;
   const std::uint64_t memoryLimit_;
+  std::uint32_t imageHeight_ = 0;
+  int bitsPerSample_ = 0;
   ByteFile file_;
   bool littleEndian_ = true;
   bool bigTiff_ = false;
@@ -531,6 +546,8 @@ Status Reading::ReadPixels(LabelImage& image) {
     fields[i] = value.value();
   }
   const auto height = static_cast<std::uint32_t>(image.height);
+  imageHeight_ = height;
+  bitsPerSample_ = image.bitsPerSample;
   const Layout layout{
       .width = static_cast<std::uint32_t>(image.width),
       .bits = static_cast<unsigned>(image.bitsPerSample),
@@ -543,9 +560,13 @@ Status Reading::ReadPixels(LabelImage& image) {
 }
 
 template <class Sample>
-Status Reading::ReadSamples(SampleBlock<Sample>& samples, std::uint32_t height,
+Status Reading::ReadSamples(SampleBlock<Sample>& kept, std::uint32_t height,
                             const std::array<std::uint32_t, kPixelFieldCount>& fields,
                             const Layout& layout) {
+  // A visited image is reserved whole all the same, so that every file meets the same requests in
+  // the same order, but only its first strip's rows are ever written; it goes with this call.
+  SampleBlock<Sample> visited;
+  SampleBlock<Sample>& samples = visit_ == nullptr ? kept : visited;
   // The image is one request, its row pointers included, judged whole before anything is taken.
   // Width and height are below 2^31, so the count stays below 2^62; it is judged against what the
   // limit leaves beside the row pointers, divided by the sample's size, so that no product of
@@ -622,10 +643,12 @@ Status Reading::ReadStrips(SampleBlock<Sample>& samples, std::uint32_t height, c
   for (std::uint64_t first = 0; first < height; first += rowsPerStrip, ++strip) {
     const auto rows =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - first));
+    Sample* const band = BandOf(samples, first, layout.width);
     if (Status read = DecodeInPlace(decoder, offsets.value()[strip], byteCounts.value()[strip],
-                                    layout, rows, samples.data() + first * layout.width);
+                                    layout, rows, band);
         !read)
       return read.failure();
+    Deliver(first, rows, layout.width, band);
   }
   return {};
 }
@@ -665,6 +688,7 @@ Status Reading::ReadTiles(SampleBlock<Sample>& samples, std::uint32_t height,
   std::uint64_t index = 0;
   for (std::uint64_t top = 0; top < height; top += tileLength) {
     const std::uint64_t rows = std::min<std::uint64_t>(tileLength, height - top);
+    Sample* const band = BandOf(samples, top, width);
     for (std::uint64_t left = 0; left < width; left += tileWidth, ++index) {
       if (Status read = DecodeInPlace(decoder, offsets.value()[index], byteCounts.value()[index],
                                       layout, tileLength, tile.data());
@@ -672,11 +696,27 @@ Status Reading::ReadTiles(SampleBlock<Sample>& samples, std::uint32_t height,
         return read.failure();
       const std::uint64_t columns = std::min<std::uint64_t>(tileWidth, width - left);
       for (std::uint64_t row = 0; row < rows; ++row)
-        std::memcpy(samples.data() + (top + row) * width + left, tile.data() + row * tileWidth,
+        std::memcpy(band + row * width + left, tile.data() + row * tileWidth,
                     columns * sizeof(Sample));
     }
+    Deliver(top, static_cast<std::uint32_t>(rows), width, band);
   }
   return {};
+}
+
+template <class Sample>
+void Reading::Deliver(std::uint64_t first, std::uint32_t rows, std::uint32_t width,
+                      const Sample* band) {
+  if (visit_ == nullptr) return;
+  // Rows and width are below 2^31, as the image's are.
+  visit_->Visit(LabelRowBand<Sample>{
+      .first = static_cast<std::int32_t>(first),
+      .width = static_cast<std::int32_t>(width),
+      .height = static_cast<std::int32_t>(rows),
+      .bitsPerSample = bitsPerSample_,
+      .imageHeight = static_cast<std::int32_t>(imageHeight_),
+      .samples = band,
+  });
 }
 
 Result<LabelImage> Reading::Run() {
@@ -714,6 +754,12 @@ void WriteWarningToStandardError(std::string_view text) {
 
 Result<LabelImage> ReadImageFile(const std::string& path, const ImageRequest& request,
                                  const WarningSink& warn) {
-  rif::Reading reading(path, request, warn);
+  rif::Reading reading(path, request, warn, nullptr);
+  return reading.Run();
+}
+
+Result<LabelImage> ReadImageRows(const std::string& path, const ImageRequest& request,
+                                 LabelRowsVisitor& visit, const WarningSink& warn) {
+  rif::Reading reading(path, request, warn, &visit);
   return reading.Run();
 }

@@ -97,6 +97,19 @@
 // are touched only as strips are decoded, and a small file that claims a huge image fails quickly
 // and small.
 //
+// ReadImageRows reads the same parts with the same checks, warnings and failures, but hands the
+// pixels to a LabelRowsVisitor a strip (for tiled images, a row of tiles) at a time instead of
+// keeping them: when pixels were asked for, one LabelRowBand per strip, from the top row down,
+// each right after the warnings of its strip; the band's samples live only during the call. A
+// failure in a later strip comes after the bands before it were visited, so a caller that prints
+// only once the reading succeeded prints nothing for a file that fails anywhere. An exception the
+// visitor throws ends the reading and reaches the caller. It still judges and reserves the whole
+// image's block as ReadImageFile does (the same request, refused at the same point), but decodes
+// every strip into the block's first rows, so only a strip's (or row of tiles') pages are ever
+// touched and the peak memory follows the strip, not the image. Its LabelImage has every sample
+// vector empty. ReadImageFile is the same reading with each strip decoded into its own rows of the
+// block and nothing visited: there is one decoding path.
+//
 // Pixels are decoded a strip at a time straight into the sample block: a strip's packed bytes are
 // decoded into the end of the strip's own part of the block and then spread in place into samples,
 // so besides the image the reader holds only fixed buffers (the file's read window, the strips'
@@ -108,12 +121,14 @@
 // One call reads one file from opening to closing; all state belongs to that call.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "error.hpp"
@@ -275,6 +290,47 @@ decltype(auto) VisitLabelRows(const LabelImage& image, Visitor&& visit) {
   return visit(image);
 }
 
+// Rows first to first + height - 1 of an image of imageHeight rows, as ReadImageRows hands them
+// over: the shape of WideLabelRows, Row(i) being the image's row first + i.
+template <class Sample>
+struct LabelRowBand {
+  std::int32_t first = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // rows in the band
+  int bitsPerSample = 0;
+  std::int32_t imageHeight = 0;
+  const Sample* samples = nullptr;
+  std::span<const Sample> Row(std::int32_t row) const {
+    const auto columns = static_cast<std::size_t>(width);
+    return {samples + static_cast<std::size_t>(row) * columns, columns};
+  }
+};
+
+// Receives the bands of ReadImageRows in the image's own sample type: 16 bits for 1 to 16, then
+// 32 or 64.
+class LabelRowsVisitor {
+ public:
+  virtual void Visit(const LabelRowBand<std::uint16_t>& rows) = 0;
+  virtual void Visit(const LabelRowBand<std::uint32_t>& rows) = 0;
+  virtual void Visit(const LabelRowBand<std::uint64_t>& rows) = 0;
+
+ protected:
+  ~LabelRowsVisitor() = default;
+};
+
+// A callable taking a band of any of the three sample types, as a LabelRowsVisitor.
+template <class Callable>
+class LabelRowsVisitorOf final : public LabelRowsVisitor {
+ public:
+  explicit LabelRowsVisitorOf(Callable& visit) : visit_(visit) {}
+  void Visit(const LabelRowBand<std::uint16_t>& rows) override { visit_(rows); }
+  void Visit(const LabelRowBand<std::uint32_t>& rows) override { visit_(rows); }
+  void Visit(const LabelRowBand<std::uint64_t>& rows) override { visit_(rows); }
+
+ private:
+  Callable& visit_;
+};
+
 // What the caller asks for; a part not asked for skips the work only it needs.
 struct ImageRequest {
   bool size = false;  // width and height
@@ -293,3 +349,19 @@ void WriteWarningToStandardError(std::string_view text);  // the default sink
 
 Result<LabelImage> ReadImageFile(const std::string& path, const ImageRequest& request,
                                  const WarningSink& warn = WriteWarningToStandardError);
+
+// The pixels, when asked for, go to visit a band at a time (see above) instead of into the image.
+Result<LabelImage> ReadImageRows(const std::string& path, const ImageRequest& request,
+                                 LabelRowsVisitor& visit,
+                                 const WarningSink& warn = WriteWarningToStandardError);
+
+template <class Visit>
+requires(std::invocable<Visit&, const LabelRowBand<std::uint16_t>&>&&
+             std::invocable<Visit&, const LabelRowBand<std::uint32_t>&>&&
+                 std::invocable<Visit&, const LabelRowBand<std::uint64_t>&>)
+    Result<LabelImage> ReadImageRows(const std::string& path, const ImageRequest& request,
+                                     Visit&& visit,
+                                     const WarningSink& warn = WriteWarningToStandardError) {
+  LabelRowsVisitorOf<std::remove_reference_t<Visit>> visitor(visit);
+  return ReadImageRows(path, request, visitor, warn);
+}

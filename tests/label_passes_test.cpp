@@ -15,6 +15,7 @@
 #include "hull.hpp"
 #include "literal_labels.hpp"
 #include "moments.hpp"
+#include "rif.hpp"
 #include "support/test_image.hpp"
 
 namespace {
@@ -173,6 +174,68 @@ TEST(LabelPassesAgreeWithLiteral, AllHullsInOnePass) {
       ASSERT_EQ(wide[k].label, kHigh + labels[k]);
       ASSERT_EQ(HullVertices(wide[k].hull), literal) << "trial " << trial << ", wide";
     }
+  }
+}
+
+// The image cut into bands of random heights from the top, as ReadImageRows hands a file over.
+template <class Sample>
+std::vector<LabelRowBand<Sample>> Bands(const TestGrid<Sample>& image, Random& random) {
+  std::vector<LabelRowBand<Sample>> bands;
+  for (std::int32_t first = 0; first < image.height;) {
+    const std::int32_t rows =
+        std::min<std::int32_t>(image.height - first, 1 + static_cast<std::int32_t>(random() % 7));
+    bands.push_back({first, image.width, rows, image.bitsPerSample, image.height,
+                     image.samples.data() +
+                         static_cast<std::size_t>(first) * static_cast<std::size_t>(image.width)});
+    first += rows;
+  }
+  return bands;
+}
+
+// Band by band, the sums (y carried from band to band, with units whose sums round) and the
+// outline are bit for bit those of the literal passes over the whole image.
+TEST(LabelPassesAgreeWithLiteral, BandByBand) {
+  static SumTable banded, literal;
+  Random random{std::mt19937(33)};
+  std::vector<std::uint8_t> selected(65536);
+  for (int trial = 0; trial < 400; ++trial) {
+    const TestImage image = RandomImage(random);
+    const double unitX = 0.1, unitY = random() % 2 == 0 ? 0.3 : 7.3;
+    literal::AccumulateLabelSums(image, unitX, unitY, literal);
+    const std::size_t used = std::size_t{1} << image.bitsPerSample;
+
+    ClearLabelSums(banded, image.bitsPerSample);
+    LabelSumsOfBands pass(unitX, unitY);
+    for (const auto& band : Bands(image, random)) pass.Add(band, banded);
+    for (std::size_t label = 0; label < used; ++label)
+      ASSERT_TRUE(SameBits(banded[label], literal[label]))
+          << "trial " << trial << " label " << label;
+
+    const TestGrid<std::uint64_t> wide = Widen(image);
+    LabelSumMap hashed;
+    LabelSumsOfBands widePass(unitX, unitY);
+    for (const auto& band : Bands(wide, random)) widePass.Add(band, hashed);
+    hashed.ForEachAscending([&](std::uint64_t label, const LabelSums& s) {
+      EXPECT_TRUE(SameBits(s, literal[label - kHigh])) << "trial " << trial << " label " << label;
+    });
+
+    std::fill(selected.begin(), selected.end(), 0);
+    for (std::uint16_t label : image.samples) selected[label] = random() % 2 == 0;
+    const Hull whole = literal::BuildHull(image, selected);
+    HullBuilder builder(static_cast<std::size_t>(image.height));
+    for (const auto& band : Bands(image, random))
+      builder.AddRows(band, band.first, std::span<const std::uint8_t>(selected));
+    ASSERT_EQ(HullVertices(builder.hull()), HullVertices(whole)) << "trial " << trial;
+
+    const std::uint64_t from = kHigh + random() % used;
+    const std::vector<ValueRange> ranges{{from, from + random() % 4}};
+    for (std::size_t label = 0; label < used; ++label)
+      selected[label] = kHigh + label >= ranges[0].from && kHigh + label <= ranges[0].to;
+    HullBuilder wideBuilder(static_cast<std::size_t>(image.height));
+    for (const auto& band : Bands(wide, random))
+      wideBuilder.AddRows(band, band.first, std::span<const ValueRange>(ranges));
+    ASSERT_EQ(HullVertices(wideBuilder.hull()), HullVertices(literal::BuildHull(image, selected)))
+        << "trial " << trial << ", ranges";
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "libtiff_writer.hpp"
 #include "run_tool.hpp"
+#include "tiff_builder.hpp"
 
 namespace {
 
@@ -230,6 +231,108 @@ TEST(LabelTools, ReaderMessagesAndWarningsReachStandardError) {
   EXPECT_EQ(bad.err, notTiff.path() + " : bad magic number.\n");
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.status, 1);
+}
+
+// The tools measure the image strip by strip as it is read, yet every message keeps its place: the
+// warnings as their strips end, then the image's failure, and only then the arguments'; nothing
+// reaches standard output unless the whole image was read.
+TEST(LabelTools, MessagesKeepTheirPlaceAcrossStrips) {
+  // A column of ten rows of label 1, four rows per strip, the first strip with a byte to spare;
+  // in `late` the last strip lacks a byte, so the failure comes after two strips were measured.
+  const auto column = [](std::uint32_t bits, int lastRows) {
+    const std::string one = bits == 8 ? std::string("\1", 1) : std::string("\1\0\0\0", 4);
+    const auto rows = [&](int n) {
+      std::string out;
+      for (int i = 0; i < n; ++i) out += one;
+      return out;
+    };
+    return StripImage(1, 10, bits, {rows(4) + rows(1), rows(4), rows(lastRows)}, 1, 4).Build();
+  };
+  const std::string momentsLine = "1\t10\t0.5\t5\t0\t0.57735\t5.7735\n";
+  const std::string hullLines = "4\n0\t0\n0\t10\n1\t10\n1\t0\n";
+  struct Row {
+    const char* name;
+    const char* tool;
+    std::string file;
+    std::vector<std::string> args;  // after the image's path
+    std::string out;
+    std::string err;  // "@warning" stands for the first strip's warning line
+    int status;
+  };
+  const Row rows[] = {
+      {"Moments", "labelmoments", column(8, 2), {"1", "1"}, momentsLine, "@warning", 0},
+      {"MomentsLateFailure",
+       "labelmoments",
+       column(8, 1),
+       {"1", "1"},
+       "",
+       "@warning@path : too few codes.\n",
+       1},
+      {"MomentsLateFailureBeforeUnits",
+       "labelmoments",
+       column(8, 1),
+       {"0", "1"},
+       "",
+       "@warning@path : too few codes.\n",
+       1},
+      {"MomentsUnitsAfterWarnings",
+       "labelmoments",
+       column(8, 2),
+       {"1", "nan"},
+       "",
+       "@warningbad unit length.\n",
+       1},
+      {"WideMoments", "labelmoments", column(32, 2), {"1", "1"}, momentsLine, "@warning", 0},
+      {"WideMomentsLateFailure",
+       "labelmoments",
+       column(32, 1),
+       {"1", "1"},
+       "",
+       "@warning@path : too few codes.\n",
+       1},
+      {"Hull", "labelhull", column(8, 2), {"1"}, hullLines, "@warning", 0},
+      {"HullLateFailureBeforeRangeList",
+       "labelhull",
+       column(8, 1),
+       {"x"},
+       "",
+       "@warning@path : too few codes.\n",
+       1},
+      {"HullRangeListAfterWarnings",
+       "labelhull",
+       column(8, 2),
+       {"x"},
+       "",
+       "@warningbad range list.\n",
+       1},
+      {"WideHull", "labelhull", column(32, 2), {"1-"}, hullLines, "@warning", 0},
+      {"WideHullLateFailure",
+       "labelhull",
+       column(32, 1),
+       {"1-"},
+       "",
+       "@warning@path : too few codes.\n",
+       1},
+      {"WideHullRangeListAfterWarnings",
+       "labelhull",
+       column(32, 2),
+       {"4294967296"},
+       "",
+       "@warningbad range list.\n",
+       1},
+  };
+  for (const Row& row : rows) {
+    TempFile file(row.file);
+    std::vector<std::string> args{file.path()};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const ToolRun run = RunTool(row.tool, args);
+    EXPECT_EQ(run.out, row.out) << row.name;
+    EXPECT_EQ(run.err,
+              Substitute(Substitute(row.err, "@warning", "@path : too many codes (warning).\n"),
+                         "@path", file.path()))
+        << row.name;
+    EXPECT_EQ(run.status, row.status) << row.name;
+  }
 }
 
 TEST(LabelTools, HullOutputFeedsTheRectangleTools) {

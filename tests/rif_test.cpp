@@ -58,6 +58,65 @@ Outcome Read(const std::string& file, const ImageRequest& request = kPixels) {
   return outcome;
 }
 
+// The same reading through ReadImageRows, its bands collected into the image's sample vectors.
+// events holds the log with a line "rows <first>+<height>" where each band arrived; every band
+// must carry the image's shape and start where the one before ended.
+struct RowsOutcome : Outcome {
+  std::string events;
+};
+
+RowsOutcome ReadRows(const std::string& file, const ImageRequest& request = kPixels) {
+  TempFile temp(file);
+  const std::string prefix = temp.path() + " : ";
+  RowsOutcome outcome;
+  const auto note = [&](std::string_view line) {
+    if (!line.starts_with(prefix)) return ADD_FAILURE() << line;
+    outcome.log += line.substr(prefix.size());
+    outcome.events += line.substr(prefix.size());
+  };
+  std::int32_t next = 0;
+  const auto visit = [&]<class Sample>(const LabelRowBand<Sample>& rows) {
+    EXPECT_TRUE(request.pixels);
+    EXPECT_EQ(rows.first, next);
+    EXPECT_GT(rows.height, 0);
+    EXPECT_LE(rows.first + rows.height, rows.imageHeight);
+    EXPECT_EQ(rows.bitsPerSample <= 16, sizeof(Sample) == 2);
+    next = rows.first + rows.height;
+    outcome.events +=
+        "rows " + std::to_string(rows.first) + "+" + std::to_string(rows.height) + "\n";
+    LabelImage& image = outcome.image;
+    image.width = rows.width;
+    image.height = rows.imageHeight;
+    image.bitsPerSample = rows.bitsPerSample;
+    for (std::int32_t i = 0; i < rows.height; ++i) {
+      const auto row = rows.Row(i);
+      if constexpr (sizeof(Sample) == 2)
+        image.samples.insert(image.samples.end(), row.begin(), row.end());
+      else if constexpr (sizeof(Sample) == 4)
+        image.samples32.insert(image.samples32.end(), row.begin(), row.end());
+      else
+        image.samples64.insert(image.samples64.end(), row.begin(), row.end());
+    }
+  };
+  auto result = ReadImageRows(temp.path(), request, visit, note);
+  outcome.ok = result.ok();
+  if (!result.ok()) {
+    note(result.failure().message);
+    return outcome;
+  }
+  const LabelImage& read = result.value();
+  EXPECT_TRUE(read.samples.empty() && read.samples32.empty() && read.samples64.empty());
+  if (request.pixels) {
+    EXPECT_EQ(next, read.height) << "every row was visited";
+    EXPECT_EQ(outcome.image.width, read.width);
+  }
+  outcome.image.width = read.width;
+  outcome.image.height = read.height;
+  outcome.image.bitsPerSample = read.bitsPerSample;
+  outcome.image.description = read.description;
+  return outcome;
+}
+
 // --- Fixtures -----------------------------------------------------------------------------------
 
 // Two rows of two 8-bit samples, one uncompressed strip.
@@ -137,6 +196,18 @@ TEST_P(ByteExactFiles, GiveExactlyTheseMessagesAndSamples) {
   if (outcome.ok && c.request.pixels) {
     EXPECT_EQ(outcome.image.samples, c.samples);
     EXPECT_EQ(WideSamples(outcome.image), c.wide);
+  }
+  // Read a band at a time, the file gives the same messages in the same order and the same rows.
+  const RowsOutcome rows = ReadRows(c.file, c.request);
+  EXPECT_EQ(rows.log, c.log);
+  EXPECT_EQ(rows.ok, outcome.ok);
+  if (rows.ok) {
+    EXPECT_EQ(rows.image.width, outcome.image.width);
+    EXPECT_EQ(rows.image.height, outcome.image.height);
+    EXPECT_EQ(rows.image.bitsPerSample, outcome.image.bitsPerSample);
+    EXPECT_EQ(rows.image.description, outcome.image.description);
+    EXPECT_EQ(rows.image.samples, outcome.image.samples);
+    EXPECT_EQ(WideSamples(rows.image), WideSamples(outcome.image));
   }
 }
 
@@ -1038,6 +1109,73 @@ TEST(ReadImageFile, SmallFileClaimingAHugeImageEndsSmall) {
 #ifndef __SANITIZE_ADDRESS__
   // (AddressSanitizer writes shadow memory for every reservation, an eighth of its size.)
   EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024);
+#else
+  (void)before;
+#endif
+}
+
+// --- Reading a band at a time -------------------------------------------------------------------
+
+TEST(ReadImageRows, HandsOverAStripOrARowOfTilesAtATimeAfterItsWarnings) {
+  struct Order {
+    const char* name;
+    std::string file;
+    std::string events;
+  };
+  const Order orders[] = {
+      {"StripsOfFourRows",
+       StripImage(1, 10, 8, {Bytes({0, 1, 2, 3, 0}), Bytes({4, 5, 6, 7}), Bytes({8, 9, 0})}, 1, 4)
+           .Build(),
+       "too many codes (warning).\nrows 0+4\nrows 4+4\ntoo many codes (warning).\nrows 8+2\n"},
+      // Rows already handed over stay handed over when a later strip fails.
+      {"FailureInALaterStrip",
+       StripImage(1, 10, 8, {Bytes({0, 1, 2, 3}), Bytes({4, 5, 6, 7}), Bytes({8})}, 1, 4).Build(),
+       "rows 0+4\nrows 4+4\ntoo few codes.\n"},
+      {"OneStrip", StripImage(2, 3, 16, {std::string(12, 'a')}).Build(), "rows 0+3\n"},
+      // Three columns of 2 x 2 tiles over a 5 x 3 image: a band per row of tiles, cut at the
+      // bottom, after the warnings of all of its tiles.
+      {"RowsOfTiles",
+       TiledImage(
+           5, 3, 8, 2, 2,
+           {Repeat(4, 1), Repeat(5, 2), Repeat(4, 3), Repeat(4, 4), Repeat(4, 5), Repeat(5, 6)})
+           .Build(),
+       "too many codes (warning).\nrows 0+2\ntoo many codes (warning).\nrows 2+1\n"},
+      {"FailureBeforeTheFirstStrip", StripImage(2, 2, 8, {Bytes({1})}).Build(), "too few codes.\n"},
+  };
+  for (const Order& order : orders)
+    EXPECT_EQ(ReadRows(order.file).events, order.events) << order.name;
+}
+
+// A band-wise reading keeps the whole image's memory check and its request, but writes only the
+// pages of one strip: a 2^14 x 2^14 image of 16-bit samples claims 512 MiB.
+TEST(ReadImageRows, TouchesTheMemoryOfAStripNotOfTheImage) {
+  constexpr std::uint32_t kSide = 1 << 14, kRows = 16;
+  const std::string strip(std::size_t{kSide} * kRows * 2, '\x07');
+  // Every strip is the same bytes: the tables point all of them at the one copy in the file, the
+  // first data after the 8-byte header.
+  TiffBuilder tiff = StripImage(kSide, kSide, 16, {strip}, 1, kRows);
+  const std::uint32_t strips = kSide / kRows;
+  tiff.Longs(273, std::vector<std::uint32_t>(strips, 8))
+      .Longs(279, std::vector<std::uint32_t>(strips, static_cast<std::uint32_t>(strip.size())));
+  TempFile temp(tiff.Build());
+  std::uint64_t sevens = 0;
+  const long before = PeakResidentKilobytes();
+  auto result =
+      ReadImageRows(temp.path(), kPixels, [&]<class Sample>(const LabelRowBand<Sample>& rows) {
+        for (std::int32_t i = 0; i < rows.height; ++i)
+          for (const Sample sample : rows.Row(i)) sevens += sample == 0x0707;
+      });
+  ASSERT_TRUE(result.ok()) << result.failure().message;
+  EXPECT_EQ(sevens, std::uint64_t{kSide} * kSide);
+  // The memory check still judges the whole image.
+  EXPECT_EQ(ReadImageRows(
+                temp.path(), {.pixels = true, .memoryLimit = std::uint64_t{kSide} * kSide * 2},
+                [](const auto&) {}, [](std::string_view) {})
+                .failure()
+                .message,
+            temp.path() + " : no allocatable memory for cell.\n");
+#ifndef __SANITIZE_ADDRESS__
+  EXPECT_LT(PeakResidentKilobytes() - before, 32 * 1024);
 #else
   (void)before;
 #endif

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "rl.hpp"
@@ -109,52 +110,80 @@ struct RowExtent {
   std::size_t first, last;
 };
 
-// The pass that every kind of selection shares: extentOf(row) gives a row's extent. The chains'
-// arrays are allocated here (std::bad_alloc escapes to the caller).
+// The outline built a row at a time, rows arriving in order from the top (a whole image, or the
+// bands of ReadImageRows one after the other). The chains' arrays, of height + 1 vertices, are
+// allocated by the constructor (std::bad_alloc escapes to the caller).
+class HullBuilder {
+ public:
+  explicit HullBuilder(std::size_t height) {
+    for (auto* chain : {&hull_.left, &hull_.right}) {
+      chain->xs.resize(height + 1);
+      chain->ys.resize(height + 1);
+    }
+  }
+
+  // Row y's extent; a row without a selected pixel (first == columns) adds nothing.
+  void AddExtent(std::int64_t y, RowExtent extent, std::size_t columns) {
+    if (extent.first == columns) return;
+    AddRow(hull_, y, static_cast<std::int64_t>(extent.first),
+           static_cast<std::int64_t>(extent.last));
+  }
+
+  // Rows first to first + image.height - 1 of the whole: extentOf(row) gives a row's extent.
+  template <class Image, class ExtentOf>
+  void AddRowsWith(const Image& image, std::int64_t first, ExtentOf&& extentOf) {
+    const auto height = static_cast<std::size_t>(image.height);
+    for (std::size_t i = 0; i < height; ++i) {
+      const auto row = image.Row(static_cast<decltype(image.height)>(i));
+      AddExtent(first + static_cast<std::int64_t>(i), extentOf(row), row.size());
+    }
+  }
+
+  // Rows of samples of up to 16 bits, selected by a flag for every value (as BuildHull below).
+  template <class Image>
+  void AddRows(const Image& image, std::int64_t first, std::span<const std::uint8_t> selected);
+  // Rows of samples of any width, selected by ranges (as BuildHull below).
+  template <class Image>
+  void AddRows(const Image& image, std::int64_t first, std::span<const ValueRange> ranges);
+
+  const Hull& hull() const { return hull_; }
+  Hull Take() && { return std::move(hull_); }
+
+ private:
+  Hull hull_;
+};
+
+// The pass that every kind of selection shares, over a whole image: extentOf(row) gives a row's
+// extent.
 template <class Image, class ExtentOf>
 Hull BuildHullOfRows(const Image& image, ExtentOf&& extentOf) {
-  Hull hull;
-  const auto height = static_cast<std::size_t>(image.height);
-  for (auto* chain : {&hull.left, &hull.right}) {
-    chain->xs.resize(height + 1);
-    chain->ys.resize(height + 1);
-  }
-  for (std::size_t i = 0; i < height; ++i) {
-    const auto row = image.Row(static_cast<decltype(image.height)>(i));
-    const RowExtent extent = extentOf(row);
-    if (extent.first == row.size()) continue;
-    const std::size_t jmin = extent.first, jmax = extent.last;
-
-    AddRow(hull, static_cast<std::int64_t>(i), static_cast<std::int64_t>(jmin),
-           static_cast<std::int64_t>(jmax));
-  }
-  return hull;
+  HullBuilder builder(static_cast<std::size_t>(image.height));
+  builder.AddRowsWith(image, 0, extentOf);
+  return std::move(builder).Take();
 }
 
-// image: anything with height, width and Row(i) giving a span of unsigned samples of up to 16
-// bits. selected: a flag for every value the samples take (65536 flags serve any such image).
 template <class Image>
-Hull BuildHull(const Image& image, std::span<const std::uint8_t> selected) {
-  return BuildHullOfRows(image, [&](const auto& row) {
-    const std::size_t first = FirstSelected(row, selected);
-    return RowExtent{first, first == row.size() ? first : LastSelected(row, selected, first)};
+void HullBuilder::AddRows(const Image& image, std::int64_t first,
+                          std::span<const std::uint8_t> selected) {
+  AddRowsWith(image, first, [&](const auto& row) {
+    const std::size_t start = FirstSelected(row, selected);
+    return RowExtent{start, start == row.size() ? start : LastSelected(row, selected, start)};
   });
 }
 
-// The same for samples of any unsigned width, selected by ranges: sorted, disjoint and not
-// touching, as RangeListRanges gives them. One range (the usual selection) is tested with one
-// comparison; more are searched by bisection.
+// One range (the usual selection) is tested with one comparison; more are searched by bisection.
 template <class Image>
-Hull BuildHull(const Image& image, std::span<const ValueRange> ranges) {
-  if (ranges.empty()) return Hull{};  // nothing selected
+void HullBuilder::AddRows(const Image& image, std::int64_t first,
+                          std::span<const ValueRange> ranges) {
+  if (ranges.empty()) return;  // nothing selected
   const auto extentWhere = [&](auto isSelected) {
-    return BuildHullOfRows(image, [&](const auto& row) {
-      std::size_t first = 0;
-      while (first < row.size() && !isSelected(row[first])) ++first;
-      if (first == row.size()) return RowExtent{first, first};
+    AddRowsWith(image, first, [&](const auto& row) {
+      std::size_t start = 0;
+      while (start < row.size() && !isSelected(row[start])) ++start;
+      if (start == row.size()) return RowExtent{start, start};
       std::size_t last = row.size() - 1;
       while (!isSelected(row[last])) --last;
-      return RowExtent{first, last};
+      return RowExtent{start, last};
     });
   };
   if (ranges.size() == 1) {
@@ -162,13 +191,32 @@ Hull BuildHull(const Image& image, std::span<const ValueRange> ranges) {
     const std::uint64_t from = ranges[0].from, span = ranges[0].to - ranges[0].from;
     return extentWhere([=](std::uint64_t value) { return value - from <= span; });
   }
-  return extentWhere([&](std::uint64_t value) {
+  extentWhere([&](std::uint64_t value) {
     // The first range ending at or after the value holds it, when it starts at or before it.
     const auto range =
         std::lower_bound(ranges.begin(), ranges.end(), value,
                          [](const ValueRange& r, std::uint64_t v) { return r.to < v; });
     return range != ranges.end() && range->from <= value;
   });
+}
+
+// image: anything with height, width and Row(i) giving a span of unsigned samples of up to 16
+// bits. selected: a flag for every value the samples take (65536 flags serve any such image).
+template <class Image>
+Hull BuildHull(const Image& image, std::span<const std::uint8_t> selected) {
+  HullBuilder builder(static_cast<std::size_t>(image.height));
+  builder.AddRows(image, 0, selected);
+  return std::move(builder).Take();
+}
+
+// The same for samples of any unsigned width, selected by ranges: sorted, disjoint and not
+// touching, as RangeListRanges gives them. No ranges select nothing, and take no chains.
+template <class Image>
+Hull BuildHull(const Image& image, std::span<const ValueRange> ranges) {
+  if (ranges.empty()) return Hull{};
+  HullBuilder builder(static_cast<std::size_t>(image.height));
+  builder.AddRows(image, 0, ranges);
+  return std::move(builder).Take();
 }
 
 // The hull of every label of the image, in one pass over it: each row's runs give every label in

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "error.hpp"
 #include "hull.hpp"
@@ -19,34 +22,45 @@ int Run(int argc, char** argv) {
   if (argc != 3) return ReportFailure(Error("usage : labelhull orgTIFF rangeList"));
   ImageRequest request;
   request.size = request.pixels = true;
-  // The image is read before the range list is parsed, so its messages come first.
-  auto image = ReadImageFile(argv[1], request);
+  // The outline is built strip by strip as the image is read, but every message keeps its place:
+  // the image's first, then the range list's, then a failed allocation's. The list is parsed at
+  // the first strip, when the width of the labels is known; until it and the chains are had the
+  // strips are still read to the end, for the image's own warnings and failures.
+  Status parsed;
+  std::vector<ValueRange> ranges;
+  std::optional<HullBuilder> builder;
+  bool allocationFailed = false;
+  auto image = ReadImageRows(argv[1], request, [&]<class Sample>(const LabelRowBand<Sample>& rows) {
+    if (rows.first == 0) {
+      if constexpr (sizeof(Sample) <= 2) {
+        parsed = RangeList(argv[2], 65535, selected);
+      } else {
+        // Wide labels are selected by the list's ranges, never by a flag per value.
+        auto named = RangeListRanges(argv[2], std::numeric_limits<Sample>::max());
+        if (named)
+          ranges = std::move(named.value());
+        else
+          parsed = named.failure();
+      }
+      // No ranges select nothing, and need no chains.
+      if (parsed && (sizeof(Sample) <= 2 || !ranges.empty())) {
+        try {
+          builder.emplace(static_cast<std::size_t>(rows.imageHeight));
+        } catch (const std::bad_alloc&) {
+          allocationFailed = true;
+        }
+      }
+    }
+    if (!builder) return;
+    if constexpr (sizeof(Sample) <= 2)
+      builder->AddRows(rows, rows.first, std::span<const std::uint8_t>(selected));
+    else
+      builder->AddRows(rows, rows.first, std::span<const ValueRange>(ranges));
+  });
   if (!image) return ReportFailure(image.failure());
-  Hull hull;
-  if (image->bitsPerSample <= 16) {
-    if (auto status = RangeList(argv[2], 65535, selected); !status)
-      return ReportFailure(status.failure());
-    try {
-      hull = BuildHull(image.value(), selected);
-    } catch (const std::bad_alloc&) {
-      return ReportFailure(Error("memory allocation error."));
-    }
-  } else {
-    // Wide labels are selected by the list's ranges, never by a flag per value.
-    const std::uint64_t limit = image->bitsPerSample == 32
-                                    ? std::numeric_limits<std::uint32_t>::max()
-                                    : std::numeric_limits<std::uint64_t>::max();
-    const auto ranges = RangeListRanges(argv[2], limit);
-    if (!ranges) return ReportFailure(ranges.failure());
-    try {
-      hull = VisitLabelRows(image.value(), [&](const auto& rows) {
-        return BuildHull(rows, std::span<const ValueRange>(ranges.value()));
-      });
-    } catch (const std::bad_alloc&) {
-      return ReportFailure(Error("memory allocation error."));
-    }
-  }
-  const auto vertices = HullVertices(hull);
+  if (!parsed) return ReportFailure(parsed.failure());
+  if (allocationFailed) return ReportFailure(Error("memory allocation error."));
+  const auto vertices = builder ? HullVertices(builder->hull()) : std::vector<Vertex>{};
   std::printf("%lld\n", static_cast<long long>(vertices.size()));
   for (const Vertex& v : vertices)
     std::printf("%lld\t%lld\n", static_cast<long long>(v.x), static_cast<long long>(v.y));

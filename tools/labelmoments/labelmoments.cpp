@@ -32,26 +32,43 @@ int Run(int argc, char** argv) {
   if (argc != 4) return ReportFailure(Error("usage : labelmoments TIFF unitX unitY"));
   ImageRequest request;
   request.size = request.bitsPerSample = request.pixels = true;
-  // The image is read before the unit lengths are looked at, so its messages come first.
-  auto image = ReadImageFile(argv[1], request);
-  if (!image) return ReportFailure(image.failure());
+  // The sums are formed strip by strip as the image is read, but every message keeps its place:
+  // the image's first, then the unit lengths', then a failed allocation's. Until they are known to
+  // be good the strips are still read to the end, for the image's own warnings and failures.
   const auto unitX = ParseUnitLength(argv[2]);
-  if (!unitX) return ReportFailure(unitX.failure());
   const auto unitY = ParseUnitLength(argv[3]);
+  const bool summing = unitX && unitY;
+  LabelSumsOfBands pass(summing ? unitX.value() : 1, summing ? unitY.value() : 1);
+  LabelSumMap sums;
+  bool allocationFailed = false;
+  auto image = ReadImageRows(argv[1], request, [&]<class Sample>(const LabelRowBand<Sample>& rows) {
+    if (!summing || allocationFailed) return;
+    if constexpr (sizeof(Sample) <= 2) {
+      if (rows.first == 0) ClearLabelSums(sum, rows.bitsPerSample);
+      pass.Add(rows, sum);
+    } else {
+      try {
+        if (rows.first == 0) sums.Clear();
+        pass.Add(rows, sums);
+      } catch (const std::bad_alloc&) {
+        allocationFailed = true;
+      } catch (const std::length_error&) {
+        allocationFailed = true;
+      }
+    }
+  });
+  if (!image) return ReportFailure(image.failure());
+  if (!unitX) return ReportFailure(unitX.failure());
   if (!unitY) return ReportFailure(unitY.failure());
+  if (allocationFailed) return ReportFailure(Error("memory allocation error."));
 
   if (image->bitsPerSample <= 16) {
-    AccumulateLabelSums(image.value(), unitX.value(), unitY.value(), sum);
     const std::uint32_t labels = std::uint32_t{1} << image->bitsPerSample;
     for (std::uint32_t label = 0; label < labels; ++label)
       if (sum[label].n != 0) PrintLabel(label, sum[label], unitX.value(), unitY.value());
   } else {
     // Every record is had, and the labels sorted, before the first line is printed.
-    LabelSumMap sums;
     try {
-      VisitLabelRows(image.value(), [&](const auto& rows) {
-        AccumulateLabelSums(rows, unitX.value(), unitY.value(), sums);
-      });
       sums.ForEachAscending([&](std::uint64_t label, const LabelSums& s) {
         PrintLabel(label, s, unitX.value(), unitY.value());
       });

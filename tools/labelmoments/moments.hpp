@@ -34,15 +34,18 @@ using SumTable = std::array<LabelSums, 65536>;
 template <class Image>
 using SampleOf = std::remove_cvref_t<decltype(std::declval<const Image&>().Row(0)[0])>;
 
-// The pass that every store of records shares; recordOf(label) gives the label's record, which is
-// used only until the next call. A run of equal labels is summed in registers and written back
-// once, each pixel still added on its own and in row-major order, so every sum takes the same
-// values in the same order as one record updated pixel by pixel, whatever the store.
+// The pass that every store of records shares, over rows whose first has its centre at y; returns
+// the y of the row after them, so that bands of an image's rows passed in order from the top
+// (as ReadImageRows hands them over) form the same y as one pass over the image. recordOf(label)
+// gives the label's record, which is used only until the next call. A run of equal labels is
+// summed in registers and written back once, each pixel still added on its own and in row-major
+// order, so every sum takes the same values in the same order as one record updated pixel by
+// pixel, whatever the store.
 template <class Image, class RecordOf>
-void AddLabelSums(const Image& image, double unitX, double unitY, RecordOf&& recordOf) {
+double AddLabelSumsOfRows(const Image& image, double y, double unitX, double unitY,
+                          RecordOf&& recordOf) {
   using Sample = SampleOf<Image>;
   static_assert(std::is_unsigned_v<Sample>, "labels are unsigned samples");
-  double y = 0.5 * unitY;
   for (decltype(image.height) i = 0; i < image.height; ++i) {
     const double yy = y * y;
     double x = 0.5 * unitX;
@@ -79,6 +82,42 @@ void AddLabelSums(const Image& image, double unitX, double unitY, RecordOf&& rec
     }
     y = y + unitY;
   }
+  return y;
+}
+
+template <class Image, class RecordOf>
+void AddLabelSums(const Image& image, double unitX, double unitY, RecordOf&& recordOf) {
+  AddLabelSumsOfRows(image, 0.5 * unitY, unitX, unitY, recordOf);
+}
+
+class LabelSumMap;
+
+// The passes over an image handed over in bands of rows, in order from the top: each Add continues
+// the rows of the one before, into a store cleared before the first band (ClearLabelSums, or
+// LabelSumMap::Clear), and the records end as one pass over the whole image leaves them.
+class LabelSumsOfBands {
+ public:
+  LabelSumsOfBands(double unitX, double unitY) : unitX_(unitX), unitY_(unitY), y_(0.5 * unitY) {}
+
+  // The table of records, for samples of up to 16 bits.
+  template <class Rows>
+  void Add(const Rows& rows, SumTable& sum) {
+    y_ = AddLabelSumsOfRows(rows, y_, unitX_, unitY_,
+                            [&](std::size_t label) -> LabelSums& { return sum[label]; });
+  }
+  // The hash table, for samples of any width (defined after LabelSumMap).
+  template <class Rows>
+  void Add(const Rows& rows, LabelSumMap& sums);
+
+ private:
+  double unitX_, unitY_;
+  double y_;  // the centre of the next band's first row
+};
+
+// Clears the records of the values that samples of the given width can take.
+inline void ClearLabelSums(SumTable& sum, int bitsPerSample) {
+  const std::size_t used = std::size_t{1} << bitsPerSample;
+  for (std::size_t label = 0; label < used; ++label) sum[label] = {};
 }
 
 // The table-indexed pass, for samples of up to 16 bits (and image.bitsPerSample up to 16): the
@@ -86,9 +125,8 @@ void AddLabelSums(const Image& image, double unitX, double unitY, RecordOf&& rec
 template <class Image>
 void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTable& sum) {
   static_assert(sizeof(SampleOf<Image>) <= 2, "the table holds a record per 16-bit value");
-  const std::size_t used = std::size_t{1} << image.bitsPerSample;
-  for (std::size_t label = 0; label < used; ++label) sum[label] = {};
-  AddLabelSums(image, unitX, unitY, [&](std::size_t label) -> LabelSums& { return sum[label]; });
+  ClearLabelSums(sum, image.bitsPerSample);
+  LabelSumsOfBands(unitX, unitY).Add(image, sum);
 }
 
 // The records of the labels that occur, for samples of any width: its memory grows with the number
@@ -173,10 +211,16 @@ class LabelSumMap {
 
 // The hashed pass, for samples of any unsigned width: sums is cleared, then holds a record for
 // every label that occurs.
+template <class Rows>
+void LabelSumsOfBands::Add(const Rows& rows, LabelSumMap& sums) {
+  y_ = AddLabelSumsOfRows(rows, y_, unitX_, unitY_,
+                          [&](std::uint64_t label) -> LabelSums& { return sums[label]; });
+}
+
 template <class Image>
 void AccumulateLabelSums(const Image& image, double unitX, double unitY, LabelSumMap& sums) {
   sums.Clear();
-  AddLabelSums(image, unitX, unitY, [&](std::uint64_t label) -> LabelSums& { return sums[label]; });
+  LabelSumsOfBands(unitX, unitY).Add(image, sums);
 }
 
 struct LabelMoments {
