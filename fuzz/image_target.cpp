@@ -49,6 +49,39 @@ constexpr std::string_view kOnlyTheReaderTakes[] = {rif::message::kUnknownCompre
                                                     rif::message::kBadMagicNumber};
 constexpr std::string_view kBadBits[] = {rif::message::kBadBitsPerSample};
 
+// The file read band by band, as the label tools read it: the same lines on standard error and,
+// when the reading succeeds, bands from the top row down that together are the whole image.
+void CheckBandReading(const std::string& path, const ImageOutcome& whole) {
+  ImageOutcome banded;
+  std::int32_t next = 0;  // the first row the next band must start at
+  bool inOrder = true;
+  auto image = ReadImageRows(
+      path, kEverything,
+      [&](const auto& band) {
+        inOrder = inOrder && band.first == next;
+        next = band.first + band.height;
+        for (std::int32_t i = 0; i < band.height; ++i) {
+          const auto row = band.Row(i);
+          if constexpr (sizeof(row[0]) == 2)
+            banded.samples.insert(banded.samples.end(), row.begin(), row.end());
+          else
+            banded.wideSamples.insert(banded.wideSamples.end(), row.begin(), row.end());
+        }
+      },
+      [&](std::string_view line) { banded.warnings += line; });
+  if (!image) {
+    banded.failure = image.failure().message;
+    CheckFuzzProperty(banded.Log() == whole.Log(), "band by band, the same lines as whole");
+    return;
+  }
+  banded.width = image->width;
+  banded.height = image->height;
+  banded.bits = image->bitsPerSample;
+  banded.description = std::move(image->description);
+  CheckFuzzProperty(inOrder && next == banded.height, "the bands cover the rows in order");
+  CheckFuzzProperty(banded == whole, "band by band, the image read whole");
+}
+
 }  // namespace
 
 void FuzzImageReader(const std::uint8_t* data, std::size_t size) {
@@ -66,6 +99,7 @@ void FuzzImageReader(const std::uint8_t* data, std::size_t size) {
                       "the warnings and message are the literal reader's");
     CheckFuzzProperty(reading == literal, "the image is sample for sample the literal reader's");
   }
+  CheckBandReading(path, reading);
   if (!reading.ok()) return;
   CheckFuzzProperty(reading.width > 0 && reading.height > 0, "the size is positive");
   const bool wide = reading.bits == 32 || reading.bits == 64;
