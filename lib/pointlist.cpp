@@ -29,8 +29,9 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 // from Next().
 class PieceReader {
  public:
-  // The block is made present at once; std::bad_alloc when the memory cannot be had.
-  explicit PieceReader(std::FILE* stream) : stream_(stream), block_(kPieceLength + kBlockSize + 1) {
+  // The block is made present at once; std::bad_alloc when the memory cannot be had. It holds a
+  // zero past the unread bytes and one byte more, which ScanShortDecimal may read.
+  explicit PieceReader(std::FILE* stream) : stream_(stream), block_(kPieceLength + kBlockSize + 2) {
     block_.data()[0] = '\0';
   }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -140,6 +141,94 @@ TEST(ScanField, RandomDecimalsAsScanf) {
     if (dot == digits) text += '.';
     if (below(3) == 0) text.append("e").append(std::to_string(below(61) - 30));
     ExpectAsScanf(text);
+    if (HasFailure()) return;
+  }
+}
+
+// Both readings of one text against strtod, which gives the correctly rounded double that "%lf"
+// stores: whatever either converts must have strtod's bits and end, and ScanField may report
+// nothing converted only where strtod converts nothing. The text is zero-terminated, which ends
+// the quick reading too.
+void ExpectAsStrtod(const char* text, std::size_t length) {
+  char* stop = nullptr;
+  const double want = std::strtod(text, &stop);
+  const auto wantLength = static_cast<std::size_t>(stop - text);
+  const ScannedField field = ScanField(text, text + length);
+  const ScannedField quick = ScanShortDecimal(text);
+  const auto bitsOf = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+  if (field.kind == Field::kValue) {
+    ASSERT_EQ(bitsOf(field.value), bitsOf(want)) << text;
+    ASSERT_EQ(static_cast<std::size_t>(field.end - text), wantLength) << text;
+  } else if (field.kind == Field::kOutOfRange) {
+    ASSERT_EQ(static_cast<std::size_t>(field.end - text), wantLength) << text;
+    ASSERT_TRUE(std::isinf(want) || std::fpclassify(want) != FP_NORMAL) << text;
+  } else if (field.kind == Field::kNoValue) {
+    ASSERT_EQ(wantLength, 0u) << text;
+  }
+  if (quick.kind == Field::kValue) {
+    ASSERT_EQ(bitsOf(quick.value), bitsOf(want)) << text;
+    ASSERT_EQ(static_cast<std::size_t>(quick.end - text), wantLength) << text;
+  }
+}
+
+// Millions of decimal texts of every shape the readers meet: signs, leading zeros, no integer or
+// no fraction digits, exponents with and without sign or digits, runs of digits far past what a
+// double holds, values that overflow, underflow or land among the subnormals, the shortest and the
+// 17-digit forms of random doubles, and the exact midpoints between neighbouring doubles, where
+// only a correctly rounded conversion picks the even one.
+TEST(ScanField, DecimalsOfEveryShapeAsStrtod) {
+  std::mt19937_64 random(23);
+  const auto below = [&](std::uint64_t n) { return static_cast<int>(random() % n); };
+  const auto digits = [&](std::string& text, int count) {
+    for (int d = 0; d < count; ++d) text += static_cast<char>('0' + below(10));
+  };
+  const auto runLength = [&] { return below(200) == 0 ? 100 + below(700) : below(22); };
+  std::string text;
+  char printed[128];
+  const auto randomDouble = [&] {
+    double value;
+    do value = std::bit_cast<double>(random());
+    while (!std::isfinite(value));
+    return value;
+  };
+  for (int k = 0; k < 2000000; ++k) {
+    text.clear();
+    switch (k % 4) {
+      case 0:
+      case 1: {  // a decimal of free shape
+        if (below(8) == 0) text += below(2) ? " " : "\t";
+        if (below(3) == 0) text += "+-"[below(2)];
+        if (below(6) == 0) text.append(static_cast<std::size_t>(below(30)), '0');
+        digits(text, runLength());
+        if (below(3) != 0) {
+          text += '.';
+          digits(text, runLength());
+        }
+        if (below(2) == 0) {
+          text += "eE"[below(2)];
+          if (below(2) == 0) text += "+-"[below(2)];
+          const int exponent = below(4) == 0 ? below(400) : below(30);
+          if (below(20) != 0) text += std::to_string(exponent);
+        }
+        break;
+      }
+      case 2: {  // a random double written with 1 to 20 significant digits
+        const int length =
+            std::snprintf(printed, sizeof printed, "%.*e", below(20), randomDouble());
+        text.assign(printed, static_cast<std::size_t>(length));
+        break;
+      }
+      case 3: {  // the midpoint of a double and the next one up, exact in 64-bit long double
+        const double low = std::fabs(randomDouble());
+        const double high = std::nextafter(low, HUGE_VAL);
+        if (!std::isfinite(high)) continue;
+        const long double midpoint = (static_cast<long double>(low) + high) / 2;
+        const int length = std::snprintf(printed, sizeof printed, "%.80Le", midpoint);
+        text.assign(printed, static_cast<std::size_t>(length));
+        break;
+      }
+    }
+    ExpectAsStrtod(text.c_str(), text.size());
     if (HasFailure()) return;
   }
 }
