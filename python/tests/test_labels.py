@@ -212,7 +212,9 @@ def test_empty_arrays_have_no_labels():
     (np.uint32, 32, dict(compression="lzw", bigtiff=True, big_endian=True)),
     (np.uint64, 64, dict(compression="deflate", predictor=True, big_endian=True)),
     (np.uint64, 64, dict(compression="lzw", tile=(32, 32), bigtiff=True)),
-], ids=lambda v: v.__name__ if isinstance(v, type) else str(v))
+], ids=lambda v: v.__name__ if isinstance(v, type) else "-".join(
+    k if w is True else "x".join(map(str, w)) if k == "tile" else str(w)
+    for k, w in v.items()) if isinstance(v, dict) else f"{v}bits")
 def test_read_label_image_reads_every_compression_tiles_and_bigtiff(tmp_path, dtype, bits, layout):
     labels = blobs(dtype)
     if bits < 8:
