@@ -26,10 +26,10 @@ namespace {
 py::handle boxType;
 py::handle rectangleType;
 
-// The points of an array-like of shape (n, dimension), as the array the copy reads from: a float64
-// array is used as it is, whatever its strides; any other real dtype is converted once. Raises
-// TypeError for a dtype that is not real numbers and ValueError for another shape, both naming the
-// shape expected. Called with the GIL held.
+// The points of an array-like of shape (n, dimension) as an array, checked: TypeError for a dtype
+// that is not real numbers and ValueError for another shape, both naming the shape expected. The
+// array is the caller's own where the object is one, whatever its dtype and strides. Called with
+// the GIL held.
 py::array PointArray(const py::handle& points, int dimension) {
   const std::string expected = dimension == 3 ? "(n, 3)" : "(n, 2)";
   py::array array = py::array::ensure(points);
@@ -48,11 +48,15 @@ py::array PointArray(const py::handle& points, int dimension) {
     shape += array.ndim() == 1 ? ",)" : ")";
     throw py::value_error("points must have shape " + expected + ", not " + shape);
   }
-  return py::array_t<double, py::array::forcecast>::ensure(array);
+  return array;
 }
 
-// The array's rows as the point list the C++ code reads, coordinate by coordinate; "no point
-// found." for no rows, as the programs report an input without a point. Needs no GIL.
+// Whether the array holds native float64, which ToPointList copies as it is; any other dtype is
+// cast into the columns by CastPointList.
+bool IsFloat64(const py::array& array) { return py::isinstance<py::array_t<double>>(array); }
+
+// The rows of a float64 array as the point list the C++ code reads, coordinate by coordinate; "no
+// point found." for no rows, as the programs report an input without a point. Needs no GIL.
 Result<PointList> ToPointList(const py::array& array, int dimension) {
   const auto rows = static_cast<std::size_t>(array.shape(0));
   if (rows == 0) return Error("no point found.");
@@ -67,6 +71,27 @@ Result<PointList> ToPointList(const py::array& array, int dimension) {
     column.resize(rows);
     const char* at = base + c * columnStride;
     for (std::size_t k = 0; k < rows; ++k, at += rowStride) std::memcpy(&column[k], at, 8);
+  }
+  return list;
+}
+
+// The rows of an array of another real dtype (and at least one row) as the point list, each
+// column cast by NumPy straight into the list's own column as forcecast would cast it, so that no
+// float64 copy of the whole array is made first. Called with the GIL held; std::bad_alloc when the
+// columns cannot be had.
+PointList CastPointList(const py::array& array, int dimension) {
+  const auto rows = static_cast<std::size_t>(array.shape(0));
+  PointList list;
+  list.dimension = dimension;
+  CoordinateArray* columns[3] = {&list.x, &list.y, &list.z};
+  const py::object copyTo = py::module_::import("numpy").attr("copyto");
+  const py::object slice = py::module_::import("builtins").attr("slice")(py::none());
+  for (int c = 0; c < dimension; ++c) {
+    CoordinateArray& column = *columns[c];
+    column.resize(rows);
+    // A view of the column's memory (the base keeps NumPy from copying it), alive for this call.
+    const py::array_t<double> target(static_cast<py::ssize_t>(rows), column.data(), py::none());
+    copyTo(target, array[py::make_tuple(slice, c)], py::arg("casting") = "unsafe");
   }
   return list;
 }
@@ -173,11 +198,20 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
   }
   const py::array array = PointArray(points, static_cast<int>(D));
   std::optional<Failure> failure;
+  std::optional<PointList> cast;
+  if (!IsFloat64(array) && array.shape(0) != 0) {
+    try {
+      cast = CastPointList(array, static_cast<int>(D));
+    } catch (const std::bad_alloc&) {
+      RaiseFailure(Error("memory allocation error."));
+    }
+  }
   Measured<D, Corners> measured;
   {
     py::gil_scoped_release released;
     try {
-      auto list = ToPointList(array, static_cast<int>(D));
+      auto list =
+          cast ? Result<PointList>(std::move(*cast)) : ToPointList(array, static_cast<int>(D));
       if (list)
         measured = measure(list.value(), method, radians);
       else
@@ -233,7 +267,8 @@ The oriented box around 3D points, as the program meshaxes_<method> (or meshaxes
 method 'diameter') computes it from the same points: the same doubles, unrounded.
 
 points: array-like of shape (n, 3), rows (x, y, z) in any units; any real dtype and any
-    strides (float64 is read in place, anything else converted to float64 once).
+    strides. The rows are copied once into the columns the search reads, any dtype other
+    than float64 cast to float64 on the way; the results are in the units of the points.
 method: 'lis', 'sil', 'lsi', 'sli' (angle search; the letters name the roles of d1, d2,
     d3: l long, i intermediate, s short) or 'diameter' (farthest pairs).
 step: the angle step of the search in degrees, as the programs' step argument; not used
@@ -256,7 +291,7 @@ The oriented rectangle around 2D points, as the program contouraxes_<method> (or
 contouraxes for method 'diameter') computes it from the same points: the same doubles.
 
 points: array-like of shape (n, 2), rows (x, y) in any units; any real dtype and any
-    strides (float64 is read in place, anything else converted to float64 once).
+    strides, copied once into the search's columns as for box().
 method: 'sl' (the direction of least extent over a half turn becomes the short axis), 'ls'
     (the direction of greatest extent becomes the long axis) or 'diameter' (the long axis
     joins the farthest pair).

@@ -82,3 +82,60 @@ def write_label_tiff(path, labels, extra=b""):
         ifd += struct.pack("<HHI", tag, kind, 1) + packed
     path.write_bytes(b"II*\0" + struct.pack("<I", 8) + ifd + b"\0\0\0\0" + data)
     return path
+
+
+_libtiff = None
+
+
+def write_libtiff(path, labels, compression="none", predictor=False, tile=None, bigtiff=False,
+                  big_endian=False, bits=None):
+    """A label image written by libtiff, an encoder independent of the programs' reader: the
+    array's samples (of `bits` bits, default its width) in strips of 8 rows or in tiles
+    (tile_length, tile_width), compressed with 'none', 'packbits', 'lzw' or 'deflate'."""
+    global _libtiff
+    if _libtiff is None:
+        _libtiff = ctypes.CDLL("libtiff.so.6")
+        _libtiff.TIFFOpen.restype = ctypes.c_void_p
+        _libtiff.TIFFOpen.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+        for name in ("TIFFWriteScanline", "TIFFWriteTile", "TIFFClose"):
+            getattr(_libtiff, name).argtypes = None
+    labels = np.ascontiguousarray(labels)
+    height, width = labels.shape
+    bits = bits or 8 * labels.itemsize
+    mode = ("w" + ("b" if big_endian else "l") + ("8" if bigtiff else "")).encode()
+    tiff = ctypes.c_void_p(_libtiff.TIFFOpen(os.fsencode(path), mode))
+    assert tiff.value, path
+    # TIFFSetField is variadic: 16-bit values travel promoted to int, 32-bit ones as uint32.
+    fields = [(256, ctypes.c_uint32(width)), (257, ctypes.c_uint32(height)),
+              (258, ctypes.c_int(bits)), (277, ctypes.c_int(1)), (262, ctypes.c_int(1)),
+              (284, ctypes.c_int(1)), (339, ctypes.c_int(1)),
+              (259, ctypes.c_int({"none": 1, "lzw": 5, "deflate": 8,
+                                  "packbits": 32773}[compression]))]
+    if predictor:
+        fields.append((317, ctypes.c_int(2)))
+    if tile:
+        fields += [(323, ctypes.c_uint32(tile[0])), (322, ctypes.c_uint32(tile[1]))]
+    else:
+        fields.append((278, ctypes.c_uint32(8)))
+    for tag, value in fields:
+        assert _libtiff.TIFFSetField(tiff, ctypes.c_uint32(tag), value) == 1, (tag, path)
+    native = labels.astype(labels.dtype.newbyteorder("="))
+    if tile:
+        for y in range(0, height, tile[0]):
+            for x in range(0, width, tile[1]):
+                block = np.zeros(tile, dtype=native.dtype)
+                part = native[y:y + tile[0], x:x + tile[1]]
+                block[:part.shape[0], :part.shape[1]] = part
+                buffer = block.tobytes()
+                assert _libtiff.TIFFWriteTile(tiff, buffer, ctypes.c_uint32(x),
+                                              ctypes.c_uint32(y), ctypes.c_uint32(0),
+                                              ctypes.c_uint16(0)) == len(buffer)
+    else:
+        for y in range(height):
+            row = native[y]
+            if bits < 8:  # packed from the high bits of each byte, as TIFF orders them
+                row = np.packbits(np.unpackbits(row[:, None], axis=1)[:, 8 - bits:])
+            assert _libtiff.TIFFWriteScanline(tiff, row.tobytes(), ctypes.c_uint32(y),
+                                              ctypes.c_uint16(0)) == 1
+    _libtiff.TIFFClose(tiff)
+    return path

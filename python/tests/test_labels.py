@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import shapemeasure
-from support import c_format, run, write_label_tiff
+from support import c_format, run, write_label_tiff, write_libtiff
 
 # Label values of each width, spread over its range: the top value, values that need every byte.
 LABEL_VALUES = {
@@ -200,3 +200,25 @@ def test_empty_arrays_have_no_labels():
         assert len(shapemeasure.label_moments(labels)) == 0
         assert shapemeasure.label_hulls(labels) == {}
         assert shapemeasure.label_hull(labels, "-").shape == (0, 2)
+
+
+@pytest.mark.parametrize("dtype, bits, layout", [
+    (np.uint8, 4, dict(compression="packbits", big_endian=True)),
+    (np.uint8, 8, dict(compression="lzw", predictor=True, tile=(16, 32))),
+    (np.uint16, 16, dict(compression="deflate")),
+    (np.uint16, 16, dict(compression="packbits", tile=(32, 16), bigtiff=True)),
+    (np.uint16, 16, dict(compression="lzw", predictor=True, big_endian=True, bigtiff=True)),
+    (np.uint32, 32, dict(compression="deflate", predictor=True, tile=(16, 16))),
+    (np.uint32, 32, dict(compression="lzw", bigtiff=True, big_endian=True)),
+    (np.uint64, 64, dict(compression="deflate", predictor=True, big_endian=True)),
+    (np.uint64, 64, dict(compression="lzw", tile=(32, 32), bigtiff=True)),
+], ids=lambda v: v.__name__ if isinstance(v, type) else "-".join(
+    k if w is True else "x".join(map(str, w)) if k == "tile" else str(w)
+    for k, w in v.items()) if isinstance(v, dict) else f"{v}bits")
+def test_read_label_image_reads_every_compression_tiles_and_bigtiff(tmp_path, dtype, bits, layout):
+    labels = blobs(dtype)
+    if bits < 8:
+        labels %= 1 << bits
+    path = write_libtiff(tmp_path / "labels.tif", labels, bits=bits, **layout)
+    read = shapemeasure.read_label_image(path)
+    assert read.dtype == dtype and np.array_equal(read, labels)

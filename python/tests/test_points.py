@@ -2,6 +2,7 @@
 failures."""
 
 import math
+import tracemalloc
 import zlib
 
 import numpy as np
@@ -169,6 +170,22 @@ def test_any_real_dtype_and_layout_measures_its_float64_values(layout, measure_,
     given = layouts(generated("cloud")[:80, :dimension])[layout]
     as_float64 = np.array(np.asarray(given), dtype=np.float64, order="C")
     assert same_result(measure_(given, method), measure_(as_float64, method))
+
+
+@pytest.mark.parametrize("dtype", [np.int32, ">f8"])
+def test_other_dtypes_are_cast_into_the_columns_without_a_float64_copy(dtype):
+    # NumPy reports its arrays' memory to tracemalloc: a float64 copy of the whole array, made
+    # before the columns are filled, would show as a peak of 24 bytes a point.
+    points = np.random.default_rng(8).integers(-1000, 1000, size=(200_000, 3)).astype(dtype)
+    expected = shapemeasure.box(points.astype(np.float64), "diameter")
+    tracemalloc.start()
+    try:
+        result = shapemeasure.box(points, "diameter")
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert same_result(result, expected)
+    assert peak < 8 * len(points), peak
 
 
 BAD_STEPS = ["0", "-1", "nan", "-inf", "1e-300"]
