@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <span>
@@ -181,6 +182,22 @@ std::vector<PointSet> PointSets(int dimension) {
   return sets;
 }
 
+// The finder's own tests add a sphere dense enough, in random order, for the points sorted by
+// direction to be split by blocks (too large for the literal box searches to run on it).
+std::vector<PointSet> FinderSets() {
+  std::vector<PointSet> sets = PointSets(3);
+  std::mt19937_64 random(99);
+  std::normal_distribution<double> normal;
+  std::vector<std::array<double, 3>> p;
+  for (int k = 0; k < 20000; ++k) {
+    const std::array<double, 3> q{normal(random), normal(random), normal(random)};
+    const double r = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    p.push_back({q[0] / r, q[1] / r, q[2] / r});
+  }
+  sets.push_back({"DenseSphere", Make(3, p)});
+  return sets;
+}
+
 class BoxSearchMatchesLiteral : public testing::TestWithParam<std::string> {};
 
 TEST_P(BoxSearchMatchesLiteral, OnEveryPointSetAndStep) {
@@ -242,7 +259,7 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesForAnyDirection) {
   for (const std::size_t levels : kLevelCounts) {
     std::mt19937_64 random(7);
     std::normal_distribution<double> normal;
-    for (const PointSet& set : PointSets(3)) {
+    for (const PointSet& set : FinderSets()) {
       auto finder = FinderOf(set.points, levels);
       if (!finder) continue;
       const std::string name = set.name + " levels " + std::to_string(levels);
@@ -287,7 +304,7 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesOnCellEdges) {
             directions.push_back({d[0] / length, d[1] / length, d[2] / length});
           }
   for (const std::size_t levels : kLevelCounts)
-    for (const PointSet& set : PointSets(3)) {
+    for (const PointSet& set : FinderSets()) {
       auto finder = FinderOf(set.points, levels);
       if (!finder) continue;
       for (const auto& d : directions) {
@@ -301,20 +318,24 @@ TEST(ExtremeFinder, GivesTheOnePassExtremesOnCellEdges) {
     }
 }
 
-// The tests above cover the splits by blocks only if the sets that follow their shape use them.
-TEST(ExtremeFinder, SplitsByBlocksOnlyWhereTheInputOrderFollowsTheShape) {
-  for (const PointSet& set : PointSets(3)) {
+// The tests above cover the splits by blocks only if some sets use them: those whose input order
+// follows their shape, and those in random order whose points lie on a shell around the centre
+// (the shuffled rings, signed zeros along z and ties an ulp apart included), once sorted by
+// direction. A filled ball in random order keeps the splits by points.
+TEST(ExtremeFinder, SplitsByBlocksWhereConsecutivePointsLieClose) {
+  const std::map<std::string, bool> usesBlocks{{"OrderedTorus", true},
+                                               {"OrderedGrid", true},
+                                               {"DenseSphere", true},
+                                               {"RingWithNeighboursUlpsApart", true},
+                                               {"FilledBall", false}};
+  for (const PointSet& set : FinderSets()) {
+    const auto expected = usesBlocks.find(set.name);
+    if (expected == usesBlocks.end()) continue;
     auto finder = projection::ExtremeFinder::Make({std::span<const double>(set.points.x),
                                                    std::span<const double>(set.points.y),
                                                    std::span<const double>(set.points.z)});
-    if (set.name == "OrderedTorus" || set.name == "OrderedGrid") {
-      ASSERT_TRUE(finder) << set.name;
-      EXPECT_TRUE(finder->UsesBlocks()) << set.name;
-    }
-    if (set.name == "Sphere" || set.name == "FilledBall") {
-      ASSERT_TRUE(finder) << set.name;
-      EXPECT_FALSE(finder->UsesBlocks()) << set.name;
-    }
+    ASSERT_TRUE(finder) << set.name;
+    EXPECT_EQ(finder->UsesBlocks(), expected->second) << set.name;
   }
 }
 

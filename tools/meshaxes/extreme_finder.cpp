@@ -29,7 +29,8 @@
 // of a box's sides it bounds the test of every point in the box, rounding included: a block left
 // out holds no point that would have passed. The lists keep input order, blocks being in it.
 // Points in random order are sorted by direction first (SortByDirection), and the lists keep that
-// order.
+// order; where they lie on a shell around the centre, blocks of the sorted points are small too,
+// and the coarse cells are split by those.
 #include "extreme_finder.hpp"
 
 #include <algorithm>
@@ -193,7 +194,7 @@ class ExtremeFinder::Engine {
   // Making the lists, in the constructor.
   double MakeBoxes();
   void KeepBlocksIfSmall(double size);
-  void SortByDirection();
+  bool SortByDirection();
 
   // Answering a direction: the finest cells of d and −d, their lists made on first use.
   Cell CellOf(const Vector& d) const;
@@ -321,7 +322,10 @@ ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coor
   // each point lies in the lists of about 7 finest cells.
   for (List& face : faceLists_) face.Make(n);
   KeepBlocksIfSmall(size);
-  if (!UsesBlocks()) SortByDirection();
+  if (!UsesBlocks() && SortByDirection()) {
+    MakeBoxes();
+    KeepBlocksIfSmall(size);
+  }
   for (auto& quarters : scratch_)
     for (List& quarter : quarters) quarter.Make(n);
   // Stretches index finest_ with 32 bits.
@@ -342,13 +346,14 @@ inline double ExtremeFinder::Engine::MakeBoxes() {
   double size = 0;
   for (std::size_t a = 0; a < 3; ++a) {
     const double* p = Axis(a);
+    const std::size_t s = stride_;
     double* low = boxes_.get() + 2 * a * blocks_;
     double* high = low + blocks_;
     for (std::size_t r = 0; r < blocks_; ++r) {
       const std::size_t begin = r * kBlock, end = std::min(begin + kBlock, n);
-      double lo = p[begin], hi = lo;
+      double lo = p[begin * s], hi = lo;
       for (std::size_t k = begin + 1; k < end; ++k)
-        lo = std::min(lo, p[k]), hi = std::max(hi, p[k]);
+        lo = std::min(lo, p[k * s]), hi = std::max(hi, p[k * s]);
       low[r] = lo, high[r] = hi;
     }
     size = std::max(
@@ -379,26 +384,45 @@ inline void ExtremeFinder::Engine::KeepBlocksIfSmall(double size) {
 // Points in random order scatter every cell's list over the whole set, and each split then reads
 // a cache line of each coordinate array for every point of its list: on the sphere of 1e7 points
 // the splits read gigabytes. Sorted by their direction from the centre of the set, by face and
-// then by cell along a Z-order curve (Morton order) of 32 × 32 cells per face, the points that a
-// cell keeps lie close together in memory at every level. A counting sort, stable, so that points
-// of one cell keep input order. The extremes do not depend on the order of the points but for the
-// sign of a zero, which Scan settles by input order. Measured in process, making the lists of all
-// three axes at 10 levels: 6.1 s instead of 19.6 s on the sphere of 1e7 points, 0.57 s instead of
-// 1.07 s on that of 1e6; the sort itself costs about 0.5 s at 1e7 points (Gaussian cloud: 1.2 s
-// instead of 0.65 s). Cells of 16 × 16 per face sort fastest for the splits that follow.
-inline void ExtremeFinder::Engine::SortByDirection() {
+// then by cell along a Z-order curve (Morton order), the points that a cell keeps lie close
+// together in memory at every level. A counting sort, stable, so that points of one cell keep
+// input order. The extremes do not depend on the order of the points but for the sign of a zero,
+// which Scan settles by input order. Measured in process, making the lists of all three axes at 10
+// levels: 6.1 s instead of 19.6 s on the sphere of 1e7 points, 0.57 s instead of 1.07 s on that of
+// 1e6; the sort itself costs about 0.5 s at 1e7 points (Gaussian cloud: 1.2 s instead of 0.65 s).
+//
+// Cells of 16 × 16 per face sort fastest for the splits that follow. Where the points lie in a
+// shell around the centre (nine in ten at least 3/4 of the way out to the bounding box's largest
+// half side), as on a sphere, they are sorted into cells of 64 × 64 instead, and then 16
+// consecutive points span about a 64th of a face across and little in depth: small enough for
+// the coarse cells to be split by blocks (answers whether they are). Every point then passes the
+// tests of about 5 cells at each level (all are on the hull), and a block test stands for 16 point
+// tests at the first 4 levels. meshaxes_lis on the bench's sphere of 1e7 points, user time,
+// alternating runs: 2.8 to 3.1 s instead of 3.5 to 4.1 s, with the same lists at the finest
+// level; peak memory 761 MiB instead of 841 MiB. Cells of 64 × 64 and the blocks' boxes cost
+// about 0.2 s at 1e7 points where blocks do not come of them (the Gaussian cloud), hence the test
+// for a shell; with blocks kept to 5 levels instead of 4 the sphere took 3.5 s, and with cells of
+// 16 × 16 the blocks were too wide to gain.
+inline bool ExtremeFinder::Engine::SortByDirection() {
   const std::size_t n = n_;
-  constexpr std::size_t kSide = 16, kCells = 6 * kSide * kSide;
+  // Keys of the fine cells; key >> 4 is the coarse cell holding a fine one (the Z-order curve takes
+  // the bits of i and j in turn, highest first).
+  constexpr std::size_t kSide = 64, kCells = 6 * kSide * kSide, kBits = 6, kCoarsen = 4;
   Vector center{};
+  double halfSide = 0;
   for (std::size_t a = 0; a < 3; ++a) {
     const auto [low, high] = std::minmax_element(input_[a].begin(), input_[a].end());
     center[a] = *low + (*high - *low) / 2;
+    halfSide = std::max(halfSide, (*high - *low) / 2);
   }
-  // The cell of each point, along a Z-order curve: the bits of i and j in turn.
+  const double shell = 0.75 * halfSide;
+  const double shellSquared = shell * shell;
+  std::size_t outer = 0;
   std::unique_ptr<std::uint16_t[]> cell(new std::uint16_t[n]);
-  std::vector<std::uint32_t> start(kCells + 1, 0);
+  std::vector<std::uint32_t> start(kCells + 1, 0);  // counts of the coarse cells first
   for (std::size_t k = 0; k < n; ++k) {
     const Vector v{input_[0][k] - center[0], input_[1][k] - center[1], input_[2][k] - center[2]};
+    if (Dot(v, v) >= shellSquared) ++outer;
     std::size_t axis = 0;
     for (std::size_t a = 1; a < 3; ++a)
       if (std::fabs(v[a]) > std::fabs(v[axis])) axis = a;
@@ -413,24 +437,31 @@ inline void ExtremeFinder::Engine::SortByDirection() {
       };
       const std::size_t i = index(v[b]), j = index(v[c]);
       std::size_t morton = 0;
-      for (std::size_t bit = 0; bit < 5; ++bit)
+      for (std::size_t bit = 0; bit < kBits; ++bit)
         morton |= ((i >> bit & 1) << (2 * bit + 1)) | ((j >> bit & 1) << (2 * bit));
       key = (2 * axis + (v[axis] < 0 ? 1 : 0)) * kSide * kSide + morton;
     }
     cell[k] = static_cast<std::uint16_t>(key);
-    ++start[key + 1];
+    ++start[(key >> kCoarsen) + 1];
+  }
+  const bool onShell = outer >= n - n / 10;
+  const std::size_t shift = onShell ? 0 : kCoarsen;
+  if (onShell) {
+    std::fill(start.begin(), start.end(), 0);
+    for (std::size_t k = 0; k < n; ++k) ++start[std::size_t{cell[k]} + 1];
   }
   for (std::size_t c = 0; c < kCells; ++c) start[c + 1] += start[c];
   sorted_.reset(new double[3 * n]);
   inputIndex_.reset(new std::uint32_t[n]);
   double* const sorted = sorted_.get();
   for (std::size_t k = 0; k < n; ++k) {
-    const std::uint32_t at = start[cell[k]]++;
+    const std::uint32_t at = start[std::size_t{cell[k]} >> shift]++;
     for (std::size_t a = 0; a < 3; ++a) sorted[3 * at + a] = input_[a][k];
     inputIndex_[at] = static_cast<std::uint32_t>(k);
   }
   axis_ = {sorted, sorted + 1, sorted + 2};
   stride_ = 3;
+  return onShell;
 }
 
 inline std::pair<double, double> ExtremeFinder::Engine::Along(const Vector& d) {

@@ -51,7 +51,8 @@ class ExtremeFinder {
   std::pair<double, double> Along(const Vector& d);
 
   // For the tests only, which check how the finder prunes; the tools never ask.
-  // Whether the coarse cells are split by blocks of points (input order that follows the shape).
+  // Whether the coarse cells are split by blocks of points (input order that follows the shape, or
+  // points in random order on a shell around their centre, sorted by direction).
   bool UsesBlocks() const;
   // How many points Along(d) looks at, for d not zero.
   std::size_t Considered(const Vector& d);
