@@ -273,6 +273,10 @@ class Reading {
   Status ReadBitsPerSample(LabelImage& image);
   Status ReadDescription(LabelImage& image);
   Status ReadPixels(LabelImage& image);
+  // Sizes a block of samples whose count was judged against the limit; the allocator's refusal is
+  // the image's memory message.
+  template <class Sample>
+  Status SizeBlock(SampleBlock<Sample>& block, std::uint64_t count);
   template <class Sample>
   Status ReadSamples(SampleBlock<Sample>& kept, std::uint32_t height,
                      const std::array<std::uint32_t, kPixelFieldCount>& fields,
@@ -560,6 +564,18 @@ Status Reading::ReadPixels(LabelImage& image) {
 }
 
 template <class Sample>
+Status Reading::SizeBlock(SampleBlock<Sample>& block, std::uint64_t count) {
+  try {
+    block.resize(count);
+  } catch (const std::bad_alloc&) {
+    return Fatal(message::kNoMemoryForCell);
+  } catch (const std::length_error&) {
+    return Fatal(message::kNoMemoryForCell);
+  }
+  return {};
+}
+
+template <class Sample>
 Status Reading::ReadSamples(SampleBlock<Sample>& kept, std::uint32_t height,
                             const std::array<std::uint32_t, kPixelFieldCount>& fields,
                             const Layout& layout) {
@@ -576,13 +592,7 @@ Status Reading::ReadSamples(SampleBlock<Sample>& kept, std::uint32_t height,
   const std::uint64_t rowPointers = std::uint64_t{height} * 8;
   if (rowPointers > memoryLimit_ || sampleCount > (memoryLimit_ - rowPointers) / sizeof(Sample))
     return Fatal(message::kNoMemoryForCell);
-  try {
-    samples.resize(sampleCount);
-  } catch (const std::bad_alloc&) {
-    return Fatal(message::kNoMemoryForCell);
-  } catch (const std::length_error&) {
-    return Fatal(message::kNoMemoryForCell);
-  }
+  if (Status sized = SizeBlock(samples, sampleCount); !sized) return sized.failure();
 
   // Tiles are read only where strips cannot be: a directory whose StripOffsets is unusable and that
   // has a TileWidth entry. They are looked at after the image's memory check, which a file of
@@ -666,13 +676,7 @@ Status Reading::ReadTiles(SampleBlock<Sample>& samples, std::uint32_t height,
   const std::uint64_t tileSamples = std::uint64_t{tileWidth} * tileLength;
   if (tileSamples > memoryLimit_ / sizeof(Sample)) return Fatal(message::kNoMemoryForCell);
   SampleBlock<Sample> tile;
-  try {
-    tile.resize(tileSamples);
-  } catch (const std::bad_alloc&) {
-    return Fatal(message::kNoMemoryForCell);
-  } catch (const std::length_error&) {
-    return Fatal(message::kNoMemoryForCell);
-  }
+  if (Status sized = SizeBlock(tile, tileSamples); !sized) return sized.failure();
 
   // Every tile holds at least one sample of the image, so the count stays below the image's
   // samples, which were found to fit.
