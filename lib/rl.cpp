@@ -97,6 +97,11 @@ Result<std::vector<ValueRange>> RangeListRanges(std::string_view text, std::uint
     return Error("memory allocation error.");
   }
   if (!ok) return Error("bad range list.");
+  MergeRanges(ranges);
+  return ranges;
+}
+
+void MergeRanges(std::vector<ValueRange>& ranges) {
   std::sort(ranges.begin(), ranges.end(),
             [](const ValueRange& a, const ValueRange& b) { return a.from < b.from; });
   // Merged in place: a range that overlaps or touches the last kept one extends it. `to + 1` is
@@ -110,5 +115,4 @@ Result<std::vector<ValueRange>> RangeListRanges(std::string_view text, std::uint
     ranges[kept++] = range;
   }
   ranges.resize(kept);
-  return ranges;
 }

@@ -40,3 +40,7 @@ struct ValueRange {
 };
 
 Result<std::vector<ValueRange>> RangeListRanges(std::string_view text, std::uint64_t limit);
+
+// Sorts ranges by their start and merges those that overlap or touch, so that they come out as
+// RangeListRanges gives them: sorted, disjoint and not touching. Any values up to 2^64 - 1.
+void MergeRanges(std::vector<ValueRange>& ranges);

@@ -277,7 +277,7 @@ std::vector<ValueRange> Selection(const py::handle& selection, const Labels& lab
     if (!ranges) RaiseFailure(ranges.failure());
     return std::move(ranges.value());
   }
-  std::vector<std::uint64_t> values;
+  std::vector<ValueRange> ranges;
   for (const py::handle item : selection) {
     // An integer of any kind (int, a NumPy integer), as operator.index takes it; TypeError else.
     PyObject* index = PyNumber_Index(item.ptr());
@@ -286,16 +286,10 @@ std::vector<ValueRange> Selection(const py::handle& selection, const Labels& lab
     if (value < py::int_(0) || value > py::int_(limit))
       throw py::value_error("label " + py::repr(value).cast<std::string>() + " out of range 0 to " +
                             std::to_string(limit));
-    values.push_back(value.cast<std::uint64_t>());
+    const auto label = value.cast<std::uint64_t>();
+    ranges.push_back({label, label});
   }
-  std::sort(values.begin(), values.end());
-  std::vector<ValueRange> ranges;
-  for (const std::uint64_t v : values) {
-    if (!ranges.empty() && v <= ranges.back().to + 1)
-      ranges.back().to = std::max(ranges.back().to, v);
-    else
-      ranges.push_back({v, v});
-  }
+  MergeRanges(ranges);
   return ranges;
 }
 

@@ -184,6 +184,8 @@ class LabelSumMap {
   static constexpr unsigned kInitialSlotBits = 10;
   static constexpr std::size_t kInitialSlots = std::size_t{1} << kInitialSlotBits;
 
+  // Fibonacci hashing: the label times 2^64 over the golden ratio, its top bits the slot;
+  // collisions probe the next slots (open addressing with linear probing).
   static std::size_t SlotOf(std::uint64_t label, unsigned shift) {
     return static_cast<std::size_t>((label * 0x9E3779B97F4A7C15u) >> shift);
   }
