@@ -153,15 +153,6 @@ class HullBuilder {
   Hull hull_;
 };
 
-// The pass that every kind of selection shares, over a whole image: extentOf(row) gives a row's
-// extent.
-template <class Image, class ExtentOf>
-Hull BuildHullOfRows(const Image& image, ExtentOf&& extentOf) {
-  HullBuilder builder(static_cast<std::size_t>(image.height));
-  builder.AddRowsWith(image, 0, extentOf);
-  return std::move(builder).Take();
-}
-
 template <class Image>
 void HullBuilder::AddRows(const Image& image, std::int64_t first,
                           std::span<const std::uint8_t> selected) {

@@ -85,11 +85,6 @@ double AddLabelSumsOfRows(const Image& image, double y, double unitX, double uni
   return y;
 }
 
-template <class Image, class RecordOf>
-void AddLabelSums(const Image& image, double unitX, double unitY, RecordOf&& recordOf) {
-  AddLabelSumsOfRows(image, 0.5 * unitY, unitX, unitY, recordOf);
-}
-
 class LabelSumMap;
 
 // The passes over an image handed over in bands of rows, in order from the top: each Add continues
@@ -184,8 +179,6 @@ class LabelSumMap {
   static constexpr unsigned kInitialSlotBits = 10;
   static constexpr std::size_t kInitialSlots = std::size_t{1} << kInitialSlotBits;
 
-  // Fibonacci hashing: the label times 2^64 over the golden ratio, its top bits the slot;
-  // collisions probe the next slots (open addressing with linear probing).
   static std::size_t SlotOf(std::uint64_t label, unsigned shift) {
     return static_cast<std::size_t>((label * 0x9E3779B97F4A7C15u) >> shift);
   }
@@ -211,14 +204,14 @@ class LabelSumMap {
   Slot last_{0, kEmpty};  // the label looked up last
 };
 
-// The hashed pass, for samples of any unsigned width: sums is cleared, then holds a record for
-// every label that occurs.
 template <class Rows>
 void LabelSumsOfBands::Add(const Rows& rows, LabelSumMap& sums) {
   y_ = AddLabelSumsOfRows(rows, y_, unitX_, unitY_,
                           [&](std::uint64_t label) -> LabelSums& { return sums[label]; });
 }
 
+// The hashed pass, for samples of any unsigned width: sums is cleared, then holds a record for
+// every label that occurs.
 template <class Image>
 void AccumulateLabelSums(const Image& image, double unitX, double unitY, LabelSumMap& sums) {
   sums.Clear();
