@@ -35,7 +35,7 @@ struct Selections {
 // run, row and order of labels, so the hashed sums must be the literal table's record by record,
 // in the order of the ranks, and the outline selected by ranges that of the ranks' flags.
 template <class Sample>
-void CheckWidePasses(const WideLabelRows<Sample>& rows, const Selections& selections) {
+void CheckWidePasses(const LabelRowBand<Sample>& rows, const Selections& selections) {
   const std::size_t count =
       static_cast<std::size_t>(rows.width) * static_cast<std::size_t>(rows.height);
   std::vector<std::uint64_t> labels(rows.samples, rows.samples + count);

@@ -262,36 +262,9 @@ struct LabelImage {
   std::span<const std::uint16_t> Row(std::int32_t row) const;
 };
 
-// A grid of wide samples as the measurements read it: height, width, bitsPerSample and Row(i),
-// the shape that LabelImage itself has for 16-bit samples.
-template <class Sample>
-struct WideLabelRows {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  int bitsPerSample = 0;
-  const Sample* samples = nullptr;
-  std::span<const Sample> Row(std::int32_t row) const {
-    const auto columns = static_cast<std::size_t>(width);
-    return {samples + static_cast<std::size_t>(row) * columns, columns};
-  }
-};
-
-// Calls visit with the image's rows in their own sample type, whose result it returns: the image
-// itself for 1 to 16 bits, a WideLabelRows<std::uint32_t> or <std::uint64_t> for 32 or 64 bits. A
-// measurement written once as a template over the image type so runs on every width.
-template <class Visitor>
-decltype(auto) VisitLabelRows(const LabelImage& image, Visitor&& visit) {
-  if (image.bitsPerSample == 32)
-    return visit(WideLabelRows<std::uint32_t>{image.width, image.height, image.bitsPerSample,
-                                              image.samples32.data()});
-  if (image.bitsPerSample == 64)
-    return visit(WideLabelRows<std::uint64_t>{image.width, image.height, image.bitsPerSample,
-                                              image.samples64.data()});
-  return visit(image);
-}
-
 // Rows first to first + height - 1 of an image of imageHeight rows, as ReadImageRows hands them
-// over: the shape of WideLabelRows, Row(i) being the image's row first + i.
+// over: height, width, bitsPerSample and Row(i) (the image's row first + i), the shape that
+// LabelImage itself has for 16-bit samples.
 template <class Sample>
 struct LabelRowBand {
   std::int32_t first = 0;
@@ -305,6 +278,22 @@ struct LabelRowBand {
     return {samples + static_cast<std::size_t>(row) * columns, columns};
   }
 };
+
+// Calls visit with the image's rows in their own sample type, whose result it returns: the image
+// itself for 1 to 16 bits, all its rows as one LabelRowBand<std::uint32_t> or <std::uint64_t> for
+// 32 or 64 bits. A measurement written once as a template over the image type so runs on every
+// width.
+template <class Visitor>
+decltype(auto) VisitLabelRows(const LabelImage& image, Visitor&& visit) {
+  const auto whole = [&image](const auto& samples) {
+    using Sample = typename std::remove_cvref_t<decltype(samples)>::value_type;
+    return LabelRowBand<Sample>{
+        0, image.width, image.height, image.bitsPerSample, image.height, samples.data()};
+  };
+  if (image.bitsPerSample == 32) return visit(whole(image.samples32));
+  if (image.bitsPerSample == 64) return visit(whole(image.samples64));
+  return visit(image);
+}
 
 // Receives the bands of ReadImageRows in the image's own sample type: 16 bits for 1 to 16, then
 // 32 or 64.
