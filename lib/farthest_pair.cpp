@@ -127,10 +127,10 @@ struct DistanceAcross {
   }
 };
 
-// The input coordinates, one span per axis.
-template <std::size_t A>
+// The input coordinates of A axes, each read with the stride S of its layout (pointlist.hpp).
+template <std::size_t A, std::size_t S>
 struct Axes {
-  std::array<std::span<const double>, A> axis;
+  std::array<Coordinates<S>, A> axis;
 
   std::size_t size() const { return axis[0].size(); }
   std::array<double, A> Point(std::size_t i) const {
@@ -168,8 +168,8 @@ struct Kept {
 };
 
 // The loop itself, for inputs outside the bounds' range.
-template <class Value>
-FarthestPair VisitAllPairs(const Value& value, const Axes<Value::kAxes>& points) {
+template <class Value, std::size_t S>
+FarthestPair VisitAllPairs(const Value& value, const Axes<Value::kAxes, S>& points) {
   const std::size_t n = points.size();
   double best = 0;
   std::size_t I = 0, J = 0;
@@ -234,20 +234,20 @@ inline double RadiusThreshold(double M, double rhoMax, double absoluteSlack) {
 }
 
 // Steps defined outside the class, in their place below.
-template <class Value>
-void SeedFromDoubleNormals(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
-                           Kept& kept);
+template <class Value, std::size_t S>
+void SeedFromDoubleNormals(const Value& value, const Axes<Value::kAxes, S>& points,
+                           std::size_t from, Kept& kept);
 void SortByKey(std::uint64_t* begin, std::uint64_t* end, int keyBits);
 
 // Steps 1 to 4 for a value over A input axes and working coordinates w = frame(P) in K dimensions.
 // The class declares its steps in the order Run takes them, each with what it leaves behind; their
 // definitions follow in the same order.
-template <std::size_t K, class Value, class Frame>
+template <std::size_t K, class Value, class Frame, std::size_t S>
 class PairSearch {
  public:
   static constexpr std::size_t kAxes = Value::kAxes;
 
-  PairSearch(const Value& value, const Axes<kAxes>& points, const Frame& frame,
+  PairSearch(const Value& value, const Axes<kAxes, S>& points, const Frame& frame,
              double absoluteSlack, Kept& kept)
       : value_(value), points_(points), frame_(frame), slack_(absoluteSlack), kept_(kept) {}
 
@@ -348,7 +348,7 @@ class PairSearch {
   // The points one after another, for the passes of steps 1 and 2 over all of them: At gives a
   // point's w and |w|² as SquaredNorm computes it, CellOf its cell, Plain gives w as a Vec.
   struct FramePoints {
-    const Axes<kAxes>& points;
+    const Axes<kAxes, S>& points;
     const Frame& frame;
     // A copy: the loops over all points keep its numbers in registers, where a reference could
     // alias the doubles they store.
@@ -367,9 +367,9 @@ class PairSearch {
   // point side by side through the operations written for one: the same w, |w|² and cell, bit for
   // bit.
   struct PlanePoints {
-    PlanePoints(const Axes<kAxes>& points, const Offset<2>& frame, const CellIndex& index)
-        : x(points.axis[0].data()),
-          y(points.axis[1].data()),
+    PlanePoints(const Axes<kAxes, S>& points, const Offset<2>& frame, const CellIndex& index)
+        : x(points.axis[0]),
+          y(points.axis[1]),
           centre(LoadPair(frame.centre.data())),
           lo(LoadPair(index.lo.data())),
           factor(LoadPair(index.factor.data())),
@@ -396,7 +396,7 @@ class PairSearch {
     }
     static Vec<2> Plain(Pair w) { return {w[0], w[1]}; }
 
-    const double *x, *y;
+    Coordinates<S> x, y;
     Pair centre, lo, factor, last;
     int bits;
   };
@@ -422,7 +422,7 @@ class PairSearch {
   };
 
   const Value& value_;
-  const Axes<kAxes>& points_;
+  const Axes<kAxes, S>& points_;
   const Frame& frame_;
   const double slack_;
   Kept& kept_;
@@ -432,9 +432,9 @@ class PairSearch {
 
 // ---- Steps 1 to 4 in the order they run
 
-template <std::size_t K, class Value, class Frame>
-bool PairSearch<K, Value, Frame>::Run(const Vec<K>& wLo, const Vec<K>& wHi, double minimumSeed) {
-  const Axes<kAxes>& points = points_;
+template <std::size_t K, class Value, class Frame, std::size_t S>
+bool PairSearch<K, Value, Frame, S>::Run(const Vec<K>& wLo, const Vec<K>& wHi, double minimumSeed) {
+  const Axes<kAxes, S>& points = points_;
   Vec<K> scale;
   for (std::size_t k = 0; k < K; ++k) scale[k] = wHi[k] > wLo[k] ? 1 / (wHi[k] - wLo[k]) : 0;
 
@@ -477,8 +477,8 @@ bool PairSearch<K, Value, Frame>::Run(const Vec<K>& wLo, const Vec<K>& wHi, doub
 // The grid: about one cell per 64 points, at most 2^12 cells, few enough for the cells' bounds
 // to cost little memory, fine enough to shed the inside of an outline. The levels above it make
 // a quadtree (an octree in space) of the cells, which step 2 walks.
-template <std::size_t K, class Value, class Frame>
-auto PairSearch<K, Value, Frame>::FillCells(const Vec<K>& wLo, const Vec<K>& scale) -> CellGrid {
+template <std::size_t K, class Value, class Frame, std::size_t S>
+auto PairSearch<K, Value, Frame, S>::FillCells(const Vec<K>& wLo, const Vec<K>& scale) -> CellGrid {
   const std::size_t n = points_.size();
   CellGrid grid;
   const int totalBits = std::clamp(static_cast<int>(std::bit_width(n)) - 6, 0, 12);
@@ -542,8 +542,8 @@ auto PairSearch<K, Value, Frame>::FillCells(const Vec<K>& wLo, const Vec<K>& sca
 // of a block is found by four chains of comparisons side by side (a reduction with four
 // accumulators), and only the first block to hold the greatest value is searched again for its
 // first point. (The chains written out as pairs of lanes measured no faster.)
-template <class Value>
-std::size_t FarthestFrom(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
+template <class Value, std::size_t S>
+std::size_t FarthestFrom(const Value& value, const Axes<Value::kAxes, S>& points, std::size_t from,
                          double& farthest) {
   constexpr std::size_t kBlock = 256, kChains = 4;
   const auto a = points.Point(from);
@@ -579,9 +579,9 @@ std::size_t FarthestFrom(const Value& value, const Axes<Value::kAxes>& points, s
 // the point it starts from, each offering the pair found, until one leads back to where the
 // previous one started (a double normal). Which of several equal pairs is offered does not matter:
 // every pair of the final greatest value is evaluated again in step 4.
-template <class Value>
-void SeedFromDoubleNormals(const Value& value, const Axes<Value::kAxes>& points, std::size_t from,
-                           Kept& kept) {
+template <class Value, std::size_t S>
+void SeedFromDoubleNormals(const Value& value, const Axes<Value::kAxes, S>& points,
+                           std::size_t from, Kept& kept) {
   std::size_t previous = from;
   for (int sweep = 0; sweep < 3; ++sweep) {
     double farthest;
@@ -600,15 +600,15 @@ void SeedFromDoubleNormals(const Value& value, const Axes<Value::kAxes>& points,
 // bound of any two boxes holding its points. Their points never reach the sort, which for an
 // outline is most of them. The tree of cells is walked from its root as in step 4, pruning by
 // bounds.
-template <std::size_t K, class Value, class Frame>
-void PairSearch<K, Value, Frame>::MarkLiveCells(CellGrid& grid) const {
+template <std::size_t K, class Value, class Frame, std::size_t S>
+void PairSearch<K, Value, Frame, S>::MarkLiveCells(CellGrid& grid) const {
   grid.live.assign(grid.levels.back().size(), 0);
   if (grid.levels[0][0].filled()) MarkLivePairs(grid.levels, grid.live, 0, 0, 0);
 }
 
 // The children of cell c of level l, as places on level l + 1.
-template <std::size_t K, class Value, class Frame>
-auto PairSearch<K, Value, Frame>::Children(std::size_t l, std::size_t c)
+template <std::size_t K, class Value, class Frame, std::size_t S>
+auto PairSearch<K, Value, Frame, S>::Children(std::size_t l, std::size_t c)
     -> std::array<std::size_t, std::size_t{1} << K> {
   const std::size_t side = std::size_t{1} << l;
   std::array<std::size_t, std::size_t{1} << K> children{};
@@ -625,10 +625,10 @@ auto PairSearch<K, Value, Frame>::Children(std::size_t l, std::size_t c)
 }
 
 // The cells below cells a ≤ b of level l that take part in a pair whose bound reaches M.
-template <std::size_t K, class Value, class Frame>
-void PairSearch<K, Value, Frame>::MarkLivePairs(const std::vector<Scratch<Cell>>& levels,
-                                                Scratch<std::uint8_t>& live, std::size_t l,
-                                                std::size_t a, std::size_t b) const {
+template <std::size_t K, class Value, class Frame, std::size_t S>
+void PairSearch<K, Value, Frame, S>::MarkLivePairs(const std::vector<Scratch<Cell>>& levels,
+                                                   Scratch<std::uint8_t>& live, std::size_t l,
+                                                   std::size_t a, std::size_t b) const {
   const Cell& A = levels[l][a];
   const Cell& B = levels[l][b];
   if (Ceiling(A, B) < kept_.q) return;
@@ -679,9 +679,9 @@ std::uint64_t MortonKey(const Vec<K>& w, const Vec<K>& lo, const Vec<K>& scale) 
 
 // Step 2's words: the key in the upper half of a word, the point's index in the lower. A NaN
 // coordinate makes |w|² NaN, which fails the comparison.
-template <std::size_t K, class Value, class Frame>
-void PairSearch<K, Value, Frame>::CollectWords(const CellGrid& grid, double threshold,
-                                               const Vec<K>& wLo, const Vec<K>& scale) {
+template <std::size_t K, class Value, class Frame, std::size_t S>
+void PairSearch<K, Value, Frame, S>::CollectWords(const CellGrid& grid, double threshold,
+                                                  const Vec<K>& wLo, const Vec<K>& scale) {
   const std::size_t n = points_.size();
   const std::uint8_t* const live = grid.live.data();
   const auto collect = [&](const auto& walk) {
@@ -754,9 +754,9 @@ void SortByKey(std::uint64_t* begin, std::uint64_t* end, int keyBits) {
 // their first points (coordinates that compare equal give equal differences, up to the sign of a
 // zero, which every square drops), which is the earliest of those pairs in the visit order. Equal
 // points have equal keys, so only runs of equal keys are compared.
-template <std::size_t K, class Value, class Frame>
-void PairSearch<K, Value, Frame>::DropRepeatedPoints() {
-  const Axes<kAxes>& points = points_;
+template <std::size_t K, class Value, class Frame, std::size_t S>
+void PairSearch<K, Value, Frame, S>::DropRepeatedPoints() {
+  const Axes<kAxes, S>& points = points_;
   const auto key = [](std::uint64_t w) { return w >> 32; };
   const auto index = [](std::uint64_t w) { return static_cast<std::size_t>(w & 0xFFFFFFFFu); };
   const auto before = [&](std::uint64_t a, std::uint64_t b) {
@@ -788,8 +788,8 @@ void PairSearch<K, Value, Frame>::DropRepeatedPoints() {
 // keys differ turns to 1, so that each node is a cell of the curve halved along one axis (a run
 // of one key, points in one cell, splits in the middle). Each node is stored before its left
 // subtree and its right subtree. Returns the node's place.
-template <std::size_t K, class Value, class Frame>
-std::uint32_t PairSearch<K, Value, Frame>::Build(std::uint32_t begin, std::uint32_t end) {
+template <std::size_t K, class Value, class Frame, std::size_t S>
+std::uint32_t PairSearch<K, Value, Frame, S>::Build(std::uint32_t begin, std::uint32_t end) {
   const auto at = static_cast<std::uint32_t>(nodes_.size());
   nodes_.emplace_back();
   Node node;
@@ -818,8 +818,8 @@ std::uint32_t PairSearch<K, Value, Frame>::Build(std::uint32_t begin, std::uint3
 
 // ---- Step 4
 
-template <std::size_t K, class Value, class Frame>
-void PairSearch<K, Value, Frame>::VisitSelf(const Span& a) {
+template <std::size_t K, class Value, class Frame, std::size_t S>
+void PairSearch<K, Value, Frame, S>::VisitSelf(const Span& a) {
   const Node& node = nodes_[a.at];
   if (Ceiling(node, node) < kept_.q) return;
   if (node.right == 0) {
@@ -834,8 +834,8 @@ void PairSearch<K, Value, Frame>::VisitSelf(const Span& a) {
 }
 
 // Two nodes over disjoint runs of points; `bound` is their Ceiling.
-template <std::size_t K, class Value, class Frame>
-void PairSearch<K, Value, Frame>::VisitPair(const Span& a, const Span& b, double bound) {
+template <std::size_t K, class Value, class Frame, std::size_t S>
+void PairSearch<K, Value, Frame, S>::VisitPair(const Span& a, const Span& b, double bound) {
   if (bound < kept_.q) return;
   const bool aLeaf = nodes_[a.at].right == 0;
   const bool bLeaf = nodes_[b.at].right == 0;
@@ -860,8 +860,8 @@ void PairSearch<K, Value, Frame>::VisitPair(const Span& a, const Span& b, double
 
 // Each point of one leaf is first bounded against the other leaf as a whole, as a node of its
 // own.
-template <std::size_t K, class Value, class Frame>
-void PairSearch<K, Value, Frame>::EvaluateLeaves(const Span& a, const Span& b) {
+template <std::size_t K, class Value, class Frame, std::size_t S>
+void PairSearch<K, Value, Frame, S>::EvaluateLeaves(const Span& a, const Span& b) {
   const Node& other = nodes_[b.at];
   for (std::uint32_t p = a.begin; p < a.end; ++p) {
     if (Ceiling(Bounds::Of(Working(p)), other) < kept_.q) continue;
@@ -869,15 +869,15 @@ void PairSearch<K, Value, Frame>::EvaluateLeaves(const Span& a, const Span& b) {
   }
 }
 
-template <std::size_t K, class Value, class Frame>
-void PairSearch<K, Value, Frame>::Evaluate(std::uint32_t p, std::uint32_t q) {
+template <std::size_t K, class Value, class Frame, std::size_t S>
+void PairSearch<K, Value, Frame, S>::Evaluate(std::uint32_t p, std::uint32_t q) {
   const std::size_t i = Index(p), j = Index(q);
   const double value = value_(points_.Point(i).data(), points_.Point(j).data());
   if (value >= kept_.q) kept_.Offer(value, i, j);
 }
 
-template <std::size_t K, class Value, class Frame>
-double PairSearch<K, Value, Frame>::Ceiling(const Bounds& a, const Bounds& b) const {
+template <std::size_t K, class Value, class Frame, std::size_t S>
+double PairSearch<K, Value, Frame, S>::Ceiling(const Bounds& a, const Bounds& b) const {
   double far = 0, gap = 0;
   for (std::size_t k = 0; k < K; ++k) {
     const double f = std::max(a.hi[k] - b.lo[k], b.hi[k] - a.lo[k]);
@@ -915,8 +915,8 @@ struct Extent {
   }
 };
 
-template <std::size_t A>
-Extent<A> Measure(const Axes<A>& points) {
+template <std::size_t A, std::size_t S>
+Extent<A> Measure(const Axes<A, S>& points) {
   Extent<A> e;
   e.lo.fill(std::numeric_limits<double>::infinity());
   e.hi.fill(-std::numeric_limits<double>::infinity());
@@ -927,12 +927,16 @@ Extent<A> Measure(const Axes<A>& points) {
     // pairs take the box of the 1M torus in 1.8 to 2.0 ms against 2.4 to 2.5 ms for the same
     // chains written one value at a time, and of the 1M outline in 0.95 to 1.1 ms against 1.4 to
     // 1.6 ms.
-    const std::span<const double> v = points.axis[k];
+    const Coordinates<S> v = points.axis[k];
     Pair lo = {e.lo[k], e.lo[k]}, hi = {e.hi[k], e.hi[k]};
     PairMask unordered = {0, 0};
     std::size_t i = 0;
     for (; i + 1 < v.size(); i += 2) {
-      const Pair pair = LoadPair(v.data() + i);
+      Pair pair;
+      if constexpr (S == 1)
+        pair = LoadPair(v.data() + i);
+      else
+        pair = Pair{v[i], v[i + 1]};
       lo = pair < lo ? pair : lo;
       hi = pair > hi ? pair : hi;
       unordered |= pair != pair;
@@ -965,8 +969,8 @@ Extent<A> Measure(const Axes<A>& points) {
 }
 
 // The distance searches: working coordinates about the centre of the bounding box.
-template <std::size_t A, class Value>
-FarthestPair SearchDistance(const Axes<A>& points) {
+template <std::size_t A, class Value, std::size_t S>
+FarthestPair SearchDistance(const Axes<A, S>& points) {
   const Value value{};
   const std::size_t n = points.size();
   if (n < kDirectLimit || n > 0xFFFFFFFFu) return VisitAllPairs(value, points);
@@ -978,7 +982,7 @@ FarthestPair SearchDistance(const Axes<A>& points) {
   const Offset<A> frame{extent.Centre()};
   Kept kept;
   try {
-    PairSearch<A, Value, Offset<A>>(value, points, frame, kTiny, kept)
+    PairSearch<A, Value, Offset<A>, S>(value, points, frame, kTiny, kept)
         .Run(frame(extent.lo), frame(extent.hi), 0);
   } catch (const std::bad_alloc&) {
     return VisitAllPairs(value, points);  // needs no memory
@@ -988,14 +992,20 @@ FarthestPair SearchDistance(const Axes<A>& points) {
 
 }  // namespace
 
-FarthestPair FindFarthestPair(std::span<const double> x, std::span<const double> y) {
-  return SearchDistance<2, PlaneDistance>(Axes<2>{{x, y}});
+FarthestPair FindFarthestPair(Coordinates<1> x, Coordinates<1> y) {
+  return SearchDistance<2, PlaneDistance>(Axes<2, 1>{{x, y}});
+}
+FarthestPair FindFarthestPair(Coordinates<2> x, Coordinates<2> y) {
+  return SearchDistance<2, PlaneDistance>(Axes<2, 2>{{x, y}});
+}
+FarthestPair FindFarthestPair(Coordinates<1> x, Coordinates<1> y, Coordinates<1> z) {
+  return SearchDistance<3, SpaceDistance>(Axes<3, 1>{{x, y, z}});
+}
+FarthestPair FindFarthestPair(Coordinates<3> x, Coordinates<3> y, Coordinates<3> z) {
+  return SearchDistance<3, SpaceDistance>(Axes<3, 3>{{x, y, z}});
 }
 
-FarthestPair FindFarthestPair(std::span<const double> x, std::span<const double> y,
-                              std::span<const double> z) {
-  return SearchDistance<3, SpaceDistance>(Axes<3>{{x, y, z}});
-}
+namespace {
 
 // The search across d works in the plane across d: with e1 and e2 completing d/|d| to an
 // orthonormal frame (to within rounding), the working coordinates are (P − c)·e1 and (P − c)·e2,
@@ -1004,10 +1014,9 @@ FarthestPair FindFarthestPair(std::span<const double> x, std::span<const double>
 // a point from c: the value's cancellation costs up to 50u·|Δ|² with |Δ| ≤ 2ρ3, |d| differs from 1
 // by 3u, the frame is orthonormal to 15u, and each working coordinate is off by up to 10u·ρ3. The
 // bounds add 2^-33·ρ3², more than a thousand times that.
-FarthestPair FindFarthestPairAcross(std::span<const double> x, std::span<const double> y,
-                                    std::span<const double> z, const std::array<double, 3>& d) {
+template <std::size_t S>
+FarthestPair SearchAcross(const Axes<3, S>& points, const std::array<double, 3>& d) {
   const DistanceAcross value{d[0], d[1], d[2]};
-  const Axes<3> points{{x, y, z}};
   const std::size_t n = points.size();
   const double dn = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   const bool unit =
@@ -1063,11 +1072,22 @@ FarthestPair FindFarthestPairAcross(std::span<const double> x, std::span<const d
     const Vec<2> wHi = {plane.hi[0] - frame.c1, plane.hi[1] - frame.c2};
     // Points within rounding of a line along d: no bound tells their pairs apart, rounding
     // decides, and the loop is as fast as any search.
-    if (!PairSearch<2, DistanceAcross, Across>(value, points, frame, absoluteSlack, kept)
+    if (!PairSearch<2, DistanceAcross, Across, S>(value, points, frame, absoluteSlack, kept)
              .Run(wLo, wHi, 64 * absoluteSlack))
       return VisitAllPairs(value, points);
   } catch (const std::bad_alloc&) {
     return VisitAllPairs(value, points);
   }
   return kept.Result();
+}
+
+}  // namespace
+
+FarthestPair FindFarthestPairAcross(Coordinates<1> x, Coordinates<1> y, Coordinates<1> z,
+                                    const std::array<double, 3>& d) {
+  return SearchAcross(Axes<3, 1>{{x, y, z}}, d);
+}
+FarthestPair FindFarthestPairAcross(Coordinates<3> x, Coordinates<3> y, Coordinates<3> z,
+                                    const std::array<double, 3>& d) {
+  return SearchAcross(Axes<3, 3>{{x, y, z}}, d);
 }

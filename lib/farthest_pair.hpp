@@ -14,7 +14,7 @@
 //   FindFarthestPairAcross(d)    t = d0·Δx + d1·Δy + d2·Δz;  q = Δx·Δx + Δy·Δy + Δz·Δz − t·t
 // So the kept pair has the strictly greatest computed value, and among pairs of equal value the
 // earliest one (lowest i, then lowest j). A pair of coincident points or a NaN value is never kept,
-// and nothing is kept when no value exceeds 0. The coordinate spans have equal lengths.
+// and nothing is kept when no value exceeds 0. The coordinates of each axis are equally many.
 //
 // A pair is skipped only when an upper bound of its computed value, made conservative under
 // rounding, lies strictly below the value of a pair already evaluated; every pair not skipped is
@@ -27,14 +27,15 @@
 // within 2^-400 of each other) take the loop itself; points with a NaN coordinate are left out,
 // since every value they take part in is NaN.
 //
-// Nothing fails: the spans are only read, and the searches' own arrays, when the memory for one
-// cannot be had, give way to the loop itself, which needs none (slower, the same pair). No
+// Nothing fails: the coordinates are only read, and the searches' own arrays, when the memory for
+// one cannot be had, give way to the loop itself, which needs none (slower, the same pair). No
 // exception leaves a search.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <span>
+
+#include "pointlist.hpp"
 
 struct FarthestPair {
   bool found = false;  // some pair has a value above 0
@@ -43,8 +44,13 @@ struct FarthestPair {
   double q = 0;  // its computed value; 0 when nothing is kept
 };
 
-FarthestPair FindFarthestPair(std::span<const double> x, std::span<const double> y);
-FarthestPair FindFarthestPair(std::span<const double> x, std::span<const double> y,
-                              std::span<const double> z);
-FarthestPair FindFarthestPairAcross(std::span<const double> x, std::span<const double> y,
-                                    std::span<const double> z, const std::array<double, 3>& d);
+// The coordinates in either layout (pointlist.hpp): PointList's columns (a column converts to
+// Coordinates<1>) or the rows of an (n, 2) or (n, 3) array.
+FarthestPair FindFarthestPair(Coordinates<1> x, Coordinates<1> y);
+FarthestPair FindFarthestPair(Coordinates<2> x, Coordinates<2> y);
+FarthestPair FindFarthestPair(Coordinates<1> x, Coordinates<1> y, Coordinates<1> z);
+FarthestPair FindFarthestPair(Coordinates<3> x, Coordinates<3> y, Coordinates<3> z);
+FarthestPair FindFarthestPairAcross(Coordinates<1> x, Coordinates<1> y, Coordinates<1> z,
+                                    const std::array<double, 3>& d);
+FarthestPair FindFarthestPairAcross(Coordinates<3> x, Coordinates<3> y, Coordinates<3> z,
+                                    const std::array<double, 3>& d);

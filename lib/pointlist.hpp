@@ -26,13 +26,22 @@
 //
 // Output: the point list, its arrays in input order, owned by the caller. The list may be empty.
 //
+// The searches read points through PointView, which borrows them in either of two layouts without
+// copying: PointList's arrays (PointColumns, one array per coordinate) or the rows of an (n, D)
+// array in C order (PointRows<D>, the coordinates of a point side by side, as NumPy holds them).
+// The layout is a template argument, so each search is compiled once per layout and reads a
+// coordinate with a constant stride, as fast as from its own array.
+//
 // Failures (exact standard-error bytes):
 //   "file not found.\n"           the named file cannot be opened
 //   "memory allocation error.\n"  a coordinate array cannot grow
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
+#include <ranges>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +59,54 @@ struct PointList {
 };
 
 Result<PointList> ReadPointList(const char* fileArgument, int dimension);
+
+// One coordinate of every point, borrowed: point k's at data()[k * Stride].
+template <std::size_t Stride>
+class Coordinates {
+ public:
+  Coordinates() = default;
+  Coordinates(const double* first, std::size_t count) : first_(first), count_(count) {}
+  // A contiguous array of the coordinate, such as a column of PointList.
+  template <std::ranges::contiguous_range Column>
+  requires(Stride == 1) Coordinates(const Column& column)
+      : first_(std::ranges::data(column)), count_(std::ranges::size(column)) {}
+
+  double operator[](std::size_t k) const { return first_[k * Stride]; }
+  std::size_t size() const { return count_; }
+  const double* data() const { return first_; }
+
+ private:
+  const double* first_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// Points borrowed in place; z is empty in 2D. The points must outlive the view and stay unchanged
+// while a search reads them.
+template <std::size_t Stride>
+struct PointView {
+  Coordinates<Stride> x, y, z;
+
+  PointView(Coordinates<Stride> x_, Coordinates<Stride> y_, Coordinates<Stride> z_ = {})
+      : x(x_), y(y_), z(z_) {}
+  // The columns of a PointList, or three spans of them: implicit, so that the searches take a
+  // PointList itself as its columns.
+  PointView(const PointList& list) requires(Stride == 1) : x(list.x), y(list.y), z(list.z) {}
+  PointView(const std::array<std::span<const double>, 3>& columns) requires(Stride == 1)
+      : x(columns[0]), y(columns[1]), z(columns[2]) {}
+
+  std::size_t size() const { return x.size(); }
+  bool empty() const { return x.size() == 0; }
+};
+
+using PointColumns = PointView<1>;
+template <std::size_t D>
+using PointRows = PointView<D>;
+
+// The n rows of an (n, D) array in C order, row k's coordinates at rows[k * D] onwards.
+template <std::size_t D>
+PointRows<D> RowsOf(const double* rows, std::size_t n) {
+  return {{rows, n}, {rows + 1, n}, {D == 3 ? rows + 2 : nullptr, D == 3 ? n : 0}};
+}
 
 // The reading itself, on a stream the caller opened and closes.
 Result<PointList> ReadPointList(std::FILE* stream, int dimension);

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
-#include <span>
 
 namespace projection_bounds {
 
@@ -31,10 +31,13 @@ inline constexpr double kFilterAbsoluteSlack = 1e-300;
 // NaN. A function of its own, so that the running greatest stays in a register: written inside a
 // caller that hands a reference to it on, it went through memory at every point (2 ms of 45 for
 // meshaxes_lis on the bench's 200k-point torus).
-inline std::optional<double> LargestMagnitude(std::initializer_list<std::span<const double>> axes) {
+// An axis is any array of doubles read by index: a span, or Coordinates of either point layout.
+template <class Axis>
+std::optional<double> LargestMagnitude(std::initializer_list<Axis> axes) {
   double largest = 0;
-  for (const auto axis : axes)
-    for (const double v : axis) {
+  for (const Axis& axis : axes)
+    for (std::size_t k = 0; k < axis.size(); ++k) {
+      const double v = axis[k];
       if (!(std::fabs(v) <= kLargestCoordinate)) return std::nullopt;  // NaN fails too
       largest = std::max(largest, std::fabs(v));
     }

@@ -55,8 +55,16 @@ py::array PointArray(const py::handle& points, int dimension) {
 // cast into the columns by CastPointList.
 bool IsFloat64(const py::array& array) { return py::isinstance<py::array_t<double>>(array); }
 
-// The rows of a float64 array as the point list the C++ code reads, coordinate by coordinate; "no
-// point found." for no rows, as the programs report an input without a point. Needs no GIL.
+// Whether the searches can read the array's rows in place (PointRows): native float64 in C order,
+// aligned (a view into a byte buffer need not be), at least one row.
+bool HasRowsInPlace(const py::array& array) {
+  constexpr int kFlags = int{py::array::c_style} | int{py::detail::npy_api::NPY_ARRAY_ALIGNED_};
+  return IsFloat64(array) && (array.flags() & kFlags) == kFlags && array.shape(0) != 0;
+}
+
+// The rows of a float64 array in another layout as the point list the C++ code reads, coordinate
+// by coordinate; "no point found." for no rows, as the programs report an input without a point.
+// Needs no GIL.
 Result<PointList> ToPointList(const py::array& array, int dimension) {
   const auto rows = static_cast<std::size_t>(array.shape(0));
   if (rows == 0) return Error("no point found.");
@@ -135,8 +143,8 @@ struct Measured {
 };
 
 // Without two distinct points the programs print zeros and the first point as read at each corner.
-template <std::size_t D, std::size_t Corners>
-Measured<D, Corners> AtFirstPoint(const PointList& points) {
+template <std::size_t D, std::size_t Corners, std::size_t Stride>
+Measured<D, Corners> AtFirstPoint(const PointView<Stride>& points) {
   Measured<D, Corners> measured;
   for (auto& corner : measured.corners) {
     corner[0] = points.x[0];
@@ -154,7 +162,8 @@ Measured<3, 8> OfBox(const Box& box, const std::array<int, 3>& byRole) {
   return measured;
 }
 
-Measured<3, 8> MeasureBox(const PointList& points, std::string_view method, double step) {
+template <std::size_t Stride>
+Measured<3, 8> MeasureBox(const PointView<Stride>& points, std::string_view method, double step) {
   if (method == "diameter") {
     const auto box = FindDiameterBox(points);
     if (!box) return AtFirstPoint<3, 8>(points);
@@ -164,7 +173,9 @@ Measured<3, 8> MeasureBox(const PointList& points, std::string_view method, doub
   return OfBox(SearchBox(points, step, order), order.byRole);
 }
 
-Measured<2, 4> MeasureRectangle(const PointList& points, std::string_view method, double step) {
+template <std::size_t Stride>
+Measured<2, 4> MeasureRectangle(const PointView<Stride>& points, std::string_view method,
+                                double step) {
   std::optional<Rectangle> rectangle;
   if (method == "diameter")
     rectangle = FindDiameterRectangle(points);
@@ -179,6 +190,7 @@ Measured<2, 4> MeasureRectangle(const PointList& points, std::string_view method
 
 // The shared course of box() and rectangle(): the method and step checked as the programs check
 // their arguments (before the points), the points read, the measurement made without the GIL.
+// measure(points, method, radians) takes the points in either layout.
 template <std::size_t D, std::size_t Corners, class Measure>
 py::object MeasurePoints(const py::handle& points, const std::string& method, double step,
                          std::initializer_list<std::string_view> methods, double sweepBound,
@@ -199,7 +211,8 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
   const py::array array = PointArray(points, static_cast<int>(D));
   std::optional<Failure> failure;
   std::optional<PointList> cast;
-  if (!IsFloat64(array) && array.shape(0) != 0) {
+  const bool inPlace = HasRowsInPlace(array);
+  if (!inPlace && !IsFloat64(array) && array.shape(0) != 0) {
     try {
       cast = CastPointList(array, static_cast<int>(D));
     } catch (const std::bad_alloc&) {
@@ -208,14 +221,22 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
   }
   Measured<D, Corners> measured;
   {
+    // The rows read in place stay valid without the GIL: `array` holds a reference to the array,
+    // whose memory NumPy neither frees nor moves while a reference is held (resizing in place
+    // refuses an array that is referenced). Another thread may write values meanwhile, as it may
+    // while a copy is made.
     py::gil_scoped_release released;
     try {
-      auto list =
-          cast ? Result<PointList>(std::move(*cast)) : ToPointList(array, static_cast<int>(D));
-      if (list)
-        measured = measure(list.value(), method, radians);
-      else
+      if (inPlace) {
+        const auto* rows = static_cast<const double*>(array.data());
+        measured =
+            measure(RowsOf<D>(rows, static_cast<std::size_t>(array.shape(0))), method, radians);
+      } else if (auto list = cast ? Result<PointList>(std::move(*cast))
+                                  : ToPointList(array, static_cast<int>(D))) {
+        measured = measure(PointColumns(list.value()), method, radians);
+      } else {
         failure = list.failure();
+      }
     } catch (const std::bad_alloc&) {
       failure = Error("memory allocation error.");
     }
@@ -257,8 +278,9 @@ corners: float64 (4, 2), the corners (x, y) of lines 2 to 5: once round the rect
   module.def(
       "box",
       [](const py::handle& points, const std::string& method, double step) {
-        return MeasurePoints<3, 8>(points, method, step, {"lis", "sil", "lsi", "sli", "diameter"},
-                                   kTwoPi, boxType, MeasureBox);
+        return MeasurePoints<3, 8>(
+            points, method, step, {"lis", "sil", "lsi", "sli", "diameter"}, kTwoPi, boxType,
+            [](const auto& view, auto&&... arguments) { return MeasureBox(view, arguments...); });
       },
       py::arg("points"), py::arg("method") = "lis", py::arg("step") = 1.0,
       R"doc(box(points, method='lis', step=1.0) -> Box(extents, axes, corners)
@@ -267,8 +289,8 @@ The oriented box around 3D points, as the program meshaxes_<method> (or meshaxes
 method 'diameter') computes it from the same points: the same doubles, unrounded.
 
 points: array-like of shape (n, 3), rows (x, y, z) in any units; any real dtype and any
-    strides. The rows are copied once into the columns the search reads, any dtype other
-    than float64 cast to float64 on the way; the results are in the units of the points.
+    strides. C-contiguous float64 points are read in place, not copied; anything else is
+    converted once into float64 columns; the results are in the units of the points.
 method: 'lis', 'sil', 'lsi', 'sli' (angle search; the letters name the roles of d1, d2,
     d3: l long, i intermediate, s short) or 'diameter' (farthest pairs).
 step: the angle step of the search in degrees, as the programs' step argument; not used
@@ -282,7 +304,9 @@ numbers.)doc");
       "rectangle",
       [](const py::handle& points, const std::string& method, double step) {
         return MeasurePoints<2, 4>(points, method, step, {"sl", "ls", "diameter"}, kPi,
-                                   rectangleType, MeasureRectangle);
+                                   rectangleType, [](const auto& view, auto&&... arguments) {
+                                     return MeasureRectangle(view, arguments...);
+                                   });
       },
       py::arg("points"), py::arg("method") = "sl", py::arg("step") = 1.0,
       R"doc(rectangle(points, method='sl', step=1.0) -> Rectangle(extents, axes, corners)
@@ -291,7 +315,7 @@ The oriented rectangle around 2D points, as the program contouraxes_<method> (or
 contouraxes for method 'diameter') computes it from the same points: the same doubles.
 
 points: array-like of shape (n, 2), rows (x, y) in any units; any real dtype and any
-    strides, copied once into the search's columns as for box().
+    strides, read in place or converted once as for box().
 method: 'sl' (the direction of least extent over a half turn becomes the short axis), 'ls'
     (the direction of greatest extent becomes the long axis) or 'diameter' (the long axis
     joins the farthest pair).

@@ -100,7 +100,8 @@ TEST(DiameterBox, EnclosesEveryPointInAnOrthonormalFrame) {
     EXPECT_LE(box.extent[2], box.extent[1] + tolerance);
     EXPECT_LE(box.extent[1], box.extent[0] + tolerance);
   };
-  OnEveryPointSet(3, 20261217, FindDiameterBox, check);
+  OnEveryPointSet(
+      3, 20261217, [](const PointList& points) { return FindDiameterBox(points); }, check);
 }
 
 TEST(DiameterRectangle, EnclosesEveryPointInAnOrthonormalFrame) {
@@ -117,7 +118,8 @@ TEST(DiameterRectangle, EnclosesEveryPointInAnOrthonormalFrame) {
     }
     EXPECT_LE(r.umax - r.umin, r.vmax - r.vmin + tolerance);
   };
-  OnEveryPointSet(2, 17122026, FindDiameterRectangle, check);
+  OnEveryPointSet(
+      2, 17122026, [](const PointList& points) { return FindDiameterRectangle(points); }, check);
 }
 
 TEST(DiameterBox, NoAxesWithoutTwoDistinctPoints) {

@@ -2,6 +2,8 @@
 failures."""
 
 import math
+import subprocess
+import sys
 import tracemalloc
 import zlib
 
@@ -142,10 +144,15 @@ def test_without_two_distinct_points_there_are_no_axes(measure_, dimension, meth
 
 def layouts(points):
     """The same points in other dtypes and memory layouts: each gives the measurement of its
-    values as float64."""
+    values as float64 in C order, which the searches read in place while they read the others
+    from columns of their own."""
     flipped = np.ascontiguousarray(points[:, ::-1])[:, ::-1]  # negative column stride
     wide = np.zeros((2 * len(points), 2 * points.shape[1]))
     wide[::2, ::2] = points  # rows and columns apart
+    unaligned = np.zeros(points.size * 8 + 1, np.uint8)[1:].view(np.float64).reshape(points.shape)
+    unaligned[:] = points
+    taller = np.zeros((len(points) + 3, points.shape[1]))
+    taller[3:] = points
     return {
         "float32": points.astype(np.float32),
         "float16": points.astype(np.float16),
@@ -157,19 +164,54 @@ def layouts(points):
         "negative strides": flipped,
         "rows and columns apart": wide[::2, ::2],
         "reversed rows": points[::-1],
+        "unaligned": unaligned,
+        "rows further on in C order": taller[3:],
         "list": points.tolist(),
     }
 
 
 @pytest.mark.parametrize("layout", list(layouts(np.zeros((1, 3)))))
 @pytest.mark.parametrize("measure_,dimension,method",
-                         [(shapemeasure.box, 3, "sil"), (shapemeasure.box, 3, "diameter"),
-                          (shapemeasure.rectangle, 2, "ls")])
+                         [(shapemeasure.box, 3, method) for method in BOX_PROGRAMS] +
+                         [(shapemeasure.rectangle, 2, method) for method in RECTANGLE_PROGRAMS])
 def test_any_real_dtype_and_layout_measures_its_float64_values(layout, measure_, dimension,
                                                                method):
-    given = layouts(generated("cloud")[:80, :dimension])[layout]
+    # 300 points and the default step: the angle searches prune through their lists.
+    given = layouts(generated("cloud")[:300, :dimension])[layout]
     as_float64 = np.array(np.asarray(given), dtype=np.float64, order="C")
     assert same_result(measure_(given, method), measure_(as_float64, method))
+
+
+# A child process's peak resident memory (ru_maxrss, KiB) across one call on n equal points, made
+# and written in place so that nothing before the call raises the peak beyond the points. Equal
+# points keep the searches from allocating anything of their own.
+PEAK_SCRIPT = """
+import resource, sys
+import numpy as np
+import shapemeasure
+function, method, step, dimension, order = sys.argv[1:6]
+points = np.empty((2_000_000, int(dimension)), order=order)
+points.fill(0.5)
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+getattr(shapemeasure, function)(points, method, float(step))
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before)
+"""
+
+
+@pytest.mark.parametrize("function,method,step,dimension",
+                         [("box", "lis", 10, 3), ("box", "diameter", 1, 3),
+                          ("rectangle", "sl", 20, 2), ("rectangle", "diameter", 1, 2)])
+def test_c_ordered_float64_points_are_not_copied(function, method, step, dimension):
+    copy_kib = 2_000_000 * dimension * 8 // 1024
+
+    def peak_growth(order):
+        done = subprocess.run([sys.executable, "-c", PEAK_SCRIPT, function, method, str(step),
+                               str(dimension), order], capture_output=True, text=True, check=True)
+        return int(done.stdout)
+
+    # Fortran order is converted into columns: the growth shows that the measurement sees a copy.
+    assert peak_growth("F") > copy_kib * 3 // 4
+    assert peak_growth("C") < copy_kib // 4
 
 
 @pytest.mark.parametrize("dtype", [np.int32, ">f8"])

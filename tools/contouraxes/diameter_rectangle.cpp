@@ -5,9 +5,11 @@
 
 #include "farthest_pair.hpp"
 
-std::optional<Rectangle> FindDiameterRectangle(const PointList& points) {
-  const double* x = points.x.data();
-  const double* y = points.y.data();
+namespace {
+
+template <std::size_t Stride>
+std::optional<Rectangle> FindDiameterRectangleIn(const PointView<Stride>& points) {
+  const Coordinates<Stride> x = points.x, y = points.y;
   const std::size_t n = points.size();
 
   const FarthestPair pair = FindFarthestPair(points.x, points.y);
@@ -37,4 +39,13 @@ std::optional<Rectangle> FindDiameterRectangle(const PointList& points) {
       r.umax = w;
   }
   return r;
+}
+
+}  // namespace
+
+std::optional<Rectangle> FindDiameterRectangle(const PointColumns& points) {
+  return FindDiameterRectangleIn(points);
+}
+std::optional<Rectangle> FindDiameterRectangle(const PointRows<2>& points) {
+  return FindDiameterRectangleIn(points);
 }

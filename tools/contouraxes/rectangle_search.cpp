@@ -44,7 +44,8 @@ struct EdgeTest {
 };
 
 // RectangleCandidates without its fallback: a failed allocation throws std::bad_alloc.
-std::optional<PointList> FilterCandidates(const PointList& points) {
+template <std::size_t Stride>
+std::optional<PointList> FilterCandidates(const PointView<Stride>& points) {
   // Too few points to pay for a filter, or too many for its 32-bit indices.
   if (points.size() < 3 * 8 || points.size() > std::numeric_limits<std::uint32_t>::max())
     return std::nullopt;
@@ -160,10 +161,6 @@ struct ConeTest {
   }
 };
 
-struct CoordinateView {
-  std::span<const double> x, y;
-};
-
 // One extent of one direction: `kind` 0 to 3 is the greatest u, greatest v, least u, least v of
 // direction `index`, whose outward direction lies at angle `angle` in [0, 2π).
 struct Query {
@@ -181,7 +178,7 @@ struct Extents {
 
 // The loops of the one-pass search, over one list, each for one of the four extents: the first
 // value is taken, and a later one only when strictly beyond it, as over all points.
-void Answer(const CoordinateView& list, const Query& query, Extents& extents) {
+void Answer(const PointColumns& list, const Query& query, Extents& extents) {
   const double c = extents.c[query.index], s = extents.s[query.index];
   const double* x = list.x.data();
   const double* y = list.y.data();
@@ -247,7 +244,8 @@ class CellSearch {
   // keeps more than kMostEighths eighths of them. Then the lists would shrink little (all points at
   // one place, or on one line), and four passes per direction over most points cost more than the
   // one-pass loop: 9.5 s against 2.5 s user for a million equal points at a step of 0.1.
-  bool RunAll(const CoordinateView& points, std::span<const Query> queries) {
+  template <std::size_t Stride>
+  bool RunAll(const PointView<Stride>& points, std::span<const Query> queries) {
     std::array<std::array<double, 2>, kFirstCells> middle;
     std::array<double, kFirstCells> best;
     std::array<std::size_t, kFirstCells> farthest{};
@@ -269,7 +267,7 @@ class CellSearch {
       const std::span<const Query> part(first, last);
       if (part.empty()) continue;
       HalvesFarthest halves;
-      const CoordinateView list = Narrow(points, lo, hi, farthest[j], buffers_[0], halves);
+      const PointColumns list = Narrow(points, lo, hi, farthest[j], buffers_[0], halves);
       if (list.x.size() * 8 > points.x.size() * kMostEighths) return false;
       Run(list, lo, hi, part, 1, halves);
     }
@@ -287,7 +285,7 @@ class CellSearch {
 
   // Answers `queries` (sorted by angle, all within [lo, hi)) from `list`, which holds every point
   // that can hold an extreme along a direction of the cell.
-  void Run(const CoordinateView& list, double lo, double hi, std::span<const Query> queries,
+  void Run(const PointColumns& list, double lo, double hi, std::span<const Query> queries,
            std::size_t depth, const HalvesFarthest& halvesFarthest) {
     if (queries.size() < kSplitQueries || list.x.size() < kSplitPoints || depth >= kMaxDepth) {
       for (const Query& query : queries) Answer(list, query, extents_);
@@ -303,7 +301,7 @@ class CellSearch {
           std::tuple{middle, hi, queries.subspan(below), halvesFarthest[1]}}) {
       if (part.empty()) continue;
       HalvesFarthest halves;
-      const CoordinateView childList = Narrow(list, childLo, childHi, reference, child, halves);
+      const PointColumns childList = Narrow(list, childLo, childHi, reference, child, halves);
       Run(childList, childLo, childHi, part, depth + 1, halves);
     }
   }
@@ -312,8 +310,9 @@ class CellSearch {
   // tested against its point `reference`, in `out`; and where the farthest of them along each
   // half's middle is. One pass: every point is written, and the end of the list moves past it
   // only when it is kept, which spares a branch that the shape makes unpredictable.
-  CoordinateView Narrow(const CoordinateView& list, double lo, double hi, std::size_t reference,
-                        Buffer& out, HalvesFarthest& halves) const {
+  template <std::size_t Stride>
+  PointColumns Narrow(const PointView<Stride>& list, double lo, double hi, std::size_t reference,
+                      Buffer& out, HalvesFarthest& halves) const {
     const std::size_t n = list.x.size();
     if (out.capacity < n) {
       out.x = std::make_unique_for_overwrite<double[]>(n);
@@ -353,7 +352,10 @@ class CellSearch {
 
 }  // namespace
 
-std::optional<PointList> RectangleCandidates(const PointList& points) {
+namespace {
+
+template <std::size_t Stride>
+std::optional<PointList> RectangleCandidatesIn(const PointView<Stride>& points) {
   try {
     return FilterCandidates(points);
   } catch (const std::bad_alloc&) {
@@ -361,11 +363,10 @@ std::optional<PointList> RectangleCandidates(const PointList& points) {
   }
 }
 
-namespace {
-
 // The four extents of every direction by the cells; nothing when a coordinate cannot be bounded
 // or the directions are too many to hold.
-std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointList& scanned,
+template <std::size_t Stride>
+std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointView<Stride>& scanned,
                                                                 const std::vector<double>& thetas,
                                                                 const std::vector<double>& c,
                                                                 const std::vector<double>& s) {
@@ -388,17 +389,15 @@ std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointList&
             [](const Query& a, const Query& b) { return a.angle < b.angle; });
   Extents extents{c, s, std::vector<std::array<double, 4>>(count)};
   // As in FilterCandidates: two projections each err by at most 2 units of √2·largest.
-  if (!CellSearch(32 * kUnit * *largest + kFilterAbsoluteSlack, extents)
-           .RunAll({scanned.x, scanned.y}, queries))
+  if (!CellSearch(32 * kUnit * *largest + kFilterAbsoluteSlack, extents).RunAll(scanned, queries))
     return std::nullopt;
   return std::move(extents.value);
 }
 
-}  // namespace
-
-Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFirst, CellUse use) {
-  const std::optional<PointList> candidates = RectangleCandidates(points);
-  const PointList& scanned = candidates ? *candidates : points;
+// SearchRectangle over `scanned`, the points or their candidates.
+template <std::size_t Stride>
+Rectangle SearchRectangleOver(const PointView<Stride>& scanned, double step, bool shortAxisFirst,
+                              CellUse use) {
   const auto keep = [&](Rectangle& kept, double theta, double c, double s, double umin, double umax,
                         double vmin, double vmax) {
     const double width = shortAxisFirst ? umax - umin : vmax - vmin;
@@ -434,8 +433,7 @@ Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFi
     }
   }
 
-  const double* x = scanned.x.data();
-  const double* y = scanned.y.data();
+  const Coordinates<Stride> x = scanned.x, y = scanned.y;
   const std::size_t n = scanned.size();
   Rectangle kept{};
   SweepAngles(step, kPi, [&](double theta) {
@@ -456,4 +454,30 @@ Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFi
     keep(kept, theta, c, s, umin, umax, vmin, vmax);
   });
   return kept;
+}
+
+template <std::size_t Stride>
+Rectangle SearchRectangleIn(const PointView<Stride>& points, double step, bool shortAxisFirst,
+                            CellUse use) {
+  if (const std::optional<PointList> candidates = RectangleCandidatesIn(points))
+    return SearchRectangleOver(PointColumns(*candidates), step, shortAxisFirst, use);
+  return SearchRectangleOver(points, step, shortAxisFirst, use);
+}
+
+}  // namespace
+
+Rectangle SearchRectangle(const PointColumns& points, double step, bool shortAxisFirst,
+                          CellUse use) {
+  return SearchRectangleIn(points, step, shortAxisFirst, use);
+}
+Rectangle SearchRectangle(const PointRows<2>& points, double step, bool shortAxisFirst,
+                          CellUse use) {
+  return SearchRectangleIn(points, step, shortAxisFirst, use);
+}
+
+std::optional<PointList> RectangleCandidates(const PointColumns& points) {
+  return RectangleCandidatesIn(points);
+}
+std::optional<PointList> RectangleCandidates(const PointRows<2>& points) {
+  return RectangleCandidatesIn(points);
 }

@@ -36,11 +36,14 @@ inline constexpr std::uint64_t kCellDirections = 16;
 inline constexpr std::uint64_t kCellPoints = 64;
 inline constexpr std::uint64_t kMaxCellDirections = std::uint64_t{1} << 22;
 
-Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFirst,
+// The points in either layout (pointlist.hpp); a PointList is taken as its columns.
+Rectangle SearchRectangle(const PointColumns& points, double step, bool shortAxisFirst,
+                          CellUse use = CellUse::kWhenWorthIt);
+Rectangle SearchRectangle(const PointRows<2>& points, double step, bool shortAxisFirst,
                           CellUse use = CellUse::kWhenWorthIt);
 
-// The points that can hold an extreme u or v in some direction, in input order; nothing when that
-// would be most of the points (every point lies on the hull of an outline; a coordinate is not
+// The points that can hold an extreme u or v in some direction, copied in input order; nothing when
+// that would be most of the points (every point lies on the hull of an outline; a coordinate is not
 // finite or beyond projection_bounds::kLargestCoordinate), for then the search is cheaper over all
 // points; nothing too when its lists cannot be allocated or the points outnumber 32-bit indices.
 //
@@ -56,4 +59,5 @@ Rectangle SearchRectangle(const PointList& points, double step, bool shortAxisFi
 // The polygons join the points farthest along evenly spread directions, in turning order. Two
 // rounds: 8 directions drop most of the inside of a filled shape for 8 products per point; 64
 // directions, over what is left, most of the rest.
-std::optional<PointList> RectangleCandidates(const PointList& points);
+std::optional<PointList> RectangleCandidates(const PointColumns& points);
+std::optional<PointList> RectangleCandidates(const PointRows<2>& points);

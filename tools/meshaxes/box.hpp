@@ -21,10 +21,9 @@ struct Extremes {
 // Least and greatest projection x·dx + y·dy + z·dz over the points, with strict comparisons, so
 // the first point in input order holds an extreme among equal values. A point that lowers the
 // least is not compared with the greatest. The list is not empty.
-inline Extremes ProjectPoints(const PointList& points, double dx, double dy, double dz) {
-  const double* x = points.x.data();
-  const double* y = points.y.data();
-  const double* z = points.z.data();
+template <std::size_t Stride>
+Extremes ProjectPoints(const PointView<Stride>& points, double dx, double dy, double dz) {
+  const Coordinates<Stride> x = points.x, y = points.y, z = points.z;
   const std::size_t n = points.size();
   double least = x[0] * dx + y[0] * dy + z[0] * dz;
   double greatest = least;

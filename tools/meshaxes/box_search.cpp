@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
-#include <span>
 
 #include "extreme_finder.hpp"
 
@@ -71,17 +70,16 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
   return box;
 }
 
-}  // namespace
-
-Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order, FinderUse use) {
+// SearchBox in the layout of the points.
+template <std::size_t Stride>
+Box SearchBoxIn(const PointView<Stride>& points, double step, const BoxAxisOrder& order,
+                FinderUse use) {
   const double directions = (kTwoPi / step + 1) * (kPi / step + 1);
   const bool worthIt = directions >= 2000 && points.size() >= 64;
   using Finder = projection::ExtremeFinder;
   std::optional<Finder> finder;
   if (use == FinderUse::kAlways || worthIt)
-    finder = Finder::Make({std::span<const double>(points.x), std::span<const double>(points.y),
-                           std::span<const double>(points.z)},
-                          Finder::LevelsFor(directions, points.size()));
+    finder = Finder::Make(points, Finder::LevelsFor(directions, points.size()));
   if (finder) {
     return SearchBoxWith(step, order, [&](double dx, double dy, double dz) {
       const auto [least, greatest] = finder->Along({dx, dy, dz});
@@ -91,4 +89,14 @@ Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order, F
   return SearchBoxWith(step, order, [&](double dx, double dy, double dz) {
     return ProjectPoints(points, dx, dy, dz);
   });
+}
+
+}  // namespace
+
+Box SearchBox(const PointColumns& points, double step, const BoxAxisOrder& order, FinderUse use) {
+  return SearchBoxIn(points, step, order, use);
+}
+
+Box SearchBox(const PointRows<3>& points, double step, const BoxAxisOrder& order, FinderUse use) {
+  return SearchBoxIn(points, step, order, use);
 }

@@ -57,5 +57,8 @@ enum class FinderUse { kWhenWorthIt, kAlways };
 // 5.7 degrees or less) and the set holds 64 points or more.
 // kAlways makes the finder whatever the step and the count, which the tests use to compare it with
 // the one-pass loop on small sets.
-Box SearchBox(const PointList& points, double step, const BoxAxisOrder& order,
+// The points in either layout (PointView, pointlist.hpp); a PointList is taken as its columns.
+Box SearchBox(const PointColumns& points, double step, const BoxAxisOrder& order,
+              FinderUse use = FinderUse::kWhenWorthIt);
+Box SearchBox(const PointRows<3>& points, double step, const BoxAxisOrder& order,
               FinderUse use = FinderUse::kWhenWorthIt);

@@ -18,12 +18,9 @@ double WrittenOrderNaN(const std::array<double, 6>& operands) {
   return std::nan("");  // not reached: a NaN result has a NaN operand
 }
 
-}  // namespace
-
-std::optional<Box> FindDiameterBox(const PointList& points) {
-  const double* x = points.x.data();
-  const double* y = points.y.data();
-  const double* z = points.z.data();
+template <std::size_t Stride>
+std::optional<Box> FindDiameterBoxIn(const PointView<Stride>& points) {
+  const Coordinates<Stride> x = points.x, y = points.y, z = points.z;
 
   const FarthestPair first = FindFarthestPair(points.x, points.y, points.z);
   if (!first.found) return std::nullopt;
@@ -77,3 +74,8 @@ std::optional<Box> FindDiameterBox(const PointList& points) {
   for (std::size_t k = 0; k < 3; ++k) box.extent[k] = box.max[k] - box.min[k];
   return box;
 }
+
+}  // namespace
+
+std::optional<Box> FindDiameterBox(const PointColumns& points) { return FindDiameterBoxIn(points); }
+std::optional<Box> FindDiameterBox(const PointRows<3>& points) { return FindDiameterBoxIn(points); }

@@ -31,7 +31,9 @@
 
 // The box, or nothing when no two points are farther apart than 0 (a single point, coincident
 // points, or coordinates whose distances are all NaN): then no axis can be formed.
-std::optional<Box> FindDiameterBox(const PointList& points);
+// The points in either layout (pointlist.hpp); a PointList is taken as its columns.
+std::optional<Box> FindDiameterBox(const PointColumns& points);
+std::optional<Box> FindDiameterBox(const PointRows<3>& points);
 
 // The roles of the axes (byRole of PrintBox): d1 the diameter (long), d2 the widest pair across it
 // (intermediate), d3 the rest (short).

@@ -185,7 +185,9 @@ struct BlockPoints {
 
 class ExtremeFinder::Engine {
  public:
-  Engine(const std::array<std::span<const double>, 3>& coords, double largest, std::size_t levels);
+  // The input's coordinates of point k at input[a][k * stride].
+  Engine(const std::array<const double*, 3>& input, std::size_t n, std::size_t stride,
+         double largest, std::size_t levels);
   std::pair<double, double> Along(const Vector& d);
   bool UsesBlocks() const { return boxes_ != nullptr; }
   std::size_t Considered(const Vector& d);
@@ -234,11 +236,13 @@ class ExtremeFinder::Engine {
 
   // The points the lists index: the input's, or their copy sorted by direction, whose x, y and z
   // lie side by side, one cache line for the three where a list is sparse (the lists of the
-  // 1e7-point sphere, in process: 3.0 s against 3.15 to 3.6 s with three arrays).
+  // 1e7-point sphere, in process: 3.0 s against 3.15 to 3.6 s with three arrays). Coordinate a of
+  // input point k is input_[a][k * inputStride_]: 1 for columns, 3 for rows.
   std::size_t n_;
   std::array<const double*, 3> axis_;
-  std::size_t stride_ = 1;
-  std::array<std::span<const double>, 3> input_;
+  std::size_t stride_;
+  std::array<const double*, 3> input_;
+  std::size_t inputStride_;
   std::unique_ptr<double[]> sorted_;             // the copy; none when unsorted
   std::unique_ptr<std::uint32_t[]> inputIndex_;  // each sorted point's index in the input
   std::size_t levels_ = kLeastLevels;            // level levels_ − 1 is the finest
@@ -256,9 +260,11 @@ class ExtremeFinder::Engine {
   std::array<std::array<List, 4>, kMostLevels> scratch_;  // the quarters being split, by level
 };
 
-std::optional<ExtremeFinder> ExtremeFinder::Make(
-    const std::array<std::span<const double>, 3>& coords) {
-  return Make(coords, kLeastLevels);
+std::optional<ExtremeFinder> ExtremeFinder::Make(const PointColumns& points, std::size_t levels) {
+  return MakeIn(points, levels);
+}
+std::optional<ExtremeFinder> ExtremeFinder::Make(const PointRows<3>& points, std::size_t levels) {
+  return MakeIn(points, levels);
 }
 
 // A level more costs a split of every list, in proportion to the points (about 0.6 s at 1e7 points
@@ -278,17 +284,22 @@ std::size_t ExtremeFinder::LevelsFor(double directions, std::size_t points) {
   return points >= kBeyondCaches ? std::min(levels + 1, kMostLevels) : levels;
 }
 
-std::optional<ExtremeFinder> ExtremeFinder::Make(
-    const std::array<std::span<const double>, 3>& coords, std::size_t levels) {
+// The engine reads the input with the stride of its layout as it reads its sorted copy, as a
+// number of its own.
+template <std::size_t Stride>
+std::optional<ExtremeFinder> ExtremeFinder::MakeIn(const PointView<Stride>& points,
+                                                   std::size_t levels) {
   levels = std::clamp(levels, kLeastLevels, kMostLevels);
-  const std::size_t n = coords[0].size();
+  const std::size_t n = points.size();
   if (n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  const std::optional<double> largest = LargestMagnitude({coords[0], coords[1], coords[2]});
+  const std::optional<double> largest = LargestMagnitude({points.x, points.y, points.z});
   if (!largest) return std::nullopt;
   // The lists reserve about 200 to 250 bytes a point, most of it never touched; without them the
   // one-pass loop still works.
   try {
-    return ExtremeFinder(std::make_unique<Engine>(coords, *largest, levels));
+    return ExtremeFinder(
+        std::make_unique<Engine>(std::array{points.x.data(), points.y.data(), points.z.data()}, n,
+                                 Stride, *largest, levels));
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
@@ -306,12 +317,9 @@ ExtremeFinder::~ExtremeFinder() = default;
 // callers as it did when they were written inside the class, and the cell tests and splits keep
 // their terms in registers across steps (meshaxes_lis on the bench's 200k-point torus: 45 ms,
 // against 51 ms with out-of-line steps).
-ExtremeFinder::Engine::Engine(const std::array<std::span<const double>, 3>& coords, double largest,
-                              std::size_t levels)
-    : n_(coords[0].size()),
-      axis_{coords[0].data(), coords[1].data(), coords[2].data()},
-      input_(coords) {
-  const std::size_t n = n_;
+ExtremeFinder::Engine::Engine(const std::array<const double*, 3>& input, std::size_t n,
+                              std::size_t stride, double largest, std::size_t levels)
+    : n_(n), axis_(input), stride_(stride), input_(input), inputStride_(stride) {
   const double size = MakeBoxes();
   // Rounding in the cell tests (differences of coordinates, at most the size of the set, times
   // square bounds near 1, summed) stays far below 1e-9 of the size of the set; the rounding of two
@@ -411,9 +419,14 @@ inline bool ExtremeFinder::Engine::SortByDirection() {
   Vector center{};
   double halfSide = 0;
   for (std::size_t a = 0; a < 3; ++a) {
-    const auto [low, high] = std::minmax_element(input_[a].begin(), input_[a].end());
-    center[a] = *low + (*high - *low) / 2;
-    halfSide = std::max(halfSide, (*high - *low) / 2);
+    double low = input_[a][0], high = low;  // the first least and last greatest, as minmax_element
+    for (std::size_t k = 1; k < n; ++k) {
+      const double v = input_[a][k * inputStride_];
+      if (v < low) low = v;
+      if (!(v < high)) high = v;
+    }
+    center[a] = low + (high - low) / 2;
+    halfSide = std::max(halfSide, (high - low) / 2);
   }
   const double shell = 0.75 * halfSide;
   const double shellSquared = shell * shell;
@@ -421,7 +434,8 @@ inline bool ExtremeFinder::Engine::SortByDirection() {
   std::unique_ptr<std::uint16_t[]> cell(new std::uint16_t[n]);
   std::vector<std::uint32_t> start(kCells + 1, 0);  // counts of the coarse cells first
   for (std::size_t k = 0; k < n; ++k) {
-    const Vector v{input_[0][k] - center[0], input_[1][k] - center[1], input_[2][k] - center[2]};
+    const std::size_t at = k * inputStride_;
+    const Vector v{input_[0][at] - center[0], input_[1][at] - center[1], input_[2][at] - center[2]};
     if (Dot(v, v) >= shellSquared) ++outer;
     std::size_t axis = 0;
     for (std::size_t a = 1; a < 3; ++a)
@@ -456,7 +470,7 @@ inline bool ExtremeFinder::Engine::SortByDirection() {
   double* const sorted = sorted_.get();
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint32_t at = start[std::size_t{cell[k]} >> shift]++;
-    for (std::size_t a = 0; a < 3; ++a) sorted[3 * at + a] = input_[a][k];
+    for (std::size_t a = 0; a < 3; ++a) sorted[3 * at + a] = input_[a][k * inputStride_];
     inputIndex_[at] = static_cast<std::uint32_t>(k);
   }
   axis_ = {sorted, sorted + 1, sorted + 2};
@@ -795,10 +809,11 @@ template <bool Greatest>
 inline double ExtremeFinder::Engine::Scan(const Vector& d, Stretch stretch) const {
   const double dx = d[0], dy = d[1], dz = d[2];
   if (stretch.all()) {
-    const double *px = input_[0].data(), *py = input_[1].data(), *pz = input_[2].data();
+    const double *px = input_[0], *py = input_[1], *pz = input_[2];
+    const std::size_t s = inputStride_;
     double best = px[0] * dx + py[0] * dy + pz[0] * dz;
     for (std::size_t k = 1; k < n_; ++k) {
-      const double p = px[k] * dx + py[k] * dy + pz[k] * dz;
+      const double p = px[k * s] * dx + py[k * s] * dy + pz[k * s] * dz;
       if (Greatest ? p > best : p < best) best = p;
     }
     return best;

@@ -13,10 +13,10 @@
 // projects to zero, as in the one-pass loop. How the sub-lists are made is told in
 // extreme_finder.cpp.
 //
-// Inputs: the three coordinate arrays, of equal length, borrowed: they must outlive the finder and
-// stay unchanged. The finder owns its lists, about 200 bytes a point reserved at 7 levels and 250
-// at 10 (most of it never touched), made lazily per axis as directions ask for them, and, for
-// points in random order, a copy of the points sorted by direction (28 bytes a point).
+// Inputs: the points in either layout (PointView, pointlist.hpp), borrowed: they must outlive the
+// finder and stay unchanged. The finder owns its lists, about 200 bytes a point reserved at 7
+// levels and 250 at 10 (most of it never touched), made lazily per axis as directions ask for them,
+// and, for points in random order, a copy of the points sorted by direction (28 bytes a point).
 //
 // Make answers nothing, and the caller keeps the one-pass loop, when the set is empty or has more
 // points than 32-bit indices count, when a coordinate is not finite or of magnitude beyond
@@ -28,8 +28,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <span>
 #include <utility>
+
+#include "pointlist.hpp"
 
 namespace projection {
 
@@ -37,12 +38,11 @@ class ExtremeFinder {
  public:
   using Vector = std::array<double, 3>;
 
-  static std::optional<ExtremeFinder> Make(const std::array<std::span<const double>, 3>& coords);
-  // Make with the levels of direction cells given, clamped to 7 (64 × 64 finest cells on each face
-  // of the cube, which Make without them uses) to 10 (512 × 512). More levels cost more to make and
-  // shorten the lists that each direction scans.
-  static std::optional<ExtremeFinder> Make(const std::array<std::span<const double>, 3>& coords,
-                                           std::size_t levels);
+  // The levels of direction cells are clamped to 7 (64 × 64 finest cells on each face of the cube,
+  // which the default 0 gives) to 10 (512 × 512). More levels cost more to make and shorten the
+  // lists that each direction scans.
+  static std::optional<ExtremeFinder> Make(const PointColumns& points, std::size_t levels = 0);
+  static std::optional<ExtremeFinder> Make(const PointRows<3>& points, std::size_t levels = 0);
   // The levels that cost least for about this many directions on a set of this many points.
   static std::size_t LevelsFor(double directions, std::size_t points);
 
@@ -63,6 +63,8 @@ class ExtremeFinder {
 
  private:
   class Engine;
+  template <std::size_t Stride>
+  static std::optional<ExtremeFinder> MakeIn(const PointView<Stride>& points, std::size_t levels);
   explicit ExtremeFinder(std::unique_ptr<Engine> engine);
   std::unique_ptr<Engine> engine_;
 };
