@@ -915,41 +915,59 @@ struct Extent {
   }
 };
 
+// Two chains of comparisons of one axis, which a NaN fails, as the two lanes of a pair
+// (v < lo ? v : lo is std::min(lo, v)); an odd last value joins the first. Measured in the search's
+// process, the pairs take the box of the 1M torus in 1.8 to 2.0 ms against 2.4 to 2.5 ms for the
+// same chains written one value at a time, and of the 1M outline in 0.95 to 1.1 ms against 1.4 to
+// 1.6 ms.
+struct Chains {
+  Pair lo = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  Pair hi = -lo;
+  PairMask unordered = {0, 0};
+
+  void Take(Pair pair) {
+    lo = pair < lo ? pair : lo;
+    hi = pair > hi ? pair : hi;
+    unordered |= pair != pair;
+  }
+  // The least and greatest of the axis, `last` (the odd last value, if any) included; nan set when
+  // a value was NaN.
+  void Close(const double* last, double& least, double& greatest, bool& nan) const {
+    double lo0 = lo[0], hi0 = hi[0];
+    if (last) {
+      lo0 = *last < lo0 ? *last : lo0;
+      hi0 = *last > hi0 ? *last : hi0;
+      nan = nan || *last != *last;
+    }
+    nan = nan || (unordered[0] | unordered[1]) != 0;
+    least = std::min(lo0, lo[1]);
+    greatest = std::max(hi0, hi[1]);
+  }
+};
+
 template <std::size_t A, std::size_t S>
 Extent<A> Measure(const Axes<A, S>& points) {
   Extent<A> e;
-  e.lo.fill(std::numeric_limits<double>::infinity());
-  e.hi.fill(-std::numeric_limits<double>::infinity());
   bool nan = false;
-  for (std::size_t k = 0; k < A; ++k) {
-    // Two chains of comparisons, which a NaN fails, as the two lanes of a pair (v < lo ? v : lo is
-    // std::min(lo, v)); an odd last value joins the first. Measured in the search's process, the
-    // pairs take the box of the 1M torus in 1.8 to 2.0 ms against 2.4 to 2.5 ms for the same
-    // chains written one value at a time, and of the 1M outline in 0.95 to 1.1 ms against 1.4 to
-    // 1.6 ms.
-    const Coordinates<S> v = points.axis[k];
-    Pair lo = {e.lo[k], e.lo[k]}, hi = {e.hi[k], e.hi[k]};
-    PairMask unordered = {0, 0};
-    std::size_t i = 0;
-    for (; i + 1 < v.size(); i += 2) {
-      Pair pair;
-      if constexpr (S == 1)
-        pair = LoadPair(v.data() + i);
-      else
-        pair = Pair{v[i], v[i + 1]};
-      lo = pair < lo ? pair : lo;
-      hi = pair > hi ? pair : hi;
-      unordered |= pair != pair;
+  const std::size_t n = points.size(), paired = n - n % 2;
+  const auto last = [&](std::size_t k) {
+    return n % 2 ? &points.axis[k].data()[paired * S] : nullptr;
+  };
+  if constexpr (S == 1) {
+    for (std::size_t k = 0; k < A; ++k) {
+      Chains chains;
+      for (std::size_t i = 0; i < paired; i += 2) chains.Take(LoadPair(points.axis[k].data() + i));
+      chains.Close(last(k), e.lo[k], e.hi[k], nan);
     }
-    double lo0 = lo[0], hi0 = hi[0];
-    if (i < v.size()) {
-      lo0 = v[i] < lo0 ? v[i] : lo0;
-      hi0 = v[i] > hi0 ? v[i] : hi0;
-      nan = nan || v[i] != v[i];
-    }
-    nan = nan || (unordered[0] | unordered[1]) != 0;
-    e.lo[k] = std::min(lo0, lo[1]);
-    e.hi[k] = std::max(hi0, hi[1]);
+  } else {
+    // Rows: every axis in one pass, which reads each row once rather than once per axis
+    // (FindFarthestPair on the 1M torus in rows, in process: 19 to 21 ms against 23 to 24 ms with
+    // a pass per axis; 16 ms in columns).
+    std::array<Chains, A> chains;
+    for (std::size_t i = 0; i < paired; i += 2)
+      for (std::size_t k = 0; k < A; ++k)
+        chains[k].Take(Pair{points.axis[k][i], points.axis[k][i + 1]});
+    for (std::size_t k = 0; k < A; ++k) chains[k].Close(last(k), e.lo[k], e.hi[k], nan);
   }
   e.count = points.size();
   if (!nan) return e;
