@@ -284,8 +284,10 @@ std::size_t ExtremeFinder::LevelsFor(double directions, std::size_t points) {
   return points >= kBeyondCaches ? std::min(levels + 1, kMostLevels) : levels;
 }
 
-// The engine reads the input with the stride of its layout as it reads its sorted copy, as a
-// number of its own.
+// The engine takes the layout's stride as a number, as it takes that of its sorted copy (3): it
+// reads the input in whole passes only while it makes the lists, and in Scan where the lists give
+// out. meshaxes_lis and meshaxes_sil on the bench's 200k-point torus and sphere count the same
+// instructions as with the columns' stride fixed at 1 (callgrind, within 0.2 %).
 template <std::size_t Stride>
 std::optional<ExtremeFinder> ExtremeFinder::MakeIn(const PointView<Stride>& points,
                                                    std::size_t levels) {
