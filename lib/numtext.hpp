@@ -18,8 +18,9 @@
 // it) is the C library's to give; a subnormal value is converted here. kNoValue is given only when
 // "%lf" certainly converts nothing: the text ends before a field, or the field starts with a
 // character no number can start with. ScanShortDecimal is the quick reading of the commonest
-// numbers, for callers that can end their text in a byte that is no digit; it answers kUnsure
-// wherever ScanField has more to do.
+// numbers, for callers that can end their text in a byte that is no digit and keep
+// kShortDecimalPadding bytes readable from it; it answers kUnsure wherever ScanField has more to
+// do.
 //
 // Writing (FormatFloatFixed) gives the bytes of printf("%f") for a float
 // widened to double: the sign whenever the sign bit is set (so -0.000000), the
@@ -31,6 +32,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 enum class Field { kValue, kNoValue, kUnsure, kOutOfRange };
 
@@ -71,12 +73,57 @@ inline bool ClingerFastPath(std::uint64_t digits, std::ptrdiff_t count, std::ptr
 
 }  // namespace numtext_detail
 
-// The common number of a point file, [+-] digits [. digits], read at p exactly
-// (no blanks skipped) and without bounds: the text must end in a byte that is
-// no digit, and the byte after that must be readable too. Given only for at most 19 digits whose
-// integer is at most 2^53, not followed by an exponent mark, the value then coming from Clinger's
-// fast path: its value and end are those of ScanField. kUnsure for every other text, which the
-// caller leaves to ScanField.
+// How many bytes from the end byte of a short decimal on must be readable: its digits are read in
+// words of 8 bytes, the last of which may start at the end byte.
+inline constexpr std::size_t kShortDecimalPadding = 8;
+
+namespace numtext_detail {
+
+// The eight digits of a word whose bytes are digit values (0 to 9, the first digit in the lowest
+// byte, as a little-endian load puts it), as an integer: the SWAR (SIMD within a register)
+// conversion, which joins neighbouring digits into pairs, pairs into fours and fours into the
+// eight with three multiplications in all.
+inline std::uint64_t EightDigitsValue(std::uint64_t word) {
+  word = word * 10 + (word >> 8);
+  return (((word & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32))) +
+          (((word >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32)))) >>
+         32;
+}
+
+// Adds the run of digits at p to mantissa (mantissa · 10^length + the run, wrapping past 19
+// digits) and returns its end; reads the 8 bytes at each multiple of 8 into the run up to its
+// end, which must all be readable. The run's end is found by a branch per word and per digit of
+// the last word, not computed from the bytes: a run length the branches predict then costs no
+// wait on the bytes before the next field is read (with the length counted from the word's
+// trailing zeros, ReadPointList read a 1M-line file in 81 ms instead of 61 ms). Parsing a 1M-line
+// file of "%.9f" coordinates held in memory takes 30 ns a line this way, 34 ns a digit at a time
+// (best of 25 runs, twice).
+inline const char* TakeDigits(const char* p, std::uint64_t& mantissa) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (;;) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      word ^= 0x3030303030303030;  // a digit's byte becomes its value, below 16 with no other
+      // Eight digits when every high half is 0 and adding 6 carries into none.
+      if (((word & 0xF0F0F0F0F0F0F0F0) | ((word + 0x0606060606060606) & 0x1010101010101010)) != 0)
+        break;
+      mantissa = mantissa * 100000000 + EightDigitsValue(word);
+      p += 8;
+    }
+  }
+  for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+    mantissa = mantissa * 10 + digit;
+  return p;
+}
+
+}  // namespace numtext_detail
+
+// The common number of a point file, [+-] digits [. digits], read at p exactly (no blanks
+// skipped) and without bounds: the text must end in a byte that is no digit, followed by
+// kShortDecimalPadding - 1 more readable bytes. Given only for at most 19 digits whose integer is
+// at most 2^53, not followed by an exponent mark, the value then coming from Clinger's fast path:
+// its value and end are those of ScanField. kUnsure for every other text, which the caller leaves
+// to ScanField.
 inline ScannedField ScanShortDecimal(const char* p) {
   constexpr ScannedField kUnsure{Field::kUnsure, 0, nullptr};
   // Signs come in no pattern a branch could learn, so they take none.
@@ -89,14 +136,12 @@ inline ScannedField ScanShortDecimal(const char* p) {
   if ((p[0] == '0') & ((p[1] | 0x20) == 'x')) return kUnsure;
   std::uint64_t mantissa = 0;
   const char* const first = p;
-  for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
-    mantissa = mantissa * 10 + digit;
+  p = numtext_detail::TakeDigits(p, mantissa);
   int digits = static_cast<int>(p - first);
   int fractionDigits = 0;
   if (*p == '.') {
     const char* const fraction = ++p;
-    for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
-      mantissa = mantissa * 10 + digit;
+    p = numtext_detail::TakeDigits(p, mantissa);
     fractionDigits = static_cast<int>(p - fraction);
     digits += fractionDigits;
   }

@@ -30,8 +30,10 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 class PieceReader {
  public:
   // The block is made present at once; std::bad_alloc when the memory cannot be had. It holds a
-  // zero past the unread bytes and one byte more, which ScanShortDecimal may read.
-  explicit PieceReader(std::FILE* stream) : stream_(stream), block_(kPieceLength + kBlockSize + 2) {
+  // zero past the unread bytes, the first of the kShortDecimalPadding bytes ScanShortDecimal may
+  // read there.
+  explicit PieceReader(std::FILE* stream)
+      : stream_(stream), block_(kPieceLength + kBlockSize + kShortDecimalPadding) {
     block_.data()[0] = '\0';
   }
 

@@ -31,13 +31,18 @@ Scanned ScannedByLibrary(const std::string& text) {
   return {true, std::bit_cast<std::uint64_t>(value), static_cast<std::size_t>(length)};
 }
 
+// The text followed by a blank, as in a line, so that the short reading has its end byte, and
+// by digits in the bytes it may read past it, which must not count.
+std::string AsLine(const std::string& text) {
+  return text + " " + std::string(kShortDecimalPadding - 1, '7');
+}
+
 // ScanField, and ScanShortDecimal where it answers, must agree with the
-// library on value bits and length; the text is followed by a blank, as in a
-// line, so the short reading has its end byte.
+// library on value bits and length.
 void ExpectAsScanf(const std::string& text) {
   SCOPED_TRACE(text);
   const Scanned want = ScannedByLibrary(text);
-  const std::string line = text + " ";
+  const std::string line = AsLine(text);
   const char* const begin = line.data();
   const ScannedField field = ScanField(begin, begin + text.size());
   if (field.kind == Field::kValue) {
@@ -63,7 +68,7 @@ void ExpectAsScanf(const std::string& text) {
 
 // Whether the quick reading answers, on the same text followed by a blank.
 bool ShortDecimalConverts(const std::string& text) {
-  const std::string line = text + " ";
+  const std::string line = AsLine(text);
   return ScanShortDecimal(line.data()).kind == Field::kValue;
 }
 
@@ -148,7 +153,7 @@ TEST(ScanField, RandomDecimalsAsScanf) {
 // Both readings of one text against strtod, which gives the correctly rounded double that "%lf"
 // stores: whatever either converts must have strtod's bits and end, and ScanField may report
 // nothing converted only where strtod converts nothing. The text is zero-terminated, which ends
-// the quick reading too.
+// the quick reading too, and followed by the bytes that reading may take past its end byte.
 void ExpectAsStrtod(const char* text, std::size_t length) {
   char* stop = nullptr;
   const double want = std::strtod(text, &stop);
@@ -228,7 +233,13 @@ TEST(ScanField, DecimalsOfEveryShapeAsStrtod) {
         break;
       }
     }
-    ExpectAsStrtod(text.c_str(), text.size());
+    // Random bytes past the terminating zero, digits among them, and bytes that carry when the
+    // quick reading tests a word for digits.
+    const std::size_t length = text.size();
+    text += '\0';
+    for (std::size_t b = 1; b < kShortDecimalPadding; ++b)
+      text += "0123456789 .e\xca\xcf\xff"[below(16)];
+    ExpectAsStrtod(text.c_str(), length);
     if (HasFailure()) return;
   }
 }
