@@ -36,11 +36,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <type_traits>
 #include <vector>
 
+#include "cone_tree.hpp"
 #include "projection_bounds.hpp"
 
 namespace projection {
@@ -261,6 +263,11 @@ std::optional<ExtremeFinder> ExtremeFinder::Make(
   return Make(coords, kLeastLevels);
 }
 
+std::optional<ExtremeFinder> ExtremeFinder::MakeConeTree(
+    const std::array<std::span<const double>, 3>& coords) {
+  return Make(coords, kLeastLevels, true);
+}
+
 // A level more costs a split of every list, in proportion to the points (about 0.6 s at 1e7 points
 // on a sphere), and quarters the finest lists that every direction scans. On spheres of 1e5 and 1e6
 // points (meshaxes_lis, processor time) the least time came with 7 levels at a step of 1 degree,
@@ -280,6 +287,11 @@ std::size_t ExtremeFinder::LevelsFor(double directions, std::size_t points) {
 
 std::optional<ExtremeFinder> ExtremeFinder::Make(
     const std::array<std::span<const double>, 3>& coords, std::size_t levels) {
+  return Make(coords, levels, false);
+}
+
+std::optional<ExtremeFinder> ExtremeFinder::Make(
+    const std::array<std::span<const double>, 3>& coords, std::size_t levels, bool coneTree) {
   levels = std::clamp(levels, kLeastLevels, kMostLevels);
   const std::size_t n = coords[0].size();
   if (n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
@@ -288,16 +300,26 @@ std::optional<ExtremeFinder> ExtremeFinder::Make(
   // The lists reserve about 200 to 250 bytes a point, most of it never touched; without them the
   // one-pass loop still works.
   try {
+    if (coneTree || ConeTree::Suits(coords))
+      return ExtremeFinder(std::make_unique<ConeTree>(coords, *largest));
     return ExtremeFinder(std::make_unique<Engine>(coords, *largest, levels));
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
 }
 
-std::pair<double, double> ExtremeFinder::Along(const Vector& d) { return engine_->Along(d); }
-bool ExtremeFinder::UsesBlocks() const { return engine_->UsesBlocks(); }
-std::size_t ExtremeFinder::Considered(const Vector& d) { return engine_->Considered(d); }
+std::pair<double, double> ExtremeFinder::Along(const Vector& d) {
+  return tree_ ? tree_->Along(d) : engine_->Along(d);
+}
+bool ExtremeFinder::UsesBlocks() const { return engine_ && engine_->UsesBlocks(); }
+std::size_t ExtremeFinder::Considered(const Vector& d) {
+  if (!tree_) return engine_->Considered(d);
+  std::size_t considered = 0;
+  tree_->Along(d, &considered);
+  return considered;
+}
 ExtremeFinder::ExtremeFinder(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
+ExtremeFinder::ExtremeFinder(std::unique_ptr<ConeTree> tree) : tree_(std::move(tree)) {}
 ExtremeFinder::ExtremeFinder(ExtremeFinder&&) noexcept = default;
 ExtremeFinder& ExtremeFinder::operator=(ExtremeFinder&&) noexcept = default;
 ExtremeFinder::~ExtremeFinder() = default;

@@ -10,13 +10,15 @@
 // whose computed projection can equal or beat the greatest (or least) along the direction. The
 // points left out are strictly below (above), so the value is the same, bit for bit; where the
 // sub-list is not in input order, a zero takes its sign from the first point in input order that
-// projects to zero, as in the one-pass loop. How the sub-lists are made is told in
-// extreme_finder.cpp.
+// projects to zero, as in the one-pass loop. The sub-lists come from lists of points per cell of
+// directions (extreme_finder.cpp), or, for a set of a million points or more on a shell around its
+// centre, from a branch and bound over a tree of cones of points (cone_tree.hpp).
 //
 // Inputs: the three coordinate arrays, of equal length, borrowed: they must outlive the finder and
 // stay unchanged. The finder owns its lists, about 200 bytes a point reserved at 7 levels and 250
 // at 10 (most of it never touched), made lazily per axis as directions ask for them, and, for
-// points in random order, a copy of the points sorted by direction (28 bytes a point).
+// points in random order, a copy of the points sorted by direction (28 bytes a point); or its cone
+// tree, about 30 bytes a point.
 //
 // Make answers nothing, and the caller keeps the one-pass loop, when the set is empty or has more
 // points than 32-bit indices count, when a coordinate is not finite or of magnitude beyond
@@ -32,6 +34,8 @@
 #include <utility>
 
 namespace projection {
+
+class ConeTree;
 
 class ExtremeFinder {
  public:
@@ -51,6 +55,9 @@ class ExtremeFinder {
   std::pair<double, double> Along(const Vector& d);
 
   // For the tests only, which check how the finder prunes; the tools never ask.
+  // Make with the cone tree whatever the set.
+  static std::optional<ExtremeFinder> MakeConeTree(
+      const std::array<std::span<const double>, 3>& coords);
   // Whether the coarse cells are split by blocks of points (input order that follows the shape, or
   // points in random order on a shell around their centre, sorted by direction).
   bool UsesBlocks() const;
@@ -63,8 +70,12 @@ class ExtremeFinder {
 
  private:
   class Engine;
+  static std::optional<ExtremeFinder> Make(const std::array<std::span<const double>, 3>& coords,
+                                           std::size_t levels, bool coneTree);
   explicit ExtremeFinder(std::unique_ptr<Engine> engine);
+  explicit ExtremeFinder(std::unique_ptr<ConeTree> tree);
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<ConeTree> tree_;
 };
 
 }  // namespace projection

@@ -1,0 +1,346 @@
+// The cone tree (cone_tree.hpp).
+//
+// The bound. A node has an axis a, its cell's centre direction (a unit vector up to rounding), and
+// for each of its points v = P − c (c the centre of the set) the split v = t·a + w with w ⊥ a. It
+// keeps Tmax and Tmin, the greatest and least t, and W, the greatest |w|. For a direction d,
+// v·d = t·(a·d) + w·d, and |w·d| ≤ |w|·|d⊥| where d⊥ is d less its part along a, of length
+// √(|d|² − (a·d)²); so v·d ≤ (a·d ≥ 0 ? Tmax : Tmin)·(a·d) + W·|d⊥|, and P·d ≤ c·d + that. On a
+// shell, a node far from d has its points' t·(a·d) well below the greatest projection, and one
+// near d has W small: a query looks at a few finest cells around d and the nodes above them.
+//
+// Rounding. Every quantity of a bound is a difference of coordinates (v, at most the size of the
+// set in each axis) times factors near 1, so the bound as computed lies within a few hundred units
+// of the size of the set of the exact one (the coarser nodes' bounds are made from their children's
+// below, each level adding a few units), except |d⊥|, whose subtraction cancels near a: its
+// square is off by at most about 16 units of |d|², so |d⊥| by at most 4√(2^−53) < 1e−7, which W
+// is multiplied by too. A projection as the one-pass loop computes it is within 6 units of the
+// largest coordinate of the exact one, and so is c·d. The margin, 2e−9 of the size of the set and
+// 64 units of the largest coordinate, covers all of it: a node whose bound plus the margin is
+// below the best projection computed so far holds no point whose computed projection reaches it.
+//
+// Ties and zeros. Points of equal projection are never dropped (the bound would not be strictly
+// below), so every point whose computed projection equals the extreme is looked at. Equal doubles
+// are the same bits but for the sign of a zero: a zero extreme takes its bits from the first point
+// in input order that projects to zero, as in the one-pass loop.
+#include "cone_tree.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "projection_bounds.hpp"
+
+namespace projection {
+
+namespace {
+
+using projection_bounds::kFinderAbsoluteSlack;
+using projection_bounds::kUnit;
+using Vector = ConeTree::Vector;
+
+// About this many points to a finest cell of a shell: the cell of a query's own direction then
+// holds a good first best, and the tree's levels stay few. (Tuned below.)
+constexpr std::size_t kCellPoints = 32;
+// On a shell the tree answers the sweeps faster than the lists of extreme_finder.cpp from about a
+// million points on (meshaxes_lis, user time, medians of 5: the bench's spheres of 1e6 and 1e7
+// points took 0.33 s and 1.87 s instead of 0.49 s and 3.78 s; at 1e5 points, 0.13 s instead of
+// 0.05 s, as each query walks the tree from its six roots). Inside a set (a Gaussian cloud) a
+// cell's cone holds points at every depth and many cells reach the extreme; on a torus the points'
+// normals are not their directions from the centre: the lists serve those (1e6 points: 0.48 s
+// instead of 0.16 s on the cloud, 3.9 s instead of 0.21 s on the torus).
+constexpr std::size_t kLeastPoints = std::size_t{1} << 20;
+// At most 6 × 4^10 finest cells: their keys fit in 32 bits.
+constexpr std::size_t kMostDepth = 10;
+
+double Dot(const Vector& p, const Vector& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
+
+// The bits of x at the even places of the result: a Z-order key interleaves two such.
+std::uint32_t Spread(std::uint32_t x) {
+  x = (x | x << 8) & 0x00ff00ffu;
+  x = (x | x << 4) & 0x0f0f0f0fu;
+  x = (x | x << 2) & 0x33333333u;
+  return (x | x << 1) & 0x55555555u;
+}
+std::uint32_t Compact(std::uint32_t x) {
+  x &= 0x55555555u;
+  x = (x | x >> 1) & 0x33333333u;
+  x = (x | x >> 2) & 0x0f0f0f0fu;
+  x = (x | x >> 4) & 0x00ff00ffu;
+  return (x | x >> 8) & 0x0000ffffu;
+}
+
+// Every read of the input goes through here.
+Vector PointOf(const std::array<std::span<const double>, 3>& coords, std::size_t k) {
+  return {coords[0][k], coords[1][k], coords[2][k]};
+}
+
+// The centre of the bounding box of the points, and the box's greatest side.
+std::pair<Vector, double> BoxOf(const std::array<std::span<const double>, 3>& coords) {
+  Vector low = PointOf(coords, 0), high = low;
+  for (std::size_t k = 1; k < coords[0].size(); ++k) {
+    const Vector p = PointOf(coords, k);
+    for (std::size_t a = 0; a < 3; ++a)
+      low[a] = std::min(low[a], p[a]), high[a] = std::max(high[a], p[a]);
+  }
+  Vector center{};
+  double size = 0;
+  for (std::size_t a = 0; a < 3; ++a) {
+    center[a] = low[a] + (high[a] - low[a]) / 2;
+    size = std::max(size, high[a] - low[a]);
+  }
+  return {center, size};
+}
+
+// The other two axes of a face, in a fixed order.
+std::array<std::size_t, 2> Others(std::size_t axis) {
+  return {axis == 0 ? std::size_t{1} : std::size_t{0}, axis == 2 ? std::size_t{1} : std::size_t{2}};
+}
+
+// The nodes of the levels above `level`: 6 × (4^level − 1) / 3.
+std::size_t LevelStart(std::size_t level) { return 2 * ((std::size_t{1} << (2 * level)) - 1); }
+
+}  // namespace
+
+struct ConeTree::Node {
+  Vector axis;
+  // Tmax, or where less, the t of the edge of the cone's cap: √(R² − W²), rounded up.
+  double tcap;
+  double tmin, w;
+  double r;                  // R, the greatest |v|
+  std::uint32_t begin, end;  // the node's sorted points; none when equal
+};
+
+ConeTree::ConeTree(const std::array<std::span<const double>, 3>& coords, double largest)
+    : n_(coords[0].size()) {
+  const std::size_t n = n_;
+  double size = 0;
+  std::tie(center_, size) = BoxOf(coords);
+  margin_ = 2e-9 * size + 64 * kUnit * largest + 2 * kFinderAbsoluteSlack;
+  while (depth_ < kMostDepth && 6 * (std::size_t{1} << (2 * depth_)) * kCellPoints < n) ++depth_;
+
+  // A counting sort by finest cell, stable: points of one cell keep input order.
+  const std::size_t cells = 6 * (std::size_t{1} << (2 * depth_));
+  std::unique_ptr<std::uint32_t[]> cell(new std::uint32_t[n]);
+  start_.reset(new std::uint32_t[cells + 1]);
+  std::uint32_t* const start = start_.get();
+  std::fill(start, start + cells + 1, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const Vector p = PointOf(coords, k);
+    cell[k] = LeafOf({p[0] - center_[0], p[1] - center_[1], p[2] - center_[2]});
+    ++start[cell[k] + 1];
+  }
+  for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+  sorted_.reset(new double[3 * n]);
+  inputIndex_.reset(new std::uint32_t[n]);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t at = start[cell[k]]++;
+    const Vector p = PointOf(coords, k);
+    for (std::size_t a = 0; a < 3; ++a) sorted_[3 * at + a] = p[a];
+    inputIndex_[at] = static_cast<std::uint32_t>(k);
+  }
+  // Each cell's count was moved to its end: shift back.
+  for (std::size_t c = cells; c > 0; --c) start[c] = start[c - 1];
+  start[0] = 0;
+  cell.reset();
+  MakeNodes();
+}
+
+ConeTree::~ConeTree() = default;
+
+bool ConeTree::Suits(const std::array<std::span<const double>, 3>& coords) {
+  const std::size_t n = coords[0].size();
+  if (n < kLeastPoints) return false;
+  const auto [center, size] = BoxOf(coords);
+  const double shell = 0.75 * size / 2;
+  std::size_t outer = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Vector p = PointOf(coords, k);
+    const Vector v{p[0] - center[0], p[1] - center[1], p[2] - center[2]};
+    if (Dot(v, v) >= shell * shell) ++outer;
+  }
+  return outer >= n - n / 10;
+}
+
+// The finest cell of direction v, as the sort placed points: the face is the axis and sign of v's
+// largest component, the cell the square the other two components, divided by that one, fall in.
+std::uint32_t ConeTree::LeafOf(const Vector& v) const {
+  std::size_t axis = 0;
+  for (std::size_t a = 1; a < 3; ++a)
+    if (std::fabs(v[a]) > std::fabs(v[axis])) axis = a;
+  const double along = std::fabs(v[axis]);
+  if (!(along > 0)) return 0;  // the centre itself: any cell bounds it
+  const std::size_t side = std::size_t{1} << depth_;
+  const double scale = 0.5 * double(side) / along;
+  const auto index = [&](double component) {
+    return static_cast<std::uint32_t>(
+        std::clamp((component + along) * scale, 0.0, double(side - 1)));
+  };
+  const auto [b, c] = Others(axis);
+  const std::size_t face = 2 * axis + (v[axis] < 0 ? 1 : 0);
+  return static_cast<std::uint32_t>(face * side * side) |
+         (Spread(index(v[b])) << 1 | Spread(index(v[c])));
+}
+
+// The unit direction of the centre of a node's cell.
+Vector ConeTree::CenterOf(std::size_t level, std::size_t node) const {
+  const std::size_t cells = std::size_t{1} << (2 * level);
+  const std::size_t face = node / cells;
+  const auto morton = static_cast<std::uint32_t>(node % cells);
+  const double side = double(std::size_t{1} << level);
+  const std::size_t a = face / 2;
+  const auto [b, c] = Others(a);
+  Vector center{};
+  center[a] = face % 2 ? -1.0 : 1.0;
+  center[b] = -1 + 2 * (double(Compact(morton >> 1)) + 0.5) / side;
+  center[c] = -1 + 2 * (double(Compact(morton)) + 0.5) / side;
+  const double length = std::sqrt(Dot(center, center));
+  for (double& v : center) v = v / length;
+  return center;
+}
+
+// The finest cells' bounds from their points, in one pass over the sorted points; each coarser
+// node's from its four children's: a child's point v = t·a' + w' (w' ⊥ a', |w'| ≤ W') has, along
+// the node's axis a at angle θ from a', v·a = t·cos θ + w'·a with |w'·a| ≤ W'·sin θ, and across
+// it |v⊥| ≤ |t|·sin θ + W'.
+void ConeTree::MakeNodes() {
+  nodes_.reset(new Node[LevelStart(depth_ + 1)]);
+  Node* const finest = nodes_.get() + LevelStart(depth_);
+  const std::size_t cells = 6 * (std::size_t{1} << (2 * depth_));
+  for (std::size_t g = 0; g < cells; ++g) {
+    Node& node = finest[g];
+    node.axis = CenterOf(depth_, g);
+    node.begin = start_[g], node.end = start_[g + 1];
+    double tmax = -std::numeric_limits<double>::infinity();
+    double tmin = std::numeric_limits<double>::infinity(), w2 = 0, r2 = 0;
+    const Vector& e = node.axis;
+    for (std::size_t i = node.begin; i < node.end; ++i) {
+      const Vector v{sorted_[3 * i] - center_[0], sorted_[3 * i + 1] - center_[1],
+                     sorted_[3 * i + 2] - center_[2]};
+      const double t = Dot(v, e);
+      const Vector across{v[0] - t * e[0], v[1] - t * e[1], v[2] - t * e[2]};
+      tmax = std::max(tmax, t), tmin = std::min(tmin, t);
+      w2 = std::max(w2, Dot(across, across));
+      r2 = std::max(r2, Dot(v, v));
+    }
+    node.tcap = tmax, node.tmin = tmin, node.w = std::sqrt(w2), node.r = std::sqrt(r2);
+  }
+  for (std::size_t level = depth_; level-- > 0;) {
+    Node* const nodes = nodes_.get() + LevelStart(level);
+    const Node* const children = nodes_.get() + LevelStart(level + 1);
+    for (std::size_t g = 0; g < 6 * (std::size_t{1} << (2 * level)); ++g) {
+      Node& node = nodes[g];
+      node.axis = CenterOf(level, g);
+      node.begin = children[4 * g].begin, node.end = children[4 * g + 3].end;
+      node.tcap = -std::numeric_limits<double>::infinity();
+      node.tmin = std::numeric_limits<double>::infinity(), node.w = 0, node.r = 0;
+      const Vector& a = node.axis;
+      for (std::size_t q = 0; q < 4; ++q) {
+        const Node& child = children[4 * g + q];
+        if (child.begin == child.end) continue;
+        const Vector& e = child.axis;
+        const double cosine = Dot(a, e);
+        const Vector cross{a[1] * e[2] - a[2] * e[1], a[2] * e[0] - a[0] * e[2],
+                           a[0] * e[1] - a[1] * e[0]};
+        const double sine = std::sqrt(Dot(cross, cross));
+        const double high = std::max(child.tcap * cosine, child.tmin * cosine);
+        const double low = std::min(child.tcap * cosine, child.tmin * cosine);
+        node.tcap = std::max(node.tcap, high + child.w * sine);
+        node.tmin = std::min(node.tmin, low - child.w * sine);
+        const double t = std::max(std::fabs(child.tcap), std::fabs(child.tmin));
+        node.w = std::max(node.w, t * sine + child.w);
+        node.r = std::max(node.r, child.r);
+      }
+    }
+  }
+  for (std::size_t g = 0; g < LevelStart(depth_ + 1); ++g) {
+    Node& node = nodes_[g];
+    const double edge = std::sqrt(std::max(0.0, node.r * node.r - node.w * node.w));
+    node.tcap = std::min(node.tcap, edge + 1e-7 * node.r);
+  }
+}
+
+std::pair<double, double> ConeTree::Along(const Vector& d, std::size_t* considered) const {
+  return {Extreme<false>(d, considered), Extreme<true>(d, considered)};
+}
+
+// The one-pass loop over a finest cell's points, continuing from `best`; zeroAt and zero keep the
+// first point in input order that projects to zero.
+template <bool Greatest>
+inline void ConeTree::Scan(const Vector& d, std::size_t leaf, double& best, std::uint32_t& zeroAt,
+                           double& zero) const {
+  const double dx = d[0], dy = d[1], dz = d[2];
+  const Node& node = nodes_[LevelStart(depth_) + leaf];
+  const double* const p = sorted_.get();
+  for (std::size_t i = node.begin; i < node.end; ++i) {
+    const double v = p[3 * i] * dx + p[3 * i + 1] * dy + p[3 * i + 2] * dz;
+    if (Greatest ? v > best : v < best) best = v;
+    if (v == 0 && inputIndex_[i] < zeroAt) zeroAt = inputIndex_[i], zero = v;
+  }
+}
+
+// Branch and bound, depth first, the child of greatest bound first. Bounds are taken along
+// e = ±d, so that the least along d is the greatest along −d; the scans use d itself.
+template <bool Greatest>
+double ConeTree::Extreme(const Vector& d, std::size_t* considered) const {
+  const Vector e = Greatest ? d : Vector{-d[0], -d[1], -d[2]};
+  const double ee = Dot(e, e), length = std::sqrt(ee);
+  // The bound of a node along e, widened by the margin, and on the scale of the scans.
+  const double reach = Dot(center_, e) + margin_;
+  const auto bound = [&](const Node& node) {
+    const double along = Dot(node.axis, e);
+    const double across = std::sqrt(std::max(0.0, ee - along * along)) + 1e-7;
+    if (along < 0) return reach + node.tmin * along + node.w * across;
+    if (node.r * across <= node.w * length) return reach + node.r * length;  // e within the cone
+    return reach + node.tcap * along + node.w * across;
+  };
+  double best =
+      Greatest ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  std::uint32_t zeroAt = std::numeric_limits<std::uint32_t>::max();
+  double zero = 0;
+  std::size_t looked = 0;
+  const auto beaten = [&](double upper) { return Greatest ? upper < best : -upper > best; };
+  const std::size_t own = LeafOf(e);
+  Scan<Greatest>(d, own, best, zeroAt, zero);
+  looked += nodes_[LevelStart(depth_) + own].end - nodes_[LevelStart(depth_) + own].begin;
+
+  struct Visit {
+    double upper;
+    std::uint32_t level, node;
+  };
+  // Each node pushes at most 4 children and is popped first: 6 + 3 per level at most.
+  std::array<Visit, 6 + 3 * (kMostDepth + 1)> stack;
+  std::size_t top = 0;
+  const auto push = [&](std::size_t level, std::size_t first, std::size_t count) {
+    std::array<Visit, 6> children;
+    std::size_t kept = 0;
+    const Node* const nodes = nodes_.get() + LevelStart(level);
+    for (std::size_t g = first; g < first + count; ++g) {
+      if (nodes[g].begin == nodes[g].end) continue;
+      const double upper = bound(nodes[g]);
+      if (beaten(upper)) continue;
+      // Insertion by bound, least first, so that the greatest is popped first.
+      std::size_t at = kept++;
+      for (; at > 0 && children[at - 1].upper > upper; --at) children[at] = children[at - 1];
+      children[at] = {upper, static_cast<std::uint32_t>(level), static_cast<std::uint32_t>(g)};
+    }
+    for (std::size_t k = 0; k < kept; ++k) stack[top++] = children[k];
+  };
+  push(0, 0, 6);
+  while (top > 0) {
+    const Visit visit = stack[--top];
+    if (beaten(visit.upper)) continue;
+    if (visit.level < depth_) {
+      push(visit.level + 1, 4 * std::size_t{visit.node}, 4);
+      continue;
+    }
+    if (visit.node == own) continue;
+    Scan<Greatest>(d, visit.node, best, zeroAt, zero);
+    looked +=
+        nodes_[LevelStart(depth_) + visit.node].end - nodes_[LevelStart(depth_) + visit.node].begin;
+  }
+  if (considered) *considered += looked;
+  return best == 0 ? zero : best;
+}
+
+}  // namespace projection
