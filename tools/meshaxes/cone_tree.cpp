@@ -28,6 +28,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <vector>
 
 #include "projection_bounds.hpp"
 
@@ -119,30 +120,61 @@ ConeTree::ConeTree(const std::array<std::span<const double>, 3>& coords, double 
   margin_ = 2e-9 * size + 64 * kUnit * largest + 2 * kFinderAbsoluteSlack;
   while (depth_ < kMostDepth && 6 * (std::size_t{1} << (2 * depth_)) * kCellPoints < n) ++depth_;
 
-  // A counting sort by finest cell, stable: points of one cell keep input order.
+  // A counting sort by finest cell, stable (points of one cell keep input order), in two passes:
+  // by coarse cells (the finest key less its lowest 8 bits) straight into place, then each coarse
+  // cell's points by finest cell through a buffer that the caches hold. In one pass over the
+  // 400,000 finest cells of the sphere of 1e7 points in random order, each point's store was a trip
+  // to memory: meshaxes_lis took 1.48 s instead of 1.29 s (user time, medians of 7 alternating
+  // runs).
   const std::size_t cells = 6 * (std::size_t{1} << (2 * depth_));
+  const std::size_t fineBits = 2 * std::min<std::size_t>(depth_, 4);
+  const std::size_t coarseCells = cells >> fineBits;
   std::unique_ptr<std::uint32_t[]> cell(new std::uint32_t[n]);
-  start_.reset(new std::uint32_t[cells + 1]);
-  std::uint32_t* const start = start_.get();
-  std::fill(start, start + cells + 1, 0);
+  std::vector<std::uint32_t> coarse(coarseCells + 1, 0);
   for (std::size_t k = 0; k < n; ++k) {
     const Vector p = PointOf(coords, k);
     cell[k] = LeafOf({p[0] - center_[0], p[1] - center_[1], p[2] - center_[2]});
-    ++start[cell[k] + 1];
+    ++coarse[(cell[k] >> fineBits) + 1];
   }
-  for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+  std::size_t widest = 0;
+  for (std::size_t c = 0; c < coarseCells; ++c) {
+    widest = std::max<std::size_t>(widest, coarse[c + 1]);
+    coarse[c + 1] += coarse[c];
+  }
   sorted_.reset(new double[3 * n]);
   inputIndex_.reset(new std::uint32_t[n]);
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::uint32_t at = start[cell[k]]++;
-    const Vector p = PointOf(coords, k);
-    for (std::size_t a = 0; a < 3; ++a) sorted_[3 * at + a] = p[a];
-    inputIndex_[at] = static_cast<std::uint32_t>(k);
+  std::unique_ptr<std::uint32_t[]> sortedCell(new std::uint32_t[n]);
+  {
+    std::vector<std::uint32_t> at(coarse.begin(), coarse.end() - 1);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint32_t i = at[cell[k] >> fineBits]++;
+      const Vector p = PointOf(coords, k);
+      for (std::size_t a = 0; a < 3; ++a) sorted_[3 * i + a] = p[a];
+      inputIndex_[i] = static_cast<std::uint32_t>(k);
+      sortedCell[i] = cell[k];
+    }
   }
-  // Each cell's count was moved to its end: shift back.
-  for (std::size_t c = cells; c > 0; --c) start[c] = start[c - 1];
-  start[0] = 0;
   cell.reset();
+  start_.reset(new std::uint32_t[cells + 1]);
+  std::uint32_t* const start = start_.get();
+  std::fill(start, start + cells + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) ++start[sortedCell[i] + 1];
+  for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+  std::unique_ptr<double[]> points(new double[3 * widest]);
+  std::unique_ptr<std::uint32_t[]> indices(new std::uint32_t[widest]);
+  std::vector<std::uint32_t> at(std::size_t{1} << fineBits);
+  for (std::size_t c = 0; c < coarseCells; ++c) {
+    const std::size_t begin = coarse[c], end = coarse[c + 1];
+    const std::size_t firstCell = c << fineBits;
+    for (std::size_t f = 0; f < at.size(); ++f) at[f] = start[firstCell + f] - start[firstCell];
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint32_t j = at[sortedCell[i] - firstCell]++;
+      for (std::size_t a = 0; a < 3; ++a) points[3 * j + a] = sorted_[3 * i + a];
+      indices[j] = inputIndex_[i];
+    }
+    std::copy(points.get(), points.get() + 3 * (end - begin), sorted_.get() + 3 * begin);
+    std::copy(indices.get(), indices.get() + (end - begin), inputIndex_.get() + begin);
+  }
   MakeNodes();
 }
 
