@@ -121,13 +121,14 @@ ConeTree::ConeTree(const std::array<std::span<const double>, 3>& coords, double 
   while (depth_ < kMostDepth && 6 * (std::size_t{1} << (2 * depth_)) * kCellPoints < n) ++depth_;
 
   // A counting sort by finest cell, stable (points of one cell keep input order), in two passes:
-  // by coarse cells (the finest key less its lowest 8 bits) straight into place, then each coarse
+  // by coarse cells (the finest key less its lowest 10 bits) straight into place, then each coarse
   // cell's points by finest cell through a buffer that the caches hold. In one pass over the
   // 400,000 finest cells of the sphere of 1e7 points in random order, each point's store was a trip
   // to memory: meshaxes_lis took 1.48 s instead of 1.29 s (user time, medians of 7 alternating
-  // runs).
+  // runs, with 8 bits). Making the tree of that sphere in process (processor time, medians of 5):
+  // 0.93 and 0.88 s with 10 bits, 1.0 s with 8, 1.1 s with 6, 1.0 s with 12.
   const std::size_t cells = 6 * (std::size_t{1} << (2 * depth_));
-  const std::size_t fineBits = 2 * std::min<std::size_t>(depth_, 4);
+  const std::size_t fineBits = 2 * std::min<std::size_t>(depth_, 5);
   const std::size_t coarseCells = cells >> fineBits;
   std::unique_ptr<std::uint32_t[]> cell(new std::uint32_t[n]);
   std::vector<std::uint32_t> coarse(coarseCells + 1, 0);
@@ -197,21 +198,26 @@ bool ConeTree::Suits(const std::array<std::span<const double>, 3>& coords) {
 // The finest cell of direction v, as the sort placed points: the face is the axis and sign of v's
 // largest component, the cell the square the other two components, divided by that one, fall in.
 std::uint32_t ConeTree::LeafOf(const Vector& v) const {
-  std::size_t axis = 0;
-  for (std::size_t a = 1; a < 3; ++a)
-    if (std::fabs(v[a]) > std::fabs(v[axis])) axis = a;
-  const double along = std::fabs(v[axis]);
+  // Selects rather than branches: the face of a point in random order is a coin toss (making the
+  // tree of the sphere of 1e7 points in process, processor time, least of 5: 0.94 to 0.97 s
+  // instead of 1.05 to 1.07 s).
+  const double x = std::fabs(v[0]), y = std::fabs(v[1]), z = std::fabs(v[2]);
+  const bool yLargest = y > x, zLargest = z > std::max(x, y);
+  const double along = zLargest ? z : std::max(x, y);
   if (!(along > 0)) return 0;  // the centre itself: any cell bounds it
+  const double first = zLargest ? v[0] : (yLargest ? v[0] : v[1]);   // Others(axis)[0]
+  const double second = zLargest ? v[1] : (yLargest ? v[2] : v[2]);  // Others(axis)[1]
+  const double largest = zLargest ? v[2] : (yLargest ? v[1] : v[0]);
+  const std::uint32_t axis = zLargest ? 2 : (yLargest ? 1 : 0);
   const std::size_t side = std::size_t{1} << depth_;
   const double scale = 0.5 * double(side) / along;
   const auto index = [&](double component) {
     return static_cast<std::uint32_t>(
-        std::clamp((component + along) * scale, 0.0, double(side - 1)));
+        std::min(std::max((component + along) * scale, 0.0), double(side - 1)));
   };
-  const auto [b, c] = Others(axis);
-  const std::size_t face = 2 * axis + (v[axis] < 0 ? 1 : 0);
+  const std::size_t face = 2 * axis + (largest < 0 ? 1 : 0);
   return static_cast<std::uint32_t>(face * side * side) |
-         (Spread(index(v[b])) << 1 | Spread(index(v[c])));
+         (Spread(index(first)) << 1 | Spread(index(second)));
 }
 
 // The unit direction of the centre of a node's cell.
