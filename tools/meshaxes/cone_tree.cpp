@@ -4,19 +4,23 @@
 // for each of its points v = P − c (c the centre of the set) the split v = t·a + w with w ⊥ a. It
 // keeps Tmax and Tmin, the greatest and least t, and W, the greatest |w|. For a direction d,
 // v·d = t·(a·d) + w·d, and |w·d| ≤ |w|·|d⊥| where d⊥ is d less its part along a, of length
-// √(|d|² − (a·d)²); so v·d ≤ (a·d ≥ 0 ? Tmax : Tmin)·(a·d) + W·|d⊥|, and P·d ≤ c·d + that. On a
-// shell, a node far from d has its points' t·(a·d) well below the greatest projection, and one
-// near d has W small: a query looks at a few finest cells around d and the nodes above them.
+// √(|d|² − (a·d)²); so v·d ≤ (a·d ≥ 0 ? Tmax : Tmin)·(a·d) + W·|d⊥|, and P·d ≤ c·d + that. The
+// node keeps R, the greatest |v|, too: t² + |w|² ≤ R². Where d lies outside the node's cone
+// (R·|d⊥| > W·|d|), t·(a·d) + |w|·|d⊥| is greatest over that disc cut at |w| ≤ W where |w| = W
+// and t = √(R² − W²), which then may stand for Tmax where less; inside, v·d ≤ R·|d|. For a cell of
+// a sphere of angular radius α at angle φ from d that is R·cos(φ − α), the projection of the
+// cell's nearest edge: a query looks at a few finest cells around d and the nodes above them.
 //
 // Rounding. Every quantity of a bound is a difference of coordinates (v, at most the size of the
 // set in each axis) times factors near 1, so the bound as computed lies within a few hundred units
 // of the size of the set of the exact one (the coarser nodes' bounds are made from their children's
 // below, each level adding a few units), except |d⊥|, whose subtraction cancels near a: its
 // square is off by at most about 16 units of |d|², so |d⊥| by at most 4√(2^−53) < 1e−7, which W
-// is multiplied by too. A projection as the one-pass loop computes it is within 6 units of the
-// largest coordinate of the exact one, and so is c·d. The margin, 2e−9 of the size of the set and
-// 64 units of the largest coordinate, covers all of it: a node whose bound plus the margin is
-// below the best projection computed so far holds no point whose computed projection reaches it.
+// is multiplied by too; and √(R² − W²), rounded up by 1e−7·R for the same reason. A projection as
+// the one-pass loop computes it is within 6 units of the largest coordinate of the exact one, and
+// so is c·d. The margin, 2e−9 of the size of the set and 64 units of the largest coordinate, covers
+// all of it: a node whose bound plus the margin is below the best projection computed so far holds
+// no point whose computed projection reaches it.
 //
 // Ties and zeros. Points of equal projection are never dropped (the bound would not be strictly
 // below), so every point whose computed projection equals the extreme is looked at. Equal doubles
@@ -40,17 +44,21 @@ using projection_bounds::kFinderAbsoluteSlack;
 using projection_bounds::kUnit;
 using Vector = ConeTree::Vector;
 
-// About this many points to a finest cell of a shell: the cell of a query's own direction then
-// holds a good first best, and the tree's levels stay few. (Tuned below.)
+// At most this many points to a finest cell on average: the cell of a query's own direction then
+// holds a good first best, and the tree's levels stay few.
 constexpr std::size_t kCellPoints = 32;
-// On a shell the tree answers the sweeps faster than the lists of extreme_finder.cpp from about a
-// million points on (meshaxes_lis, user time, medians of 5: the bench's spheres of 1e6 and 1e7
-// points took 0.33 s and 1.87 s instead of 0.49 s and 3.78 s; at 1e5 points, 0.13 s instead of
-// 0.05 s, as each query walks the tree from its six roots). Inside a set (a Gaussian cloud) a
-// cell's cone holds points at every depth and many cells reach the extreme; on a torus the points'
-// normals are not their directions from the centre: the lists serve those (1e6 points: 0.48 s
-// instead of 0.16 s on the cloud, 3.9 s instead of 0.21 s on the torus).
-constexpr std::size_t kLeastPoints = std::size_t{1} << 20;
+// On a shell the tree answers the sweeps faster than the lists of extreme_finder.cpp from about
+// half a million points on. Making the finder and asking the 65,341 directions of a step of 1
+// degree, in process (processor time, medians of 5), on the bench's sphere and its first lines:
+// 0.15, 0.17, 0.16 and 0.21 s at 1e5, 3e5, 6e5 and 1e6 points against 0.07, 0.11, 0.20 and 0.33 s
+// with the lists (below a few hundred thousand points each query's walk from the six roots costs
+// more than a scan of its lists). meshaxes_lis on the sphere of 1e7 points, user time, medians of
+// 5: 1.87 s instead of 3.78 s. Inside a set (a Gaussian cloud) a cell's cone holds points at every
+// depth and many cells reach the extreme; on a torus the points' normals are not their directions
+// from the centre, and a cell's bound is loose by its width: the lists serve those (in process as
+// above, the cloud of 1e6 points: 0.71 s against 0.14 s; the torus of 1e5 points: 1.9 s for the
+// directions alone against 0.04 s for a whole run of meshaxes_lis).
+constexpr std::size_t kLeastPoints = std::size_t{1} << 19;
 // At most 6 × 4^10 finest cells: their keys fit in 32 bits.
 constexpr std::size_t kMostDepth = 10;
 

@@ -3,18 +3,20 @@
 // values of the one-pass loop, bit for bit, the sign of a zero included.
 //
 // The points are sorted by their direction from the centre of their bounding box into the cells of
-// a cube (a face, then a cell along a Z-order curve), about 32 points to a finest cell. The cells
-// of each face form a quadtree; a node holds the points of its cells, and bounds their projection
-// along any direction by a cone around its cell's centre direction (told in cone_tree.cpp). A
-// query scans the finest cell of its own direction first, then visits the nodes best bound first
-// and drops a node only where its bound, widened beyond every rounding, lies strictly below the
-// best projection computed so far: no point it holds can equal or beat that.
+// a cube (a face, then a cell along a Z-order curve), 8 to 32 points to a finest cell on average.
+// The cells of each face form a quadtree; a node holds the points of its cells, and bounds their
+// projection along any direction by a cone around its cell's centre direction (told in
+// cone_tree.cpp). A query scans the finest cell of its own direction first, then visits the nodes
+// best bound first and drops a node only where its bound, widened beyond every rounding, lies
+// strictly below the best projection computed so far: no point it holds can equal or beat that.
 //
 // Inputs: the three coordinate arrays, of equal length, not empty, at most 2^32 − 1 points, every
-// coordinate finite and of magnitude at most projection_bounds::kLargestCoordinate (Make checks
-// these); borrowed for the constructor only. The tree owns a copy of the points sorted by
-// direction and each one's index in the input (28 bytes a point), and its nodes (about 2 bytes a
-// point). The constructor throws std::bad_alloc when these cannot be allocated; Along never
+// coordinate finite and of magnitude at most projection_bounds::kLargestCoordinate
+// (ExtremeFinder::Make checks these); borrowed for the constructor only. The tree owns a copy of
+// the points sorted by direction and each one's index in the input (28 bytes a point), and its
+// nodes (3 to 11 bytes a point: 8 to 32 points to a finest cell on average); while it is made, the
+// points' cells take 8 bytes a point more and the sort a buffer of the largest coarse cell's
+// points. The constructor throws std::bad_alloc when these cannot be allocated; Along never
 // allocates and never fails.
 #pragma once
 
@@ -31,9 +33,9 @@ class ConeTree {
  public:
   using Vector = std::array<double, 3>;
 
-  // Whether the tree answers faster than the lists of direction cells: a large set whose points
-  // lie on a shell around the centre of their box (nine in ten at least 3/4 of the way out to the
-  // box's largest half side).
+  // Whether the tree answers faster than the lists of direction cells: a set of 2^19 points or
+  // more that lie on a shell around the centre of their box (nine in ten at least 3/4 of the way
+  // out to the box's largest half side).
   static bool Suits(const std::array<std::span<const double>, 3>& coords);
 
   // `largest` is the greatest magnitude of a coordinate.

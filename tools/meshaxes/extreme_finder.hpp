@@ -11,19 +11,19 @@
 // points left out are strictly below (above), so the value is the same, bit for bit; where the
 // sub-list is not in input order, a zero takes its sign from the first point in input order that
 // projects to zero, as in the one-pass loop. The sub-lists come from lists of points per cell of
-// directions (extreme_finder.cpp), or, for a set of a million points or more on a shell around its
-// centre, from a branch and bound over a tree of cones of points (cone_tree.hpp).
+// directions (extreme_finder.cpp), or, for a set of half a million points or more on a shell around
+// its centre, from a branch and bound over a tree of cones of points (cone_tree.hpp).
 //
 // Inputs: the three coordinate arrays, of equal length, borrowed: they must outlive the finder and
 // stay unchanged. The finder owns its lists, about 200 bytes a point reserved at 7 levels and 250
 // at 10 (most of it never touched), made lazily per axis as directions ask for them, and, for
 // points in random order, a copy of the points sorted by direction (28 bytes a point); or its cone
-// tree, about 30 bytes a point.
+// tree, 31 to 39 bytes a point (and 8 more while it is made).
 //
 // Make answers nothing, and the caller keeps the one-pass loop, when the set is empty or has more
 // points than 32-bit indices count, when a coordinate is not finite or of magnitude beyond
 // projection_bounds::kLargestCoordinate (a projection or a test could overflow), or when the lists
-// cannot be allocated. No other failure: Along never allocates.
+// or the tree cannot be allocated. No other failure: Along never allocates.
 #pragma once
 
 #include <array>
