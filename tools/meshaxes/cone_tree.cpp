@@ -56,8 +56,8 @@ constexpr std::size_t kCellPoints = 32;
 // 5: 1.87 s instead of 3.78 s. Inside a set (a Gaussian cloud) a cell's cone holds points at every
 // depth and many cells reach the extreme; on a torus the points' normals are not their directions
 // from the centre, and a cell's bound is loose by its width: the lists serve those (in process as
-// above, the cloud of 1e6 points: 0.71 s against 0.14 s; the torus of 1e5 points: 1.9 s for the
-// directions alone against 0.04 s for a whole run of meshaxes_lis).
+// above, the cloud of 1e6 points: 0.71 s against 0.14 s, the torus of 1e6 points: 3.5 s against
+// 0.16 s).
 constexpr std::size_t kLeastPoints = std::size_t{1} << 19;
 // At most 6 × 4^10 finest cells: their keys fit in 32 bits.
 constexpr std::size_t kMostDepth = 10;
@@ -84,10 +84,11 @@ Vector PointOf(const std::array<std::span<const double>, 3>& coords, std::size_t
   return {coords[0][k], coords[1][k], coords[2][k]};
 }
 
-// The centre of the bounding box of the points, and the box's greatest side.
-std::pair<Vector, double> BoxOf(const std::array<std::span<const double>, 3>& coords) {
+// The centre of the bounding box of every stride-th point, and the box's greatest side.
+std::pair<Vector, double> BoxOf(const std::array<std::span<const double>, 3>& coords,
+                                std::size_t stride) {
   Vector low = PointOf(coords, 0), high = low;
-  for (std::size_t k = 1; k < coords[0].size(); ++k) {
+  for (std::size_t k = stride; k < coords[0].size(); k += stride) {
     const Vector p = PointOf(coords, k);
     for (std::size_t a = 0; a < 3; ++a)
       low[a] = std::min(low[a], p[a]), high[a] = std::max(high[a], p[a]);
@@ -124,7 +125,7 @@ ConeTree::ConeTree(const std::array<std::span<const double>, 3>& coords, double 
     : n_(coords[0].size()) {
   const std::size_t n = n_;
   double size = 0;
-  std::tie(center_, size) = BoxOf(coords);
+  std::tie(center_, size) = BoxOf(coords, 1);
   margin_ = 2e-9 * size + 64 * kUnit * largest + 2 * kFinderAbsoluteSlack;
   while (depth_ < kMostDepth && 6 * (std::size_t{1} << (2 * depth_)) * kCellPoints < n) ++depth_;
 
@@ -192,15 +193,18 @@ ConeTree::~ConeTree() = default;
 bool ConeTree::Suits(const std::array<std::span<const double>, 3>& coords) {
   const std::size_t n = coords[0].size();
   if (n < kLeastPoints) return false;
-  const auto [center, size] = BoxOf(coords);
+  // Judged on every 64th point (8192 at least), which is enough to tell a shell: the whole set cost
+  // 0.035 s, about 3 % of meshaxes_lis on the bench's cloud of 1e7 points, which takes the lists.
+  constexpr std::size_t kStride = 64;
+  const auto [center, size] = BoxOf(coords, kStride);
   const double shell = 0.75 * size / 2;
-  std::size_t outer = 0;
-  for (std::size_t k = 0; k < n; ++k) {
+  std::size_t outer = 0, looked = 0;
+  for (std::size_t k = 0; k < n; k += kStride, ++looked) {
     const Vector p = PointOf(coords, k);
     const Vector v{p[0] - center[0], p[1] - center[1], p[2] - center[2]};
     if (Dot(v, v) >= shell * shell) ++outer;
   }
-  return outer >= n - n / 10;
+  return outer >= looked - looked / 10;
 }
 
 // The finest cell of direction v, as the sort placed points: the face is the axis and sign of v's
