@@ -190,22 +190,26 @@ TEST(AllocationFailure, EveryPruningSearchFallsBackToThePlainLoop) {
 TEST(AllocationFailure, FiltersAnswerNothingWhenTheirMemoryFails) {
   const PointList plane = FilledBall(2, 3000);
   const PointList space = FilledBall(3, 3000);
-  const auto makeFinder = [&] {
-    return projection::ExtremeFinder::Make({std::span<const double>(space.x),
-                                            std::span<const double>(space.y),
-                                            std::span<const double>(space.z)});
-  };
+  const std::array<std::span<const double>, 3> coords{std::span<const double>(space.x),
+                                                      std::span<const double>(space.y),
+                                                      std::span<const double>(space.z)};
+  const auto makeFinder = [&] { return projection::ExtremeFinder::Make(coords); };
+  const auto makeTree = [&] { return projection::ExtremeFinder::MakeConeTree(coords); };
   ASSERT_TRUE(RectangleCandidates(plane).has_value());
   ASSERT_TRUE(makeFinder().has_value());
+  ASSERT_TRUE(makeTree().has_value());
   for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
     allocations = 0;
     failing = n;
     const bool candidates = RectangleCandidates(plane).has_value();
     allocations = 0;
     const bool finder = makeFinder().has_value();
+    allocations = 0;
+    const bool tree = makeTree().has_value();
     failing = 0;
     EXPECT_FALSE(candidates) << "allocation " << n;
     EXPECT_FALSE(finder) << "allocation " << n;
+    EXPECT_FALSE(tree) << "allocation " << n;
   }
 }
 

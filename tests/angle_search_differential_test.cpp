@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -183,7 +184,10 @@ std::vector<PointSet> PointSets(int dimension) {
 }
 
 // The finder's own tests add a sphere dense enough, in random order, for the points sorted by
-// direction to be split by blocks (too large for the literal box searches to run on it).
+// direction to be split by blocks (too large for the literal box searches to run on it), and sets
+// that stress the cone tree's bound: points exactly on a sphere, with each one twice and zeros of
+// both signs, the faces of a cube (many equal projections), a sphere at the largest coordinates
+// allowed, a set whose box's centre lies outside its hull, and two points.
 std::vector<PointSet> FinderSets() {
   std::vector<PointSet> sets = PointSets(3);
   std::mt19937_64 random(99);
@@ -195,6 +199,32 @@ std::vector<PointSet> FinderSets() {
     p.push_back({q[0] / r, q[1] / r, q[2] / r});
   }
   sets.push_back({"DenseSphere", Make(3, p)});
+  for (auto& q : p) q = {q[0] * 9e149, q[1] * 9e149, q[2] * 9e149};
+  sets.push_back({"SphereAtLargestCoordinates", Make(3, p)});
+  p.clear();
+  for (int x = -25; x <= 25; ++x)
+    for (int y = -25; y <= 25; ++y)
+      for (int z = -25; z <= 25; ++z)
+        if (x * x + y * y + z * z == 625) {
+          const auto signedZero = [](int v) { return v == 0 ? -0.0 : double(v); };
+          p.push_back({double(x), double(y), double(z)});
+          p.push_back({signedZero(x), signedZero(y), signedZero(z)});
+        }
+  std::shuffle(p.begin(), p.end(), random);
+  sets.push_back({"ExactSphereTwice", Make(3, p)});
+  p.clear();
+  for (int x = -6; x <= 6; ++x)
+    for (int y = -6; y <= 6; ++y)
+      for (int z = -6; z <= 6; ++z)
+        if (std::max({std::abs(x), std::abs(y), std::abs(z)}) == 6)
+          p.push_back({double(x), double(y), double(z)});
+  sets.push_back({"CubeFaces", Make(3, p)});
+  p.clear();
+  for (int k = 0; k <= 200; ++k)  // along three edges of a cube from its corner at the origin
+    p.push_back(
+        {k % 3 == 0 ? k / 200.0 : 0.0, k % 3 == 1 ? k / 200.0 : 0.0, k % 3 == 2 ? k / 200.0 : 0.0});
+  sets.push_back({"CornerOutsideItsHull", Make(3, p)});
+  sets.push_back({"TwoPoints", Make(3, {{1, -2, 0.5}, {-0.25, 3, 0}})});
   return sets;
 }
 
@@ -241,17 +271,20 @@ TEST(RectangleSearchMatchesLiteral, OnEveryPointSetAndStep) {
       }
 }
 
-// The finder of a set: with the levels of cells it chooses for the count of points (levels 0), or
-// with the levels given, which the tests run up to the deepest on small sets.
+// The finder of a set: with the levels of cells it chooses for the count of points (levels 0),
+// with the levels given, which the tests run up to the deepest on small sets, or with the cone
+// tree, which the tools take only for large sets.
+constexpr std::size_t kConeTree = 1000;
 std::optional<projection::ExtremeFinder> FinderOf(const PointList& points, std::size_t levels) {
   const std::array<std::span<const double>, 3> coords{std::span<const double>(points.x),
                                                       std::span<const double>(points.y),
                                                       std::span<const double>(points.z)};
+  if (levels == kConeTree) return projection::ExtremeFinder::MakeConeTree(coords);
   if (levels == 0) return projection::ExtremeFinder::Make(coords);
   return projection::ExtremeFinder::Make(coords, levels);
 }
 
-constexpr std::size_t kLevelCounts[] = {0, 8, 10};
+constexpr std::size_t kLevelCounts[] = {0, 8, 10, kConeTree};
 
 // The finder alone, direction by direction, against the one-pass loop: arbitrary directions (not
 // only those of the searches), jumping around or moving in small steps.
@@ -352,11 +385,12 @@ TEST(ExtremeFinder, RefusesCoordinatesItCannotBound) {
 }
 
 // The pruning must actually work, or the searches would stay at full cost; deeper levels only
-// shorten the lists.
+// shorten the lists. The cone tree is taken only for points on a shell.
 TEST(ExtremeFinder, LooksAtFewPointsOfASmoothShape) {
   for (const PointSet& set : PointSets(3)) {
     if (set.name != "Sphere" && set.name != "FilledBall") continue;
     for (const std::size_t levels : kLevelCounts) {
+      if (levels == kConeTree && set.name != "Sphere") continue;
       auto finder = FinderOf(set.points, levels);
       ASSERT_TRUE(finder);
       for (const auto& d : {std::array<double, 3>{1, 0, 0}, {0.6, -0.8, 0}, {0.48, 0.6, -0.64}})

@@ -113,15 +113,22 @@ TEST(PointLayouts, BoxSearchesGiveTheSameBitsFromRowsAsFromColumns) {
   }
 }
 
-// The finder on its own, along directions that no search asks for: the same lists, so the same
-// points looked at, and the same extremes.
+// The finder on its own, along directions that no search asks for: the same lists or cone tree,
+// so the same points looked at, and the same extremes.
 TEST(PointLayouts, ExtremeFinderReadsRowsAsColumns) {
+  using projection::ExtremeFinder;
+  constexpr std::size_t kConeTree = 0;  // no levels: the cone tree, which a set this small never
+                                        // gets otherwise
   std::mt19937_64 random(5);
   std::normal_distribution<double> normal;
+  const auto make = [](const auto& points, std::size_t levels) {
+    return levels == kConeTree ? ExtremeFinder::MakeConeTree(points)
+                               : ExtremeFinder::Make(points, levels);
+  };
   for (const LayoutCase& c : Cases(3)) {
-    for (const std::size_t levels : {std::size_t{0}, std::size_t{10}}) {
-      auto fromRows = projection::ExtremeFinder::Make(c.Rows<3>(), levels);
-      auto fromColumns = projection::ExtremeFinder::Make(PointColumns(c.columns), levels);
+    for (const std::size_t levels : {std::size_t{7}, std::size_t{10}, kConeTree}) {
+      auto fromRows = make(c.Rows<3>(), levels);
+      auto fromColumns = make(PointColumns(c.columns), levels);
       ASSERT_EQ(fromRows.has_value(), fromColumns.has_value()) << c.name;
       if (!fromRows) continue;
       EXPECT_EQ(fromRows->UsesBlocks(), fromColumns->UsesBlocks()) << c.name;

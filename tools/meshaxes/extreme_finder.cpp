@@ -36,11 +36,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <type_traits>
 #include <vector>
 
+#include "cone_tree.hpp"
 #include "projection_bounds.hpp"
 
 namespace projection {
@@ -261,10 +263,17 @@ class ExtremeFinder::Engine {
 };
 
 std::optional<ExtremeFinder> ExtremeFinder::Make(const PointColumns& points, std::size_t levels) {
-  return MakeIn(points, levels);
+  return MakeIn(points, levels, false);
 }
 std::optional<ExtremeFinder> ExtremeFinder::Make(const PointRows<3>& points, std::size_t levels) {
-  return MakeIn(points, levels);
+  return MakeIn(points, levels, false);
+}
+
+std::optional<ExtremeFinder> ExtremeFinder::MakeConeTree(const PointColumns& points) {
+  return MakeIn(points, kLeastLevels, true);
+}
+std::optional<ExtremeFinder> ExtremeFinder::MakeConeTree(const PointRows<3>& points) {
+  return MakeIn(points, kLeastLevels, true);
 }
 
 // A level more costs a split of every list, in proportion to the points (about 0.6 s at 1e7 points
@@ -290,7 +299,7 @@ std::size_t ExtremeFinder::LevelsFor(double directions, std::size_t points) {
 // instructions as with the columns' stride fixed at 1 (callgrind, within 0.2 %).
 template <std::size_t Stride>
 std::optional<ExtremeFinder> ExtremeFinder::MakeIn(const PointView<Stride>& points,
-                                                   std::size_t levels) {
+                                                   std::size_t levels, bool coneTree) {
   levels = std::clamp(levels, kLeastLevels, kMostLevels);
   const std::size_t n = points.size();
   if (n == 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
@@ -299,6 +308,8 @@ std::optional<ExtremeFinder> ExtremeFinder::MakeIn(const PointView<Stride>& poin
   // The lists reserve about 200 to 250 bytes a point, most of it never touched; without them the
   // one-pass loop still works.
   try {
+    if (coneTree || ConeTree::Suits(points))
+      return ExtremeFinder(std::make_unique<ConeTree>(points, *largest));
     return ExtremeFinder(
         std::make_unique<Engine>(std::array{points.x.data(), points.y.data(), points.z.data()}, n,
                                  Stride, *largest, levels));
@@ -307,10 +318,18 @@ std::optional<ExtremeFinder> ExtremeFinder::MakeIn(const PointView<Stride>& poin
   }
 }
 
-std::pair<double, double> ExtremeFinder::Along(const Vector& d) { return engine_->Along(d); }
-bool ExtremeFinder::UsesBlocks() const { return engine_->UsesBlocks(); }
-std::size_t ExtremeFinder::Considered(const Vector& d) { return engine_->Considered(d); }
+std::pair<double, double> ExtremeFinder::Along(const Vector& d) {
+  return tree_ ? tree_->Along(d) : engine_->Along(d);
+}
+bool ExtremeFinder::UsesBlocks() const { return engine_ && engine_->UsesBlocks(); }
+std::size_t ExtremeFinder::Considered(const Vector& d) {
+  if (!tree_) return engine_->Considered(d);
+  std::size_t considered = 0;
+  tree_->Along(d, &considered);
+  return considered;
+}
 ExtremeFinder::ExtremeFinder(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
+ExtremeFinder::ExtremeFinder(std::unique_ptr<ConeTree> tree) : tree_(std::move(tree)) {}
 ExtremeFinder::ExtremeFinder(ExtremeFinder&&) noexcept = default;
 ExtremeFinder& ExtremeFinder::operator=(ExtremeFinder&&) noexcept = default;
 ExtremeFinder::~ExtremeFinder() = default;

@@ -10,18 +10,20 @@
 // whose computed projection can equal or beat the greatest (or least) along the direction. The
 // points left out are strictly below (above), so the value is the same, bit for bit; where the
 // sub-list is not in input order, a zero takes its sign from the first point in input order that
-// projects to zero, as in the one-pass loop. How the sub-lists are made is told in
-// extreme_finder.cpp.
+// projects to zero, as in the one-pass loop. The sub-lists come from lists of points per cell of
+// directions (extreme_finder.cpp), or, for a set of half a million points or more on a shell around
+// its centre, from a branch and bound over a tree of cones of points (cone_tree.hpp).
 //
 // Inputs: the points in either layout (PointView, pointlist.hpp), borrowed: they must outlive the
 // finder and stay unchanged. The finder owns its lists, about 200 bytes a point reserved at 7
 // levels and 250 at 10 (most of it never touched), made lazily per axis as directions ask for them,
-// and, for points in random order, a copy of the points sorted by direction (28 bytes a point).
+// and, for points in random order, a copy of the points sorted by direction (28 bytes a point); or
+// its cone tree, 31 to 39 bytes a point (and 8 more while it is made).
 //
 // Make answers nothing, and the caller keeps the one-pass loop, when the set is empty or has more
 // points than 32-bit indices count, when a coordinate is not finite or of magnitude beyond
 // projection_bounds::kLargestCoordinate (a projection or a test could overflow), or when the lists
-// cannot be allocated. No other failure: Along never allocates.
+// or the tree cannot be allocated. No other failure: Along never allocates.
 #pragma once
 
 #include <array>
@@ -33,6 +35,8 @@
 #include "pointlist.hpp"
 
 namespace projection {
+
+class ConeTree;
 
 class ExtremeFinder {
  public:
@@ -51,6 +55,9 @@ class ExtremeFinder {
   std::pair<double, double> Along(const Vector& d);
 
   // For the tests only, which check how the finder prunes; the tools never ask.
+  // Make with the cone tree whatever the set.
+  static std::optional<ExtremeFinder> MakeConeTree(const PointColumns& points);
+  static std::optional<ExtremeFinder> MakeConeTree(const PointRows<3>& points);
   // Whether the coarse cells are split by blocks of points (input order that follows the shape, or
   // points in random order on a shell around their centre, sorted by direction).
   bool UsesBlocks() const;
@@ -64,9 +71,12 @@ class ExtremeFinder {
  private:
   class Engine;
   template <std::size_t Stride>
-  static std::optional<ExtremeFinder> MakeIn(const PointView<Stride>& points, std::size_t levels);
+  static std::optional<ExtremeFinder> MakeIn(const PointView<Stride>& points, std::size_t levels,
+                                             bool coneTree);
   explicit ExtremeFinder(std::unique_ptr<Engine> engine);
+  explicit ExtremeFinder(std::unique_ptr<ConeTree> tree);
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<ConeTree> tree_;
 };
 
 }  // namespace projection
