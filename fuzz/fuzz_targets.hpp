@@ -1,6 +1,6 @@
-// fuzz_targets — the parsers of outside input, and the label tools' passes over what the image
-// reader delivers, each driven with arbitrary bytes the way the tools drive it and held to the
-// properties every outcome must have.
+// fuzz_targets — the parsers of outside input, the label tools' passes over what the image reader
+// delivers and the 3D extreme finder over any coordinates, each driven with arbitrary bytes the way
+// the tools drive it and held to the properties every outcome must have.
 //
 // One function per target. Each takes any bytes, never fails on a refused input (a Failure is a
 // normal outcome), sends warnings to a sink instead of standard error, and aborts the process
@@ -24,6 +24,12 @@
 //                    a failure is one of meshpoints' messages, the output is point lines of
 //                    three numbers each in its shortest form, and both readings give the same
 //                    outcome unless the file's size makes it a binary STL.
+//   FuzzExtremeFinder the first byte chooses how many directions (1 to 8), the rest are doubles:
+//                    the last three per direction (scaled to length 1), the others points of
+//                    three coordinates; the 3D extreme finder, with lists of two depths and with
+//                    its cone tree, over the points as columns and as rows, refuses only a set
+//                    with a coordinate it cannot project, and otherwise gives along each
+//                    direction the least and greatest of the one-pass loop, bit for bit.
 //   FuzzPointList    the first byte chooses the dimension (odd: 3, even: 2), the rest is a point
 //                    file; the points are bit for bit those of the literal reader.
 //   FuzzRangeList    the bytes up to the first zero byte as a range list, as a command line would
@@ -48,6 +54,7 @@ void FuzzImageReader(const std::uint8_t* data, std::size_t size);
 void FuzzLabelPasses(const std::uint8_t* data, std::size_t size);
 void FuzzMeshListing(const std::uint8_t* data, std::size_t size);
 void FuzzMeshPoints(const std::uint8_t* data, std::size_t size);
+void FuzzExtremeFinder(const std::uint8_t* data, std::size_t size);
 void FuzzPointList(const std::uint8_t* data, std::size_t size);
 void FuzzRangeList(const std::uint8_t* data, std::size_t size);
 

@@ -43,6 +43,7 @@ std::size_t Replay(const std::string& name, Target target) {
   return inputs.size();
 }
 
+TEST(FuzzCorpus, Finder) { EXPECT_GT(Replay("finder", FuzzExtremeFinder), 0u); }
 TEST(FuzzCorpus, Image) { EXPECT_GT(Replay("image", FuzzImageReader), 0u); }
 TEST(FuzzCorpus, Labels) { EXPECT_GT(Replay("labels", FuzzLabelPasses), 0u); }
 TEST(FuzzCorpus, Mesh) { EXPECT_GT(Replay("mesh", FuzzMeshListing), 0u); }

@@ -34,6 +34,7 @@
 #include <tuple>
 #include <vector>
 
+#include "face_cells.hpp"
 #include "projection_bounds.hpp"
 
 namespace projection {
@@ -232,8 +233,7 @@ std::uint32_t ConeTree::LeafOf(const Vector& v) const {
   const std::size_t side = std::size_t{1} << depth_;
   const double scale = 0.5 * double(side) / along;
   const auto index = [&](double component) {
-    return static_cast<std::uint32_t>(
-        std::min(std::max((component + along) * scale, 0.0), double(side - 1)));
+    return static_cast<std::uint32_t>(FaceCell(component, along, scale, side));
   };
   const std::size_t face = 2 * axis + (largest < 0 ? 1 : 0);
   return static_cast<std::uint32_t>(face * side * side) |

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "cone_tree.hpp"
+#include "face_cells.hpp"
 #include "projection_bounds.hpp"
 
 namespace projection {
@@ -466,11 +467,8 @@ inline bool ExtremeFinder::Engine::SortByDirection() {
     if (along > 0) {
       const double scale = 0.5 * double(kSide) / along;
       const auto [b, c] = Others(axis);
-      const auto index = [&](double component) {
-        return static_cast<std::size_t>(
-            std::clamp((component + along) * scale, 0.0, double(kSide - 1)));
-      };
-      const std::size_t i = index(v[b]), j = index(v[c]);
+      const std::size_t i = FaceCell(v[b], along, scale, kSide);
+      const std::size_t j = FaceCell(v[c], along, scale, kSide);
       std::size_t morton = 0;
       for (std::size_t bit = 0; bit < kBits; ++bit)
         morton |= ((i >> bit & 1) << (2 * bit + 1)) | ((j >> bit & 1) << (2 * bit));
