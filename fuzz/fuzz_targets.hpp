@@ -1,6 +1,6 @@
 // fuzz_targets — the parsers of outside input, the label tools' passes over what the image reader
-// delivers and the 3D extreme finder over any coordinates, each driven with arbitrary bytes the way
-// the tools drive it and held to the properties every outcome must have.
+// delivers and the searches of the point tools over any coordinates, each driven with arbitrary
+// bytes the way the tools drive it and held to the properties every outcome must have.
 //
 // One function per target. Each takes any bytes, never fails on a refused input (a Failure is a
 // normal outcome), sends warnings to a sink instead of standard error, and aborts the process
@@ -24,6 +24,11 @@
 //                    a failure is one of meshpoints' messages, the output is point lines of
 //                    three numbers each in its shortest form, and both readings give the same
 //                    outcome unless the file's size makes it a binary STL.
+//   FuzzAngleSearches the first byte chooses 3D (odd) or 2D (even), the step (one of 8, coarse
+//                    enough for the literal searches) and the axis order, the rest are doubles,
+//                    points of 3 or 2 coordinates; the box or rectangle search (with and without
+//                    forcing its direction cells or extreme finder, over columns and over rows)
+//                    and the diameter box or rectangle are bit for bit those of the literal ones.
 //   FuzzExtremeFinder the first byte chooses how many directions (1 to 8), the rest are doubles:
 //                    the last three per direction (scaled to length 1), the others points of
 //                    three coordinates; the 3D extreme finder, with lists of two depths and with
@@ -54,6 +59,7 @@ void FuzzImageReader(const std::uint8_t* data, std::size_t size);
 void FuzzLabelPasses(const std::uint8_t* data, std::size_t size);
 void FuzzMeshListing(const std::uint8_t* data, std::size_t size);
 void FuzzMeshPoints(const std::uint8_t* data, std::size_t size);
+void FuzzAngleSearches(const std::uint8_t* data, std::size_t size);
 void FuzzExtremeFinder(const std::uint8_t* data, std::size_t size);
 void FuzzPointList(const std::uint8_t* data, std::size_t size);
 void FuzzRangeList(const std::uint8_t* data, std::size_t size);

@@ -49,6 +49,7 @@ TEST(FuzzCorpus, Labels) { EXPECT_GT(Replay("labels", FuzzLabelPasses), 0u); }
 TEST(FuzzCorpus, Mesh) { EXPECT_GT(Replay("mesh", FuzzMeshListing), 0u); }
 TEST(FuzzCorpus, MeshPoints) { EXPECT_GT(Replay("meshpoints", FuzzMeshPoints), 0u); }
 TEST(FuzzCorpus, Points) { EXPECT_GT(Replay("points", FuzzPointList), 0u); }
+TEST(FuzzCorpus, Search) { EXPECT_GT(Replay("search", FuzzAngleSearches), 0u); }
 TEST(FuzzCorpus, RangeList) { EXPECT_GT(Replay("rangelist", FuzzRangeList), 0u); }
 
 }  // namespace
