@@ -11,6 +11,7 @@
 #include "labelmoments/moments.hpp"
 #include "literal_labels.hpp"
 #include "rif.hpp"
+#include "rl.hpp"
 
 namespace {
 
@@ -64,13 +65,9 @@ void CheckWidePasses(const LabelRowBand<Sample>& rows, const Selections& selecti
 
   for (const auto* selected : {&selections.every, &selections.odd, &selections.none}) {
     std::vector<ValueRange> ranges;
-    for (std::size_t k = 0; k < labels.size(); ++k) {
-      if (!(*selected)[k]) continue;
-      if (!ranges.empty() && ranges.back().to + 1 == labels[k])
-        ranges.back().to = labels[k];
-      else
-        ranges.push_back({labels[k], labels[k]});
-    }
+    for (std::size_t k = 0; k < labels.size(); ++k)
+      if ((*selected)[k]) ranges.push_back({labels[k], labels[k]});
+    MergeRanges(ranges);
     CheckFuzzProperty(HullVertices(BuildHull(rows, std::span<const ValueRange>(ranges))) ==
                           HullVertices(literal::BuildHull(ranked, *selected)),
                       "the outline of the ranges is the literal pass's over the ranks");
