@@ -350,10 +350,6 @@ class CellSearch {
   std::vector<Buffer> buffers_;
 };
 
-}  // namespace
-
-namespace {
-
 template <std::size_t Stride>
 std::optional<PointList> RectangleCandidatesIn(const PointView<Stride>& points) {
   try {
