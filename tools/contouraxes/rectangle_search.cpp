@@ -359,8 +359,9 @@ std::optional<PointList> RectangleCandidatesIn(const PointView<Stride>& points) 
   }
 }
 
-// The four extents of every direction by the cells; nothing when a coordinate cannot be bounded
-// or the directions are too many to hold.
+// The four extents of every direction by the cells; nothing when a coordinate cannot be bounded.
+// The directions are at most kMaxCellDirections (the caller's bound), so the queries' 32-bit
+// indices hold them.
 template <std::size_t Stride>
 std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointView<Stride>& scanned,
                                                                 const std::vector<double>& thetas,
@@ -369,7 +370,6 @@ std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointView<
   const std::optional<double> largest = LargestMagnitude({scanned.x, scanned.y});
   if (!largest || scanned.size() == 0) return std::nullopt;
   const std::uint64_t count = c.size();
-  if (count > kMaxCellDirections) return std::nullopt;
   std::vector<Query> queries;
   queries.reserve(4 * count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -403,26 +403,25 @@ Rectangle SearchRectangleOver(const PointView<Stride>& scanned, double step, boo
 
   std::uint64_t directions = 0;
   SweepAngles(step, kPi, [&](double) { ++directions; });
-  if (use == CellUse::kAlways || (directions >= kCellDirections && scanned.size() >= kCellPoints)) {
+  const bool worthIt = directions >= kCellDirections && scanned.size() >= kCellPoints;
+  if ((use == CellUse::kAlways || worthIt) && directions <= kMaxCellDirections) {
     try {
-      if (directions <= kMaxCellDirections) {
-        std::vector<double> thetas, c, s;
-        thetas.reserve(directions);
-        c.reserve(directions);
-        s.reserve(directions);
-        SweepAngles(step, kPi, [&](double theta) {
-          thetas.push_back(theta);
-          c.push_back(std::cos(theta));
-          s.push_back(std::sin(theta));
-        });
-        if (const auto extents = SearchByCells(scanned, thetas, c, s)) {
-          Rectangle kept{};
-          for (std::size_t i = 0; i < thetas.size(); ++i) {
-            const auto& [umax, vmax, umin, vmin] = (*extents)[i];
-            keep(kept, thetas[i], c[i], s[i], umin, umax, vmin, vmax);
-          }
-          return kept;
+      std::vector<double> thetas, c, s;
+      thetas.reserve(directions);
+      c.reserve(directions);
+      s.reserve(directions);
+      SweepAngles(step, kPi, [&](double theta) {
+        thetas.push_back(theta);
+        c.push_back(std::cos(theta));
+        s.push_back(std::sin(theta));
+      });
+      if (const auto extents = SearchByCells(scanned, thetas, c, s)) {
+        Rectangle kept{};
+        for (std::size_t i = 0; i < thetas.size(); ++i) {
+          const auto& [umax, vmax, umin, vmin] = (*extents)[i];
+          keep(kept, thetas[i], c[i], s[i], umin, umax, vmin, vmax);
         }
+        return kept;
       }
     } catch (const std::bad_alloc&) {
       // the one-pass loop below gives the same result
