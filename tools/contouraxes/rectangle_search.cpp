@@ -43,6 +43,10 @@ struct EdgeTest {
   }
 };
 
+// The margin by which a point's projection must fall short of another's to be left out: two
+// projections each err by at most 2 units of |x·c| + |y·s| ≤ √2·largest.
+double ProjectionMargin(double largest) { return 32 * kUnit * largest + kFilterAbsoluteSlack; }
+
 // RectangleCandidates without its fallback: a failed allocation throws std::bad_alloc.
 template <std::size_t Stride>
 std::optional<PointList> FilterCandidates(const PointView<Stride>& points) {
@@ -51,8 +55,7 @@ std::optional<PointList> FilterCandidates(const PointView<Stride>& points) {
     return std::nullopt;
   const std::optional<double> largest = LargestMagnitude({points.x, points.y});
   if (!largest) return std::nullopt;
-  // Two projections each err by at most 2 units of |x·c| + |y·s| ≤ √2·largest.
-  const double margin = 32 * kUnit * *largest + kFilterAbsoluteSlack;
+  const double margin = ProjectionMargin(*largest);
 
   const auto n = static_cast<std::uint32_t>(points.size());
   // The edges of the polygon through the farthest of the points forEach visits along `count`
@@ -384,8 +387,7 @@ std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointView<
   std::sort(queries.begin(), queries.end(),
             [](const Query& a, const Query& b) { return a.angle < b.angle; });
   Extents extents{c, s, std::vector<std::array<double, 4>>(count)};
-  // As in FilterCandidates: two projections each err by at most 2 units of √2·largest.
-  if (!CellSearch(32 * kUnit * *largest + kFilterAbsoluteSlack, extents).RunAll(scanned, queries))
+  if (!CellSearch(ProjectionMargin(*largest), extents).RunAll(scanned, queries))
     return std::nullopt;
   return std::move(extents.value);
 }
