@@ -104,11 +104,6 @@ std::pair<Vector, double> BoxOf(const PointView<Stride>& points, std::size_t ste
   return {center, size};
 }
 
-// The other two axes of a face, in a fixed order.
-std::array<std::size_t, 2> Others(std::size_t axis) {
-  return {axis == 0 ? std::size_t{1} : std::size_t{0}, axis == 2 ? std::size_t{1} : std::size_t{2}};
-}
-
 // The nodes of the levels above `level`: 6 × (4^level − 1) / 3.
 std::size_t LevelStart(std::size_t level) { return 2 * ((std::size_t{1} << (2 * level)) - 1); }
 
@@ -245,16 +240,8 @@ Vector ConeTree::CenterOf(std::size_t level, std::size_t node) const {
   const std::size_t cells = std::size_t{1} << (2 * level);
   const std::size_t face = node / cells;
   const auto morton = static_cast<std::uint32_t>(node % cells);
-  const double side = double(std::size_t{1} << level);
-  const std::size_t a = face / 2;
-  const auto [b, c] = Others(a);
-  Vector center{};
-  center[a] = face % 2 ? -1.0 : 1.0;
-  center[b] = -1 + 2 * (double(Compact(morton >> 1)) + 0.5) / side;
-  center[c] = -1 + 2 * (double(Compact(morton)) + 0.5) / side;
-  const double length = std::sqrt(Dot(center, center));
-  for (double& v : center) v = v / length;
-  return center;
+  return CellCentre(face, double(Compact(morton >> 1)), double(Compact(morton)),
+                    double(std::size_t{1} << level));
 }
 
 // The finest cells' bounds from their points, in one pass over the sorted points; each coarser

@@ -231,11 +231,6 @@ class ExtremeFinder::Engine {
   static double Dot(const Vector& p, const Vector& q) {
     return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
   }
-  // The other two axes of a face, in a fixed order.
-  static std::array<std::size_t, 2> Others(std::size_t axis) {
-    return {axis == 0 ? std::size_t{1} : std::size_t{0},
-            axis == 2 ? std::size_t{1} : std::size_t{2}};
-  }
 
   // The points the lists index: the input's, or their copy sorted by direction, whose x, y and z
   // lie side by side, one cache line for the three where a list is sparse (the lists of the
@@ -577,12 +572,7 @@ inline CellTerms ExtremeFinder::Engine::TermsOf(const Cell& cell) {
   const auto [b, c] = Others(a);
   const double sign = cell.face % 2 ? -1.0 : 1.0;
   const double i = double(cell.i), j = double(cell.j);
-  Vector center{};
-  center[a] = sign;
-  center[b] = -1 + 2 * (i + 0.5) / side;
-  center[c] = -1 + 2 * (j + 0.5) / side;
-  const double length = std::sqrt(Dot(center, center));
-  for (double& v : center) v = v / length;
+  const Vector center = CellCentre(cell.face, i, j, side);
   constexpr double widen = 1e-9;
   return {center,
           a,
