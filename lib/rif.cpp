@@ -293,8 +293,10 @@ class Reading {
   Sample* BandOf(SampleBlock<Sample>& samples, std::uint64_t first, std::uint32_t width) const {
     return samples.data() + (visit_ == nullptr ? first * width : 0);
   }
+  // Hands rows first to first + rows - 1 of an image of `height` rows to the visitor, if any.
   template <class Sample>
-  void Deliver(std::uint64_t first, std::uint32_t rows, std::uint32_t width, const Sample* band);
+  void Deliver(const Layout& image, std::uint32_t height, std::uint64_t first, std::uint32_t rows,
+               const Sample* band);
   template <class Sample>
   Status DecodeInPlace(StripDecoder& decoder, std::uint64_t offset, std::uint64_t byteCount,
                        const Layout& layout, std::uint32_t rows, Sample* samples);
@@ -303,8 +305,6 @@ class Reading {
   const ImageRequest& request_;
   LabelRowsVisitor* const visit_;
   const std::uint64_t memoryLimit_;
-  std::uint32_t imageHeight_ = 0;
-  int bitsPerSample_ = 0;
   ByteFile file_;
   bool littleEndian_ = true;
   bool bigTiff_ = false;
@@ -550,8 +550,6 @@ Status Reading::ReadPixels(LabelImage& image) {
     fields[i] = value.value();
   }
   const auto height = static_cast<std::uint32_t>(image.height);
-  imageHeight_ = height;
-  bitsPerSample_ = image.bitsPerSample;
   const Layout layout{
       .width = static_cast<std::uint32_t>(image.width),
       .bits = static_cast<unsigned>(image.bitsPerSample),
@@ -658,7 +656,7 @@ Status Reading::ReadStrips(SampleBlock<Sample>& samples, std::uint32_t height, c
                                     layout, rows, band);
         !read)
       return read.failure();
-    Deliver(first, rows, layout.width, band);
+    Deliver(layout, height, first, rows, band);
   }
   return {};
 }
@@ -703,22 +701,22 @@ Status Reading::ReadTiles(SampleBlock<Sample>& samples, std::uint32_t height,
         std::memcpy(band + row * width + left, tile.data() + row * tileWidth,
                     columns * sizeof(Sample));
     }
-    Deliver(top, static_cast<std::uint32_t>(rows), width, band);
+    Deliver(imageLayout, height, top, static_cast<std::uint32_t>(rows), band);
   }
   return {};
 }
 
 template <class Sample>
-void Reading::Deliver(std::uint64_t first, std::uint32_t rows, std::uint32_t width,
-                      const Sample* band) {
+void Reading::Deliver(const Layout& image, std::uint32_t height, std::uint64_t first,
+                      std::uint32_t rows, const Sample* band) {
   if (visit_ == nullptr) return;
   // Rows and width are below 2^31, as the image's are.
   visit_->Visit(LabelRowBand<Sample>{
       .first = static_cast<std::int32_t>(first),
-      .width = static_cast<std::int32_t>(width),
+      .width = static_cast<std::int32_t>(image.width),
       .height = static_cast<std::int32_t>(rows),
-      .bitsPerSample = bitsPerSample_,
-      .imageHeight = static_cast<std::int32_t>(imageHeight_),
+      .bitsPerSample = static_cast<int>(image.bits),
+      .imageHeight = static_cast<std::int32_t>(height),
       .samples = band,
   });
 }

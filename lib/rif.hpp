@@ -254,7 +254,7 @@ struct LabelImage {
   std::optional<std::string> description;  // filled only when requested and present
   // Row-major: height rows of width samples; empty unless pixels of 1 to 16 bits were read.
   Samples samples;
-  // The same for 32- and 64-bit samples; only the block of the image's width is filled.
+  // The same for 32- and 64-bit samples; only the one of the image's bitsPerSample is filled.
   SampleBlock<std::uint32_t> samples32;
   SampleBlock<std::uint64_t> samples64;
   // One row of width samples of `samples`; row is below height, and pixels of 1 to 16 bits were

@@ -75,9 +75,12 @@ std::optional<T> ParseNumber(std::string_view word) {
 
 // The vertex lines, gathered and written out in blocks.
 class PointWriter {
+  // Three coordinates of at most kShortestDecimalMaxLength bytes, each followed by a tab or the
+  // line feed.
+  static constexpr std::size_t kLongestLine = 3 * (kShortestDecimalMaxLength + 1);
+
  public:
-  explicit PointWriter(std::FILE* output)
-      : lines_(std::in_place, output, 3 * (kShortestDecimalMaxLength + 1)) {}
+  explicit PointWriter(std::FILE* output) : lines_(std::in_place, output, kLongestLine) {}
   // Hands each vertex to visit instead of writing it.
   explicit PointWriter(const VertexVisitor& visit) : visit_(&visit) {}
 
