@@ -23,15 +23,6 @@ namespace {
 
 // ---- read_label_image ----
 
-// A block of the reader handed to NumPy as it is: the capsule owns it.
-template <class Sample>
-py::array_t<Sample> ArrayOfBlock(SampleBlock<Sample>&& block, std::size_t rows,
-                                 std::size_t columns) {
-  auto* owned = new SampleBlock<Sample>(std::move(block));
-  py::capsule release(owned, [](void* p) { delete static_cast<SampleBlock<Sample>*>(p); });
-  return py::array_t<Sample>({rows, columns}, owned->data(), release);
-}
-
 py::array ReadLabelImage(const py::handle& path) {
   const std::string name = FileSystemPath(path);
   std::optional<LabelImage> image;
@@ -66,9 +57,9 @@ py::array ReadLabelImage(const py::handle& path) {
   }
   const auto rows = static_cast<std::size_t>(image->height);
   const auto columns = static_cast<std::size_t>(image->width);
-  if (image->bitsPerSample == 64) return ArrayOfBlock(std::move(image->samples64), rows, columns);
-  if (image->bitsPerSample == 32) return ArrayOfBlock(std::move(image->samples32), rows, columns);
-  if (image->bitsPerSample > 8) return ArrayOfBlock(std::move(image->samples), rows, columns);
+  if (image->bitsPerSample == 64) return ArrayOf(std::move(image->samples64), rows, columns);
+  if (image->bitsPerSample == 32) return ArrayOf(std::move(image->samples32), rows, columns);
+  if (image->bitsPerSample > 8) return ArrayOf(std::move(image->samples), rows, columns);
   return ArrayOf(std::move(narrow), rows, columns);
 }
 
@@ -248,10 +239,8 @@ py::array_t<MomentRow> MeasureMoments(const py::handle& object, const py::handle
     }
     return result;
   });
-  const std::size_t n = rows.size();
-  auto* owned = new std::vector<MomentRow>(std::move(rows));
-  py::capsule release(owned, [](void* p) { delete static_cast<std::vector<MomentRow>*>(p); });
-  return py::array_t<MomentRow>({static_cast<py::ssize_t>(n)}, owned->data(), release);
+  const auto n = static_cast<py::ssize_t>(rows.size());
+  return ArrayOf(std::move(rows), {n});
 }
 
 // ---- label_hull, label_hulls ----

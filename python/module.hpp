@@ -38,12 +38,20 @@ std::string FileSystemPath(const py::handle& path);
 // Needs no GIL.
 Result<UniqueFile> OpenForReading(const std::string& path);
 
-// An array that owns a std::vector, handed over without a copy: shape (rows, columns).
-template <class T>
-py::array_t<T> ArrayOf(std::vector<T>&& values, std::size_t rows, std::size_t columns) {
-  auto* owned = new std::vector<T>(std::move(values));
-  py::capsule release(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  return py::array_t<T>({rows, columns}, owned->data(), release);
+// An array over a vector's memory, handed over without a copy: the array's capsule owns the vector,
+// whatever its allocator.
+template <class T, class Allocator>
+py::array_t<T> ArrayOf(std::vector<T, Allocator>&& values, py::array::ShapeContainer shape) {
+  using Owned = std::vector<T, Allocator>;
+  auto* owned = new Owned(std::move(values));
+  py::capsule release(owned, [](void* p) { delete static_cast<Owned*>(p); });
+  return py::array_t<T>(std::move(shape), owned->data(), release);
+}
+
+// The same of shape (rows, columns).
+template <class T, class Allocator>
+py::array_t<T> ArrayOf(std::vector<T, Allocator>&& values, std::size_t rows, std::size_t columns) {
+  return ArrayOf(std::move(values), {rows, columns});
 }
 
 // A named tuple type of the results, set as the module's attribute `name`; the module holds it for

@@ -122,23 +122,6 @@ class HullBuilder {
     }
   }
 
-  // Row y's extent; a row without a selected pixel (first == columns) adds nothing.
-  void AddExtent(std::int64_t y, RowExtent extent, std::size_t columns) {
-    if (extent.first == columns) return;
-    AddRow(hull_, y, static_cast<std::int64_t>(extent.first),
-           static_cast<std::int64_t>(extent.last));
-  }
-
-  // Rows first to first + image.height - 1 of the whole: extentOf(row) gives a row's extent.
-  template <class Image, class ExtentOf>
-  void AddRowsWith(const Image& image, std::int64_t first, ExtentOf&& extentOf) {
-    const auto height = static_cast<std::size_t>(image.height);
-    for (std::size_t i = 0; i < height; ++i) {
-      const auto row = image.Row(static_cast<decltype(image.height)>(i));
-      AddExtent(first + static_cast<std::int64_t>(i), extentOf(row), row.size());
-    }
-  }
-
   // Rows of samples of up to 16 bits, selected by a flag for every value (as BuildHull below).
   template <class Image>
   void AddRows(const Image& image, std::int64_t first, std::span<const std::uint8_t> selected);
@@ -150,6 +133,20 @@ class HullBuilder {
   Hull Take() && { return std::move(hull_); }
 
  private:
+  // Rows first to first + image.height - 1 of the whole: extentOf(row) gives a row's extent, and a
+  // row without a selected pixel adds nothing.
+  template <class Image, class ExtentOf>
+  void AddRowsWith(const Image& image, std::int64_t first, ExtentOf&& extentOf) {
+    const auto height = static_cast<std::size_t>(image.height);
+    for (std::size_t i = 0; i < height; ++i) {
+      const auto row = image.Row(static_cast<decltype(image.height)>(i));
+      const RowExtent extent = extentOf(row);
+      if (extent.first == row.size()) continue;
+      AddRow(hull_, first + static_cast<std::int64_t>(i), static_cast<std::int64_t>(extent.first),
+             static_cast<std::int64_t>(extent.last));
+    }
+  }
+
   Hull hull_;
 };
 

@@ -26,6 +26,19 @@ void PrintLabel(std::uint64_t label, const LabelSums& s, double unitX, double un
   std::fwrite(line, 1, length, stdout);
 }
 
+// Runs step, and tells whether it had the memory it asked for: the hash table's vectors throw
+// std::bad_alloc or std::length_error when they cannot grow.
+template <class Step>
+bool HadMemory(Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return false;
+}
+
 SumTable sum;  // static: 65536 records are too large for the stack
 
 int Run(int argc, char** argv) {
@@ -47,14 +60,10 @@ int Run(int argc, char** argv) {
       if (rows.first == 0) ClearLabelSums(sum, rows.bitsPerSample);
       pass.Add(rows, sum);
     } else {
-      try {
+      allocationFailed = !HadMemory([&] {
         if (rows.first == 0) sums.Clear();
         pass.Add(rows, sums);
-      } catch (const std::bad_alloc&) {
-        allocationFailed = true;
-      } catch (const std::length_error&) {
-        allocationFailed = true;
-      }
+      });
     }
   });
   if (!image) return ReportFailure(image.failure());
@@ -68,15 +77,12 @@ int Run(int argc, char** argv) {
       if (sum[label].n != 0) PrintLabel(label, sum[label], unitX.value(), unitY.value());
   } else {
     // Every record is had, and the labels sorted, before the first line is printed.
-    try {
+    const bool printed = HadMemory([&] {
       sums.ForEachAscending([&](std::uint64_t label, const LabelSums& s) {
         PrintLabel(label, s, unitX.value(), unitY.value());
       });
-    } catch (const std::bad_alloc&) {
-      return ReportFailure(Error("memory allocation error."));
-    } catch (const std::length_error&) {
-      return ReportFailure(Error("memory allocation error."));
-    }
+    });
+    if (!printed) return ReportFailure(Error("memory allocation error."));
   }
   if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
   return 0;
