@@ -52,7 +52,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error.hpp"
+#include "core/error.hpp"
 #include "inputs.hpp"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "literal_points.hpp"
-#include "pointlist.hpp"
+#include "reference/literal_points.hpp"
+#include "points/pointlist.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "box.hpp"
-#include "extreme_finder.hpp"
+#include "points/box.hpp"
+#include "points/extreme_finder.hpp"
 #include "fuzz_targets.hpp"
-#include "projection_bounds.hpp"
+#include "points/projection_bounds.hpp"
 
 namespace {
 

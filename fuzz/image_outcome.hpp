@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rif.hpp"
+#include "image/rif.hpp"
 
 struct ImageOutcome {
   std::string warnings;  // every warning line, in order

@@ -7,8 +7,8 @@
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
 #include "image_outcome.hpp"
-#include "literal_rif.hpp"
-#include "rif.hpp"
+#include "reference/literal_rif.hpp"
+#include "image/rif.hpp"
 
 namespace {
 

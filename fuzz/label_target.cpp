@@ -7,11 +7,11 @@
 
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
-#include "labelhull/hull.hpp"
-#include "labelmoments/moments.hpp"
-#include "literal_labels.hpp"
-#include "rif.hpp"
-#include "rl.hpp"
+#include "labels/hull.hpp"
+#include "labels/moments.hpp"
+#include "reference/literal_labels.hpp"
+#include "image/rif.hpp"
+#include "image/rl.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
-#include "literal_mesh_listing.hpp"
-#include "mesh_listing.hpp"
+#include "reference/literal_mesh_listing.hpp"
+#include "meshes/mesh_listing.hpp"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "byte_order.hpp"
-#include "c_file.hpp"
+#include "core/byte_order.hpp"
+#include "core/c_file.hpp"
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
-#include "mesh_points.hpp"
+#include "meshes/mesh_points.hpp"
 
 namespace {
 

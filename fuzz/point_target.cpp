@@ -3,8 +3,8 @@
 
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
-#include "literal_points.hpp"
-#include "pointlist.hpp"
+#include "reference/literal_points.hpp"
+#include "points/pointlist.hpp"
 
 namespace {
 

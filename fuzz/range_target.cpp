@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzz_targets.hpp"
-#include "rl.hpp"
+#include "image/rl.hpp"
 
 void FuzzRangeList(const std::uint8_t* data, std::size_t size) {
   // A command-line argument ends at its first zero byte.

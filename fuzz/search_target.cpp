@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "box_search.hpp"
-#include "diameter_box.hpp"
-#include "diameter_rectangle.hpp"
+#include "points/box_search.hpp"
+#include "points/diameter_box.hpp"
+#include "points/diameter_rectangle.hpp"
 #include "fuzz_targets.hpp"
-#include "literal_points.hpp"
-#include "rectangle_search.hpp"
+#include "reference/literal_points.hpp"
+#include "points/rectangle_search.hpp"
 
 namespace {
 

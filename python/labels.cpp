@@ -12,11 +12,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "hull.hpp"
+#include "labels/hull.hpp"
 #include "module.hpp"
-#include "moments.hpp"
-#include "rif.hpp"
-#include "rl.hpp"
+#include "labels/moments.hpp"
+#include "image/rif.hpp"
+#include "image/rl.hpp"
 
 namespace shapemeasure_python {
 namespace {

@@ -3,8 +3,8 @@
 #include <new>
 #include <optional>
 
-#include "mesh_listing.hpp"
-#include "mesh_points.hpp"
+#include "meshes/mesh_listing.hpp"
+#include "meshes/mesh_points.hpp"
 #include "module.hpp"
 
 namespace shapemeasure_python {

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "c_file.hpp"
-#include "error.hpp"
+#include "core/c_file.hpp"
+#include "core/error.hpp"
 
 namespace shapemeasure_python {
 

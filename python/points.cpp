@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "box.hpp"
-#include "box_search.hpp"
-#include "diameter_box.hpp"
-#include "diameter_rectangle.hpp"
+#include "points/box.hpp"
+#include "points/box_search.hpp"
+#include "points/diameter_box.hpp"
+#include "points/diameter_rectangle.hpp"
 #include "module.hpp"
-#include "pointtool.hpp"
-#include "rectangle.hpp"
-#include "rectangle_search.hpp"
+#include "points/pointtool.hpp"
+#include "points/rectangle.hpp"
+#include "points/rectangle_search.hpp"
 
 namespace shapemeasure_python {
 namespace {

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "box_search.hpp"
-#include "diameter_box.hpp"
-#include "diameter_rectangle.hpp"
-#include "extreme_finder.hpp"
-#include "farthest_pair.hpp"
-#include "literal_points.hpp"
-#include "rectangle_search.hpp"
-#include "result_bits.hpp"
+#include "points/box_search.hpp"
+#include "points/diameter_box.hpp"
+#include "points/diameter_rectangle.hpp"
+#include "points/extreme_finder.hpp"
+#include "points/farthest_pair.hpp"
+#include "reference/literal_points.hpp"
+#include "points/rectangle_search.hpp"
+#include "support/result_bits.hpp"
 
 namespace {
 

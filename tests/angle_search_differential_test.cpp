@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "box_search.hpp"
-#include "extreme_finder.hpp"
-#include "literal_points.hpp"
-#include "rectangle_search.hpp"
-#include "result_bits.hpp"
+#include "points/box_search.hpp"
+#include "points/extreme_finder.hpp"
+#include "reference/literal_points.hpp"
+#include "points/rectangle_search.hpp"
+#include "support/result_bits.hpp"
 
 namespace {
 

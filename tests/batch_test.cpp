@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run_tool.hpp"
-#include "tiff_builder.hpp"
+#include "support/run_tool.hpp"
+#include "support/tiff_builder.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // handed out whole, the stream is never asked for more than the reader's length, the end shows in
 // every kind of read, and the lines go out only when the room for one more is gone, on Close, or
 // not at all once the output is lost.
-#include "block_io.hpp"
+#include "core/block_io.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include "c_file.hpp"
+#include "core/c_file.hpp"
 
 namespace {
 

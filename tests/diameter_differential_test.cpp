@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "contouraxes/diameter_rectangle.hpp"
-#include "farthest_pair.hpp"
-#include "literal_points.hpp"
-#include "meshaxes/diameter_box.hpp"
+#include "points/diameter_rectangle.hpp"
+#include "points/farthest_pair.hpp"
+#include "reference/literal_points.hpp"
+#include "points/diameter_box.hpp"
 
 namespace {
 

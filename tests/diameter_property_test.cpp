@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "diameter_box.hpp"
-#include "diameter_rectangle.hpp"
+#include "points/diameter_box.hpp"
+#include "points/diameter_rectangle.hpp"
 
 namespace {
 

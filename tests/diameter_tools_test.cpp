@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_table.hpp"
+#include "support/tool_table.hpp"
 
 namespace {
 

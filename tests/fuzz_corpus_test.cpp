@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_targets.hpp"
+#include "fuzz/fuzz_targets.hpp"
 
 #ifndef SOURCE_DIR
 #error "SOURCE_DIR must name the source tree"

@@ -1,5 +1,5 @@
 // The hull outline: the worked examples, and random images checked against an independent hull.
-#include "hull.hpp"
+#include "labels/hull.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 #include <span>
 #include <vector>
 
-#include "hull.hpp"
-#include "literal_labels.hpp"
-#include "moments.hpp"
-#include "rif.hpp"
+#include "labels/hull.hpp"
+#include "reference/literal_labels.hpp"
+#include "labels/moments.hpp"
+#include "image/rif.hpp"
 #include "support/test_image.hpp"
 
 namespace {

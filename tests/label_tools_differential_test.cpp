@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "libtiff_writer.hpp"
-#include "run_tool.hpp"
+#include "support/libtiff_writer.hpp"
+#include "support/run_tool.hpp"
 
 namespace {
 

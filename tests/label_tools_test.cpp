@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "libtiff_writer.hpp"
-#include "run_tool.hpp"
-#include "tiff_builder.hpp"
+#include "support/libtiff_writer.hpp"
+#include "support/run_tool.hpp"
+#include "support/tiff_builder.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rif.hpp"
+#include "image/rif.hpp"
 
 namespace {
 

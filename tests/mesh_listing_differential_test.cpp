@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "literal_mesh_listing.hpp"
-#include "mesh_listing.hpp"
+#include "reference/literal_mesh_listing.hpp"
+#include "meshes/mesh_listing.hpp"
 
 namespace {
 

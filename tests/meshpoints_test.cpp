@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "run_tool.hpp"
+#include "support/run_tool.hpp"
 
 namespace {
 

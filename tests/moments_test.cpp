@@ -1,5 +1,5 @@
 // Label moments: the worked examples, in-process on small label images.
-#include "moments.hpp"
+#include "labels/moments.hpp"
 
 #include <gtest/gtest.h>
 

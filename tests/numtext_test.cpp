@@ -2,7 +2,7 @@
 // exact short conversion's limits; the "%f" writer of floats against snprintf
 // itself, on every class of float: zeros, subnormals, ties in the seventh
 // decimal, values on either side of the 64-bit fast range, infinities and NaNs.
-#include "numtext.hpp"
+#include "core/numtext.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the large class start on a large-page boundary, which is what lets every large page of them be
 // one. Its uninitialised sibling resizes without touching a page, which is what keeps a claimed
 // image that a file never backs from costing memory.
-#include "pages.hpp"
+#include "core/pages.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "literal_points.hpp"
-#include "pointlist.hpp"
+#include "reference/literal_points.hpp"
+#include "points/pointlist.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // In-process tests of the point-list front end: which lines are points, how long lines are cut,
 // the step check and the angle sweep.
-#include "pointlist.hpp"
+#include "points/pointlist.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pointtool.hpp"
+#include "points/pointtool.hpp"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "run_tool.hpp"
-#include "tiff_builder.hpp"
+#include "support/run_tool.hpp"
+#include "support/tiff_builder.hpp"
 
 namespace {
 

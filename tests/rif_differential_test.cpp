@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "image_outcome.hpp"
-#include "libtiff_writer.hpp"
-#include "literal_rif.hpp"
-#include "rif.hpp"
-#include "run_tool.hpp"
-#include "tiff_builder.hpp"
+#include "fuzz/image_outcome.hpp"
+#include "support/libtiff_writer.hpp"
+#include "reference/literal_rif.hpp"
+#include "image/rif.hpp"
+#include "support/run_tool.hpp"
+#include "support/tiff_builder.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "libtiff_writer.hpp"
-#include "rif.hpp"
-#include "run_tool.hpp"
+#include "support/libtiff_writer.hpp"
+#include "image/rif.hpp"
+#include "support/run_tool.hpp"
 
 namespace {
 

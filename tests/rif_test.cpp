@@ -1,7 +1,7 @@
 // In-process tests of the label-image reader on byte-exact files: every check and its message in
 // order, the tag lookup rules, the sample layouts, and the three strip decoders with their
 // warnings.
-#include "rif.hpp"
+#include "image/rif.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "run_tool.hpp"
-#include "tiff_builder.hpp"
+#include "support/run_tool.hpp"
+#include "support/tiff_builder.hpp"
 
 namespace {
 

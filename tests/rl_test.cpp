@@ -1,5 +1,5 @@
 // The range list: the grammar, the limit, and what each item selects, in both forms.
-#include "rl.hpp"
+#include "image/rl.hpp"
 
 #include <gtest/gtest.h>
 

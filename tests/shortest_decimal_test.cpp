@@ -3,7 +3,7 @@
 // neighbours, on the integers where the fixed form stops holding the shortest digits (around 2^53
 // and 10^15 to 10^23), on the lengths where fixed and scientific forms tie, and on zeros,
 // subnormals, infinities and NaNs.
-#include "shortest_decimal.hpp"
+#include "core/shortest_decimal.hpp"
 
 #include <gtest/gtest.h>
 

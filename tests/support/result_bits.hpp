@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "box.hpp"
-#include "rectangle.hpp"
+#include "points/box.hpp"
+#include "points/rectangle.hpp"
 
 using ResultBits = std::vector<std::uint64_t>;
 

@@ -1,7 +1,7 @@
 // contouraxes: the oriented rectangle whose long axis joins the farthest pair of points.
-#include "diameter_rectangle.hpp"
-#include "pointtool.hpp"
-#include "rectangle.hpp"
+#include "points/diameter_rectangle.hpp"
+#include "points/pointtool.hpp"
+#include "points/rectangle.hpp"
 
 int main(int argc, char** argv) {
   return RunPointTool(argc, argv, {"contouraxes", 2, false, kPi}, [&](const PointToolInput& input) {

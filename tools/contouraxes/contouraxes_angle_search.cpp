@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "pointtool.hpp"
-#include "rectangle.hpp"
-#include "rectangle_search.hpp"
+#include "points/pointtool.hpp"
+#include "points/rectangle.hpp"
+#include "points/rectangle_search.hpp"
 
 #ifndef AXIS_ORDER
 #error "AXIS_ORDER must name the axis order, \"sl\" or \"ls\""

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "error.hpp"
-#include "hull.hpp"
-#include "rif.hpp"
-#include "rl.hpp"
+#include "core/error.hpp"
+#include "labels/hull.hpp"
+#include "image/rif.hpp"
+#include "image/rl.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "error.hpp"
-#include "moments.hpp"
-#include "rif.hpp"
+#include "core/error.hpp"
+#include "labels/moments.hpp"
+#include "image/rif.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // meshaxes: the oriented box from the farthest pair of points and the pair farthest apart across
 // it.
-#include "box.hpp"
-#include "diameter_box.hpp"
-#include "pointtool.hpp"
+#include "points/box.hpp"
+#include "points/diameter_box.hpp"
+#include "points/pointtool.hpp"
 
 int main(int argc, char** argv) {
   return RunPointTool(argc, argv, {"meshaxes", 3, false, kTwoPi}, [&](const PointToolInput& input) {

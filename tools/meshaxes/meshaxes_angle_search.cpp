@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "box.hpp"
-#include "box_search.hpp"
-#include "pointtool.hpp"
+#include "points/box.hpp"
+#include "points/box_search.hpp"
+#include "points/pointtool.hpp"
 
 #ifndef AXIS_ORDER
 #error "AXIS_ORDER must name the axis order, such as \"lis\""

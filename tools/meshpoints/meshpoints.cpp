@@ -1,9 +1,9 @@
 // meshpoints: prints the vertex positions of a PLY, STL or OBJ mesh file as point lines.
 #include <cstdio>
 
-#include "c_file.hpp"
-#include "error.hpp"
-#include "mesh_points.hpp"
+#include "core/c_file.hpp"
+#include "core/error.hpp"
+#include "meshes/mesh_points.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) return ReportFailure(Error("usage : meshpoints file"));

@@ -1,9 +1,9 @@
 // meshtext: lists a MESH file as text, a count line, one line per vertex and one per face.
 #include <cstdio>
 
-#include "c_file.hpp"
-#include "error.hpp"
-#include "mesh_listing.hpp"
+#include "core/c_file.hpp"
+#include "core/error.hpp"
+#include "meshes/mesh_listing.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) return ReportFailure(Error("usage : meshtext MESH"));

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "rif.hpp"
+#include "image/rif.hpp"
 #include "svg.hpp"
 
 namespace {

@@ -1,0 +1,51 @@
+// The oriented rectangle shared by the 2D axes tools, and its five output lines.
+//
+// The frame of the rectangle is a rotation of the x, y frame by the direction (c, s): a point
+// (x, y) has u = x·c + y·s along the short axis and v = y·c − x·s along the long axis, and a
+// corner (u, v) lies at x = u·c − v·s, y = u·s + v·c.
+//
+// Output, five lines of "%lg\t%lg\n": the side along u, the side along v, then the corners
+// (umin, vmin), (umax, vmin), (umax, vmax), (umin, vmax): once round the rectangle in the turning
+// sense from x to y, the first corner not repeated.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+
+#include "points/pointlist.hpp"
+
+struct Rectangle {
+  double width;  // the extent that chose the direction
+  double umin, umax, vmin, vmax;
+  double s, c;
+};
+
+// The sides along u and v, as the first output line gives them.
+inline std::array<double, 2> SidesOf(const Rectangle& r) {
+  return {r.umax - r.umin, r.vmax - r.vmin};
+}
+
+// The four corners (x, y) in the order of the output lines.
+inline std::array<std::array<double, 2>, 4> CornersOf(const Rectangle& r) {
+  const double uv[4][2] = {{r.umin, r.vmin}, {r.umax, r.vmin}, {r.umax, r.vmax}, {r.umin, r.vmax}};
+  std::array<std::array<double, 2>, 4> corners;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const auto [u, v] = uv[k];
+    corners[k] = {u * r.c - v * r.s, u * r.s + v * r.c};
+  }
+  return corners;
+}
+
+inline void PrintRectangle(const Rectangle& r) {
+  const auto sides = SidesOf(r);
+  std::printf("%lg\t%lg\n", sides[0], sides[1]);
+  for (const auto& [x, y] : CornersOf(r)) std::printf("%lg\t%lg\n", x, y);
+}
+
+// Without two distinct points there are no axes; the rectangle shrinks to the first point, whose
+// coordinates are printed as read rather than through any axis, so no rounding creeps in.
+inline void PrintPointRectangle(const PointList& points) {
+  std::printf("%lg\t%lg\n", 0.0, 0.0);
+  for (int corner = 0; corner < 4; ++corner) std::printf("%lg\t%lg\n", points.x[0], points.y[0]);
+}
