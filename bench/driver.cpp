@@ -55,6 +55,8 @@
 #include "core/error.hpp"
 #include "inputs.hpp"
 
+using namespace shapemeasure;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -54,6 +54,8 @@
 #include <string>
 #include <string_view>
 
+namespace shapemeasure {
+
 namespace bench {
 
 struct TorusGrid {
@@ -154,3 +156,5 @@ inline constexpr std::string_view kStamp = "inputs.stamp";
 inline constexpr std::string_view kGeneratorVersion = "7";
 
 }  // namespace bench
+
+}  // namespace shapemeasure

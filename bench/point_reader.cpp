@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "reference/literal_points.hpp"
 #include "points/pointlist.hpp"
+#include "reference/literal_points.hpp"
+
+using namespace shapemeasure;
 
 namespace {
 

@@ -12,6 +12,8 @@
 
 #include "core/error.hpp"
 
+using namespace shapemeasure;
+
 namespace {
 
 struct TiffCloser {

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_targets.hpp"
 #include "points/box.hpp"
 #include "points/extreme_finder.hpp"
-#include "fuzz_targets.hpp"
 #include "points/projection_bounds.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -76,3 +78,5 @@ void FuzzExtremeFinder(const std::uint8_t* data, std::size_t size) {
   CheckAlong(ExtremeFinder::MakeConeTree(PointColumns(columns)), columns, mayRefuse, directions);
   CheckAlong(ExtremeFinder::MakeConeTree(rows), columns, mayRefuse, directions);
 }
+
+}  // namespace shapemeasure

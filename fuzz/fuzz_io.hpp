@@ -15,6 +15,8 @@
 
 #include "fuzz_targets.hpp"
 
+namespace shapemeasure {
+
 // The bytes as a stream of exactly those bytes. They are copied first, so the stream reads from a
 // buffer of exactly their size and any read past it is caught by the address checks.
 class InputStream {
@@ -95,3 +97,5 @@ class InputFile {
  private:
   std::string path_;
 };
+
+}  // namespace shapemeasure

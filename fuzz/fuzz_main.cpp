@@ -5,6 +5,8 @@
 #error "FUZZ_TARGET must name the target function, such as FuzzRangeList"
 #endif
 
+using namespace shapemeasure;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FUZZ_TARGET(data, size);
   return 0;

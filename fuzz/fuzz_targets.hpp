@@ -49,6 +49,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace shapemeasure {
+
 // 64 MiB: large enough for every path of the reader, small enough that a few kilobytes which
 // legitimately decode into a large image keep the executions fast and under the fuzzer's limits.
 inline constexpr std::uint64_t kFuzzMemoryLimit = std::uint64_t{64} << 20;
@@ -67,3 +69,5 @@ void FuzzRangeList(const std::uint8_t* data, std::size_t size);
 // Writes the property that failed on standard error and aborts, which the fuzzer reports as a
 // finding with the input that caused it.
 void CheckFuzzProperty(bool holds, const char* property);
+
+}  // namespace shapemeasure

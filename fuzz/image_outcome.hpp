@@ -11,6 +11,8 @@
 
 #include "image/rif.hpp"
 
+namespace shapemeasure {
+
 struct ImageOutcome {
   std::string warnings;  // every warning line, in order
   std::string failure;   // the failure's message; empty when the image was delivered
@@ -52,3 +54,5 @@ ImageOutcome ReadImageOutcome(Read read, const std::string& path, const ImageReq
   }
   return outcome;
 }
+
+}  // namespace shapemeasure

@@ -6,9 +6,11 @@
 
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
+#include "image/rif.hpp"
 #include "image_outcome.hpp"
 #include "reference/literal_rif.hpp"
-#include "image/rif.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -123,3 +125,5 @@ void FuzzImageReader(const std::uint8_t* data, std::size_t size) {
                                 [limit](std::uint16_t s) { return s < limit; }),
                     "every sample is below 2^bits");
 }
+
+}  // namespace shapemeasure

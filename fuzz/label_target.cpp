@@ -7,11 +7,13 @@
 
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
+#include "image/rif.hpp"
+#include "image/rl.hpp"
 #include "labels/hull.hpp"
 #include "labels/moments.hpp"
 #include "reference/literal_labels.hpp"
-#include "image/rif.hpp"
-#include "image/rl.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -103,3 +105,5 @@ void FuzzLabelPasses(const std::uint8_t* data, std::size_t size) {
                       "the outline is the literal pass's");
   }
 }
+
+}  // namespace shapemeasure

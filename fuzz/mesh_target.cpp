@@ -1,7 +1,9 @@
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
-#include "reference/literal_mesh_listing.hpp"
 #include "meshes/mesh_listing.hpp"
+#include "reference/literal_mesh_listing.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -30,3 +32,5 @@ void FuzzMeshListing(const std::uint8_t* data, std::size_t size) {
                     "the listing ends as the literal listing does");
   CheckFuzzProperty(listed.text == literal.text, "the listing is byte for byte the literal one");
 }
+
+}  // namespace shapemeasure

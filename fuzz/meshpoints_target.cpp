@@ -9,6 +9,8 @@
 #include "fuzz_targets.hpp"
 #include "meshes/mesh_points.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 struct Outcome {
@@ -99,3 +101,5 @@ void FuzzMeshPoints(const std::uint8_t* data, std::size_t size) {
       sizeDecides || (streamed.message == named.message && streamed.text == named.text),
       "a stream and a file of the same bytes give the same outcome");
 }
+
+}  // namespace shapemeasure

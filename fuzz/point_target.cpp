@@ -3,8 +3,10 @@
 
 #include "fuzz_io.hpp"
 #include "fuzz_targets.hpp"
-#include "reference/literal_points.hpp"
 #include "points/pointlist.hpp"
+#include "reference/literal_points.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -32,3 +34,5 @@ void FuzzPointList(const std::uint8_t* data, std::size_t size) {
                         SameBits(points->z, literal->z),
                     "the points are bit for bit those of the literal reader");
 }
+
+}  // namespace shapemeasure

@@ -6,6 +6,8 @@
 #include "fuzz_targets.hpp"
 #include "image/rl.hpp"
 
+namespace shapemeasure {
+
 void FuzzRangeList(const std::uint8_t* data, std::size_t size) {
   // A command-line argument ends at its first zero byte.
   const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -40,3 +42,5 @@ void FuzzRangeList(const std::uint8_t* data, std::size_t size) {
     CheckFuzzProperty(ranged == full, "the ranges name the values the flags select");
   }
 }
+
+}  // namespace shapemeasure

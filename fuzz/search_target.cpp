@@ -5,12 +5,14 @@
 #include <optional>
 #include <vector>
 
+#include "fuzz_targets.hpp"
 #include "points/box_search.hpp"
 #include "points/diameter_box.hpp"
 #include "points/diameter_rectangle.hpp"
-#include "fuzz_targets.hpp"
-#include "reference/literal_points.hpp"
 #include "points/rectangle_search.hpp"
+#include "reference/literal_points.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -85,3 +87,5 @@ void FuzzAngleSearches(const std::uint8_t* data, std::size_t size) {
                       "the diameter rectangle is the literal one, bit for bit");
   }
 }
+
+}  // namespace shapemeasure

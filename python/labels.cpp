@@ -12,13 +12,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "labels/hull.hpp"
-#include "module.hpp"
-#include "labels/moments.hpp"
 #include "image/rif.hpp"
 #include "image/rl.hpp"
+#include "labels/hull.hpp"
+#include "labels/moments.hpp"
+#include "module.hpp"
 
-namespace shapemeasure_python {
+namespace shapemeasure::python {
 namespace {
 
 // ---- read_label_image ----
@@ -389,4 +389,4 @@ label.
 labels: 2D array of any integer type, as for label_moments.)doc");
 }
 
-}  // namespace shapemeasure_python
+}  // namespace shapemeasure::python

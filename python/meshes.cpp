@@ -7,7 +7,7 @@
 #include "meshes/mesh_points.hpp"
 #include "module.hpp"
 
-namespace shapemeasure_python {
+namespace shapemeasure::python {
 namespace {
 
 py::handle meshType;
@@ -126,4 +126,4 @@ ValueError('unknown mesh format.'), ValueError('bad header: <what>.') or
 ValueError('bad vertex.') as meshpoints reports them.)doc");
 }
 
-}  // namespace shapemeasure_python
+}  // namespace shapemeasure::python

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace shapemeasure_python {
+namespace shapemeasure::python {
 
 void RaiseFailure(const Failure& failure, std::string_view prefix) {
   std::string_view text = failure.message;
@@ -39,7 +39,7 @@ py::handle AddResultType(py::module_& module, const char* name, const char* fiel
   return type;
 }
 
-}  // namespace shapemeasure_python
+}  // namespace shapemeasure::python
 
 namespace py = pybind11;
 
@@ -63,7 +63,7 @@ the label reader's "no allocatable memory for ..."), ValueError for the others (
 found.", "bad step of angle in degree.", the readers' "bad header.", "bad vertex.", ...).
 The label reader's messages are led by the path, as the programs print them. The GIL is released while a file is read
 or a measurement computed: threads may measure at once.)doc";
-  shapemeasure_python::AddPointFunctions(module);
-  shapemeasure_python::AddMeshFunctions(module);
-  shapemeasure_python::AddLabelFunctions(module);
+  shapemeasure::python::AddPointFunctions(module);
+  shapemeasure::python::AddMeshFunctions(module);
+  shapemeasure::python::AddLabelFunctions(module);
 }

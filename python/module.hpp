@@ -20,7 +20,7 @@
 #include "core/c_file.hpp"
 #include "core/error.hpp"
 
-namespace shapemeasure_python {
+namespace shapemeasure::python {
 
 namespace py = pybind11;
 
@@ -66,4 +66,4 @@ void AddPointFunctions(py::module_& module);
 void AddMeshFunctions(py::module_& module);
 void AddLabelFunctions(py::module_& module);
 
-}  // namespace shapemeasure_python
+}  // namespace shapemeasure::python

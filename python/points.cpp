@@ -10,16 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "module.hpp"
 #include "points/box.hpp"
 #include "points/box_search.hpp"
 #include "points/diameter_box.hpp"
 #include "points/diameter_rectangle.hpp"
-#include "module.hpp"
 #include "points/pointtool.hpp"
 #include "points/rectangle.hpp"
 #include "points/rectangle_search.hpp"
 
-namespace shapemeasure_python {
+namespace shapemeasure::python {
 namespace {
 
 // The result types, named tuples made when the module is loaded; the module holds them.
@@ -324,4 +324,4 @@ step: the angle step of the search in degrees; not used by 'diameter'.
 Raises as box() does.)doc");
 }
 
-}  // namespace shapemeasure_python
+}  // namespace shapemeasure::python

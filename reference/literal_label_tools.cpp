@@ -8,13 +8,15 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "image/rl.hpp"
 #include "reference/literal_labels.hpp"
 #include "reference/literal_rif.hpp"
-#include "image/rl.hpp"
 
 #ifndef LITERAL_TOOL
 #error "LITERAL_TOOL must name the tool, such as \"labelmoments\""
 #endif
+
+using namespace shapemeasure;
 
 namespace {
 

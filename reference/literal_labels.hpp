@@ -10,6 +10,8 @@
 #include "labels/hull.hpp"
 #include "labels/moments.hpp"
 
+namespace shapemeasure {
+
 namespace literal {
 
 template <class Image>
@@ -69,3 +71,5 @@ Hull BuildHull(const Image& image, std::span<const std::uint8_t> selected) {
 }
 
 }  // namespace literal
+
+}  // namespace shapemeasure

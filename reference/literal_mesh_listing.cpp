@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+namespace shapemeasure {
+
 namespace literal {
 namespace {
 
@@ -126,3 +128,5 @@ Status ListMesh(std::FILE* input, std::FILE* output) {
   return {};
 }
 }  // namespace literal
+
+}  // namespace shapemeasure

@@ -7,6 +7,8 @@
 #include "core/error.hpp"
 #include "meshes/mesh_listing.hpp"
 
+namespace shapemeasure {
+
 namespace literal {
 
 Result<MeshCounts> ReadMeshHeader(std::FILE* input);
@@ -14,3 +16,5 @@ bool Normal4(std::FILE* input, std::uint32_t& destination);
 Status ListMesh(std::FILE* input, std::FILE* output);
 
 }  // namespace literal
+
+}  // namespace shapemeasure

@@ -11,11 +11,13 @@
 #include <new>
 #include <optional>
 
-#include "points/rectangle.hpp"
 #include "points/box.hpp"
 #include "points/box_search.hpp"
 #include "points/pointlist.hpp"
 #include "points/pointtool.hpp"
+#include "points/rectangle.hpp"
+
+namespace shapemeasure {
 
 namespace literal {
 
@@ -290,3 +292,5 @@ inline std::optional<Rectangle> FindDiameterRectangle(const PointList& points) {
 }
 
 }  // namespace literal
+
+}  // namespace shapemeasure

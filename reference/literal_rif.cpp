@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string_view>
 
+namespace shapemeasure {
+
 namespace literal {
 
 namespace rif {
@@ -804,3 +806,5 @@ Result<LabelImage> ReadImageFile(const std::string& path, const ImageRequest& re
 }
 
 }  // namespace literal
+
+}  // namespace shapemeasure

@@ -13,6 +13,8 @@
 #include "core/error.hpp"
 #include "image/rif.hpp"
 
+namespace shapemeasure {
+
 namespace literal {
 
 struct LabelImage {
@@ -28,3 +30,5 @@ Result<LabelImage> ReadImageFile(const std::string& path, const ImageRequest& re
                                  const WarningSink& warn = WriteWarningToStandardError);
 
 }  // namespace literal
+
+}  // namespace shapemeasure

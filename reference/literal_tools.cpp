@@ -14,6 +14,8 @@
 #error "LITERAL_TOOL must name the tool, such as \"meshaxes_lis\""
 #endif
 
+using namespace shapemeasure;
+
 namespace {
 
 constexpr std::string_view kTool = LITERAL_TOOL;

@@ -19,9 +19,11 @@
 #include "points/diameter_rectangle.hpp"
 #include "points/extreme_finder.hpp"
 #include "points/farthest_pair.hpp"
-#include "reference/literal_points.hpp"
 #include "points/rectangle_search.hpp"
+#include "reference/literal_points.hpp"
 #include "support/result_bits.hpp"
+
+using namespace shapemeasure;
 
 namespace {
 

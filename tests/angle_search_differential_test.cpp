@@ -19,9 +19,11 @@
 
 #include "points/box_search.hpp"
 #include "points/extreme_finder.hpp"
-#include "reference/literal_points.hpp"
 #include "points/rectangle_search.hpp"
+#include "reference/literal_points.hpp"
 #include "support/result_bits.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -406,3 +408,5 @@ TEST(ExtremeFinder, LooksAtFewPointsOfASmoothShape) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

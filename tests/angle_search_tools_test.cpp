@@ -7,6 +7,8 @@
 
 #include "support/tool_table.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 const std::string kMeshTools[] = {"meshaxes_lis", "meshaxes_sil", "meshaxes_lsi", "meshaxes_sli"};
@@ -177,3 +179,5 @@ TEST(AngleSearchTools, LostOutputIsAWriteError) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -19,6 +19,8 @@
 #include "support/run_tool.hpp"
 #include "support/tiff_builder.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -319,3 +321,5 @@ TEST(BatchRecipe, ReadmeLinksTheRecipesAsTested) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -14,6 +14,8 @@
 
 #include "core/c_file.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 // A temporary file holding the bytes, read from its start.
@@ -105,3 +107,5 @@ TEST(LineWriter, ReportsALostOutputAndPassesAFailureOn) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

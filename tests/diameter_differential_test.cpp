@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "points/diameter_box.hpp"
 #include "points/diameter_rectangle.hpp"
 #include "points/farthest_pair.hpp"
 #include "reference/literal_points.hpp"
-#include "points/diameter_box.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -324,3 +326,5 @@ TEST(FarthestPairs, FewPoints) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

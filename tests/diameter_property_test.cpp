@@ -13,6 +13,8 @@
 #include "points/diameter_box.hpp"
 #include "points/diameter_rectangle.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 enum class Shape { Cube, Slab, Plane, Line, Grid, Clusters };
@@ -134,3 +136,5 @@ TEST(DiameterBox, NoAxesWithoutTwoDistinctPoints) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -8,6 +8,8 @@
 
 #include "support/tool_table.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 using Case = ToolCase;
@@ -168,3 +170,5 @@ TEST(DiameterTools, LostOutputIsAWriteError) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

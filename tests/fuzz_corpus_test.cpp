@@ -18,6 +18,8 @@
 #error "SOURCE_DIR must name the source tree"
 #endif
 
+namespace shapemeasure {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,3 +55,5 @@ TEST(FuzzCorpus, Search) { EXPECT_GT(Replay("search", FuzzAngleSearches), 0u); }
 TEST(FuzzCorpus, RangeList) { EXPECT_GT(Replay("rangelist", FuzzRangeList), 0u); }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -12,6 +12,8 @@
 
 #include "support/test_image.hpp"
 
+namespace shapemeasure {
+
 void PrintTo(const Vertex& v, std::ostream* os) { *os << '(' << v.x << ", " << v.y << ')'; }
 
 namespace {
@@ -130,3 +132,5 @@ TEST(HullProperty, RandomImagesMatchAnIndependentHull) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

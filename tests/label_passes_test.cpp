@@ -12,11 +12,13 @@
 #include <span>
 #include <vector>
 
-#include "labels/hull.hpp"
-#include "reference/literal_labels.hpp"
-#include "labels/moments.hpp"
 #include "image/rif.hpp"
+#include "labels/hull.hpp"
+#include "labels/moments.hpp"
+#include "reference/literal_labels.hpp"
 #include "support/test_image.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -240,3 +242,5 @@ TEST(LabelPassesAgreeWithLiteral, BandByBand) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -14,6 +14,8 @@
 #include "support/libtiff_writer.hpp"
 #include "support/run_tool.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 struct Random {
@@ -77,3 +79,5 @@ TEST(LabelToolsAgreeWithLiteral, OnRandomImagesWholeAndDamaged) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -11,6 +11,8 @@
 #include "support/run_tool.hpp"
 #include "support/tiff_builder.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 // A label image written by libtiff; rows of digits give the labels.
@@ -357,3 +359,5 @@ TEST(LabelTools, LostOutputIsAWriteError) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

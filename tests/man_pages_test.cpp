@@ -15,6 +15,8 @@
 
 #include "image/rif.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -206,3 +208,5 @@ INSTANTIATE_TEST_SUITE_P(Installed, ManPage, testing::ValuesIn(Pages()),
                          });
 
 }  // namespace
+
+}  // namespace shapemeasure

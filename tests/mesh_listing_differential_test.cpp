@@ -8,8 +8,10 @@
 #include <random>
 #include <string>
 
-#include "reference/literal_mesh_listing.hpp"
 #include "meshes/mesh_listing.hpp"
+#include "reference/literal_mesh_listing.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -165,3 +167,5 @@ TEST(MeshListingDifferential, DamagedMeshesFailAsTheLiteralListing) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

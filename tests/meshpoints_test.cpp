@@ -12,6 +12,8 @@
 
 #include "support/run_tool.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 enum class Encoding { kAscii, kLittle, kBig };
@@ -460,3 +462,5 @@ TEST(Meshpoints, FeedsThe3DToolsAsMeshtextDoes) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

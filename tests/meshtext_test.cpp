@@ -9,6 +9,8 @@
 
 #include "support/run_tool.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 // The fixed header with the given counts (as text, so that malformed ones can be written), line
@@ -254,3 +256,5 @@ TEST(Meshtext, ListingFeedsThe3DTools) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -14,6 +14,8 @@
 
 #include "support/test_image.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 TestImage Image(std::int32_t width, std::int32_t height, std::vector<std::uint16_t> samples) {
@@ -115,3 +117,5 @@ TEST(LabelLine, IsPrintfsLineByteForByte) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+namespace shapemeasure {
+
 namespace {
 
 // What one "%lf" of sscanf makes of the text: the value, or nothing when it
@@ -306,3 +308,5 @@ TEST(FormatFloatFixed, RandomBitPatternsAsPrintf) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -14,6 +14,8 @@
 #include <numeric>
 #include <vector>
 
+namespace shapemeasure {
+
 namespace {
 
 using Array = std::vector<std::uint64_t, LargeArrayAllocator<std::uint64_t>>;
@@ -81,3 +83,5 @@ TEST(PresentBuffer, IsZeroAndWritable) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

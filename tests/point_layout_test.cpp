@@ -21,6 +21,8 @@
 #include "points/rectangle_search.hpp"
 #include "support/result_bits.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 struct LayoutCase {
@@ -168,3 +170,5 @@ TEST(PointLayouts, RectangleSearchesGiveTheSameBitsFromRowsAsFromColumns) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

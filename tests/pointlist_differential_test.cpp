@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "reference/literal_points.hpp"
 #include "points/pointlist.hpp"
+#include "reference/literal_points.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -338,3 +340,5 @@ TEST(PointListDifferential, HandPickedLines) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

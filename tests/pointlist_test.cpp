@@ -12,6 +12,8 @@
 
 #include "points/pointtool.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 PointList Read(const std::string& text, int dimension) {
@@ -174,3 +176,5 @@ TEST(SweepAngles, LargeStepsVisitFewAngles) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -17,6 +17,8 @@
 #include "support/run_tool.hpp"
 #include "support/tiff_builder.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 using namespace std::string_literals;
@@ -390,3 +392,5 @@ TEST(LostOutput, RemainingAngleSearchToolsGiveTheWriteError) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

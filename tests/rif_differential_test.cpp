@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "fuzz/image_outcome.hpp"
-#include "support/libtiff_writer.hpp"
-#include "reference/literal_rif.hpp"
 #include "image/rif.hpp"
+#include "reference/literal_rif.hpp"
+#include "support/libtiff_writer.hpp"
 #include "support/run_tool.hpp"
 #include "support/tiff_builder.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -288,3 +290,5 @@ TEST(ReaderAgreesWithLiteral, OnRandomStripsOfEveryCompression) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "support/libtiff_writer.hpp"
 #include "image/rif.hpp"
+#include "support/libtiff_writer.hpp"
 #include "support/run_tool.hpp"
+
+namespace shapemeasure {
 
 namespace {
 
@@ -377,3 +379,5 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WrittenByLibtiff, testing::ValuesIn(Layouts())
                          });
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -17,6 +17,8 @@
 #include "support/run_tool.hpp"
 #include "support/tiff_builder.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 constexpr ImageRequest kPixels{.size = true, .bitsPerSample = true, .pixels = true};
@@ -1182,3 +1184,5 @@ TEST(ReadImageRows, TouchesTheMemoryOfAStripNotOfTheImage) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace shapemeasure {
+
 namespace {
 
 // The selected values, or {-1} when the list is refused.
@@ -149,3 +151,5 @@ TEST(RangeList, ClearsTheWholeTableFirst) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace shapemeasure {
+
 namespace {
 
 // Counts the values whose text differs from std::to_chars' and reports the first few.
@@ -158,3 +160,5 @@ TEST(ShortestDecimal, WritesSpecialValuesAsBefore) {
 }
 
 }  // namespace
+
+}  // namespace shapemeasure

@@ -26,6 +26,8 @@
 
 #include "core/error.hpp"
 
+namespace shapemeasure {
+
 inline constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
 class BlockReader {
@@ -132,3 +134,5 @@ class LineWriter {
   std::size_t used_ = 0;
   bool lost_ = false;
 };
+
+}  // namespace shapemeasure

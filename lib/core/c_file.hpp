@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #endif
 
+namespace shapemeasure {
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -35,3 +37,5 @@ inline std::optional<std::uint64_t> RemainingBytes(std::FILE* stream) {
   return std::nullopt;
 #endif
 }
+
+}  // namespace shapemeasure

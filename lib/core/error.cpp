@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace shapemeasure {
+
 Failure Error(std::string_view text) {
   std::string message(text);
   message += '\n';
@@ -20,3 +22,5 @@ Status FinishStandardOutput() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return Error("write error.");
   return {};
 }
+
+}  // namespace shapemeasure

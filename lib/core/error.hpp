@@ -23,6 +23,8 @@
 #include <utility>
 #include <variant>
 
+namespace shapemeasure {
+
 struct Failure {
   std::string message;  // exact bytes for standard error, line feed included
 };
@@ -74,3 +76,5 @@ int ReportFailure(const Failure& failure);
 
 // Flushes standard output; "write error.\n" if any part of it was lost.
 Status FinishStandardOutput();
+
+}  // namespace shapemeasure

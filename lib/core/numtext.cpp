@@ -9,6 +9,8 @@
 
 #include "core/text_chars.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 bool IsHexMark(const char* p, const char* end) {
@@ -146,3 +148,5 @@ char* FormatFloatFixed(char* out, float value) {
   }
   return out + 6;
 }
+
+}  // namespace shapemeasure

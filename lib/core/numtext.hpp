@@ -34,6 +34,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace shapemeasure {
+
 enum class Field { kValue, kNoValue, kUnsure, kOutOfRange };
 
 struct ScannedField {
@@ -161,3 +163,5 @@ inline constexpr std::size_t kFloatFixedMaxLength = 47;
 // bytes, the zero that snprintf may add included) and returns the end of the
 // text; no terminating zero is kept.
 char* FormatFloatFixed(char* out, float value);
+
+}  // namespace shapemeasure

@@ -8,6 +8,8 @@
 #define PAGES_HAVE_MMAP 1
 #endif
 
+namespace shapemeasure {
+
 namespace pages {
 namespace {
 
@@ -86,3 +88,5 @@ PresentBuffer::PresentBuffer(std::size_t bytes)
       size_(bytes == 0 ? 1 : bytes) {
   if (data_ == nullptr) throw std::bad_alloc();
 }
+
+}  // namespace shapemeasure

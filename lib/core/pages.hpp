@@ -35,6 +35,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace shapemeasure {
+
 namespace pages {
 
 inline constexpr std::size_t kPresentArrayBytes = std::size_t{16} << 10;
@@ -118,3 +120,5 @@ class PresentBuffer {
   char* data_;
   std::size_t size_;
 };
+
+}  // namespace shapemeasure

@@ -13,6 +13,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace shapemeasure {
+
 namespace {
 
 // The two digits of every number below 100, so that digits are written in pairs.
@@ -207,3 +209,5 @@ char* WriteShortestDecimal(char* out, double value) {
   digits.StoreAt(out - power + 1);
   return out + count + 1 - power;
 }
+
+}  // namespace shapemeasure

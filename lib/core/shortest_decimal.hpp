@@ -20,7 +20,11 @@
 
 #include <cstddef>
 
+namespace shapemeasure {
+
 // The longest text: "-2.2250738585072014e-308".
 inline constexpr std::size_t kShortestDecimalMaxLength = 24;
 
 char* WriteShortestDecimal(char* out, double value);
+
+}  // namespace shapemeasure

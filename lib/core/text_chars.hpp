@@ -4,6 +4,8 @@
 // own scan must skip exactly what isspace skips.
 #pragma once
 
+namespace shapemeasure {
+
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 // The spaces that separate the fields of a line: those of isspace but the line feed, which ends the
@@ -16,3 +18,5 @@ constexpr bool IsBlank(int c) {
 
 // isspace of the C locale: space, tab, line feed, vertical tab, form feed, carriage return.
 constexpr bool IsSpace(int c) { return c == '\n' || IsBlank(c); }
+
+}  // namespace shapemeasure

@@ -15,6 +15,8 @@
 #include "image/rif_decode.hpp"
 #include "image/rif_file.hpp"
 
+namespace shapemeasure {
+
 namespace rif {
 namespace {
 
@@ -765,3 +767,5 @@ Result<LabelImage> ReadImageRows(const std::string& path, const ImageRequest& re
   rif::Reading reading(path, request, warn, &visit);
   return reading.Run();
 }
+
+}  // namespace shapemeasure

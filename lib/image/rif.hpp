@@ -134,6 +134,8 @@
 #include "core/error.hpp"
 #include "core/pages.hpp"
 
+namespace shapemeasure {
+
 namespace rif::message {
 
 // Failures, in the order of the checks above.
@@ -354,3 +356,5 @@ requires(std::invocable<Visit&, const LabelRowBand<std::uint16_t>&>&&
   LabelRowsVisitorOf<std::remove_reference_t<Visit>> visitor(visit);
   return ReadImageRows(path, request, visitor, warn);
 }
+
+}  // namespace shapemeasure

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+namespace shapemeasure {
+
 namespace rif {
 namespace {
 
@@ -357,3 +359,5 @@ Status StripDecoder::Finish() {
 }
 
 }  // namespace rif
+
+}  // namespace shapemeasure

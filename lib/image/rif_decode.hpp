@@ -45,6 +45,8 @@
 
 struct libdeflate_decompressor;
 
+namespace shapemeasure {
+
 namespace rif {
 
 enum class StripCompression { kNone, kPackBits, kLzw, kDeflate };
@@ -123,3 +125,5 @@ class StripDecoder {
 };
 
 }  // namespace rif
+
+}  // namespace shapemeasure

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace shapemeasure {
+
 namespace rif {
 
 namespace {
@@ -68,3 +70,5 @@ Failure ReaderMessages::Line(std::string_view text, std::string_view tail) const
 }
 
 }  // namespace rif
+
+}  // namespace shapemeasure

@@ -17,6 +17,8 @@
 #include "core/error.hpp"
 #include "image/rif.hpp"
 
+namespace shapemeasure {
+
 namespace rif {
 
 class ByteFile {
@@ -69,3 +71,5 @@ class ReaderMessages {
 };
 
 }  // namespace rif
+
+}  // namespace shapemeasure

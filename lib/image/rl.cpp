@@ -6,6 +6,8 @@
 
 #include "core/text_chars.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 class Scanner {
@@ -116,3 +118,5 @@ void MergeRanges(std::vector<ValueRange>& ranges) {
   }
   ranges.resize(kept);
 }
+
+}  // namespace shapemeasure

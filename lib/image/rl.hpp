@@ -30,6 +30,8 @@
 
 #include "core/error.hpp"
 
+namespace shapemeasure {
+
 // table.size() must be limit + 1.
 Status RangeList(std::string_view text, std::uint32_t limit, std::span<std::uint8_t> table);
 
@@ -44,3 +46,5 @@ Result<std::vector<ValueRange>> RangeListRanges(std::string_view text, std::uint
 // Sorts ranges by their start and merges those that overlap or touch, so that they come out as
 // RangeListRanges gives them: sorted, disjoint and not touching. Any values up to 2^64 - 1.
 void MergeRanges(std::vector<ValueRange>& ranges);
+
+}  // namespace shapemeasure

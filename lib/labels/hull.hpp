@@ -20,6 +20,8 @@
 
 #include "image/rl.hpp"
 
+namespace shapemeasure {
+
 struct Chain {
   std::vector<std::int64_t> xs, ys;
   std::size_t last = 0;  // index of the last vertex
@@ -282,3 +284,5 @@ inline std::vector<Vertex> HullVertices(const Hull& hull) {
     vertices.push_back({1 - hull.right.xs[k], hull.right.ys[k]});
   return vertices;
 }
+
+}  // namespace shapemeasure

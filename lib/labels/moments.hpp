@@ -21,6 +21,8 @@
 
 #include "core/pages.hpp"
 
+namespace shapemeasure {
+
 struct LabelSums {
   std::uint64_t n;  // 64 bits, so a label of 2^32 pixels or more keeps its true count
   double sx, sy, sxx, syy, sxy;
@@ -278,3 +280,5 @@ inline std::size_t FormatLabelLine(char* out, std::uint64_t label, std::uint64_t
   *p++ = '\n';
   return static_cast<std::size_t>(p - out);
 }
+
+}  // namespace shapemeasure

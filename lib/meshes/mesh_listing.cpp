@@ -12,6 +12,8 @@
 #include "core/numtext.hpp"
 #include "core/text_chars.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 // The closing line end is not part of this text: it is matched on its own, exactly, after it.
@@ -197,3 +199,5 @@ Status VisitMesh(std::FILE* input, MeshVisitor& visitor) {
   VisitorSink sink(visitor);
   return WalkMesh(input, sink);
 }
+
+}  // namespace shapemeasure

@@ -42,6 +42,8 @@
 
 #include "core/error.hpp"
 
+namespace shapemeasure {
+
 struct MeshCounts {
   std::uint32_t vertices;
   std::uint32_t faces;
@@ -69,3 +71,5 @@ class MeshVisitor {
 // records handed on before a failure were read correctly. An exception thrown by the visitor
 // leaves the reading through it.
 Status VisitMesh(std::FILE* input, MeshVisitor& visitor);
+
+}  // namespace shapemeasure

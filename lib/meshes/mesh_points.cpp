@@ -18,6 +18,8 @@
 #include "core/shortest_decimal.hpp"
 #include "core/text_chars.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 // The longest word of ascii data that is read; a longer one is no number and no keyword.
@@ -602,3 +604,5 @@ Status VisitMeshPoints(std::FILE* input, const VertexVisitor& visit) {
   PointWriter points(visit);
   return ReadMesh(input, points);
 }
+
+}  // namespace shapemeasure

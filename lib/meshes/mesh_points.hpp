@@ -75,6 +75,8 @@
 
 #include "core/error.hpp"
 
+namespace shapemeasure {
+
 // Reads the mesh from input and writes its vertex lines to output.
 Status PrintMeshPoints(std::FILE* input, std::FILE* output);
 
@@ -87,3 +89,5 @@ Status VisitMeshPoints(std::FILE* input, const VertexVisitor& visit);
 
 // The control bytes of rule 3: NUL to US but tab, LF, VT, FF and CR; and DEL.
 bool IsControl(unsigned char c);
+
+}  // namespace shapemeasure

@@ -13,6 +13,8 @@
 
 #include "points/pointlist.hpp"
 
+namespace shapemeasure {
+
 struct Extremes {
   double min;
   double max;
@@ -78,3 +80,5 @@ inline void PrintPointBox(const PointList& points) {
   for (int corner = 0; corner < 8; ++corner)
     std::printf("%lg\t%lg\t%lg\n", points.x[0], points.y[0], points.z[0]);
 }
+
+}  // namespace shapemeasure

@@ -6,6 +6,8 @@
 
 #include "points/extreme_finder.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 // The search, with extremesOf(dx, dy, dz) giving the Extremes of a direction.
@@ -100,3 +102,5 @@ Box SearchBox(const PointColumns& points, double step, const BoxAxisOrder& order
 Box SearchBox(const PointRows<3>& points, double step, const BoxAxisOrder& order, FinderUse use) {
   return SearchBoxIn(points, step, order, use);
 }
+
+}  // namespace shapemeasure

@@ -28,6 +28,8 @@
 #include "points/pointlist.hpp"
 #include "points/pointtool.hpp"
 
+namespace shapemeasure {
+
 struct BoxAxisOrder {
   bool firstKeepsGreatest;
   bool secondKeepsGreatest;
@@ -62,3 +64,5 @@ Box SearchBox(const PointColumns& points, double step, const BoxAxisOrder& order
               FinderUse use = FinderUse::kWhenWorthIt);
 Box SearchBox(const PointRows<3>& points, double step, const BoxAxisOrder& order,
               FinderUse use = FinderUse::kWhenWorthIt);
+
+}  // namespace shapemeasure

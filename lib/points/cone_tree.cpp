@@ -37,6 +37,8 @@
 #include "points/face_cells.hpp"
 #include "points/projection_bounds.hpp"
 
+namespace shapemeasure {
+
 namespace projection {
 
 namespace {
@@ -389,3 +391,5 @@ double ConeTree::Extreme(const Vector& d, std::size_t* considered) const {
 }
 
 }  // namespace projection
+
+}  // namespace shapemeasure

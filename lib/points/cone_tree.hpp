@@ -28,6 +28,8 @@
 
 #include "points/pointlist.hpp"
 
+namespace shapemeasure {
+
 namespace projection {
 
 class ConeTree {
@@ -71,3 +73,5 @@ class ConeTree {
 };
 
 }  // namespace projection
+
+}  // namespace shapemeasure

@@ -6,6 +6,8 @@
 
 #include "points/farthest_pair.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 // The NaN that d·P = dx·x + dy·y + dz·z gives in its written order, where a product or sum of two
@@ -79,3 +81,5 @@ std::optional<Box> FindDiameterBoxIn(const PointView<Stride>& points) {
 
 std::optional<Box> FindDiameterBox(const PointColumns& points) { return FindDiameterBoxIn(points); }
 std::optional<Box> FindDiameterBox(const PointRows<3>& points) { return FindDiameterBoxIn(points); }
+
+}  // namespace shapemeasure

@@ -29,6 +29,8 @@
 #include "points/box.hpp"
 #include "points/pointlist.hpp"
 
+namespace shapemeasure {
+
 // The box, or nothing when no two points are farther apart than 0 (a single point, coincident
 // points, or coordinates whose distances are all NaN): then no axis can be formed.
 // The points in either layout (pointlist.hpp); a PointList is taken as its columns.
@@ -38,3 +40,5 @@ std::optional<Box> FindDiameterBox(const PointRows<3>& points);
 // The roles of the axes (byRole of PrintBox): d1 the diameter (long), d2 the widest pair across it
 // (intermediate), d3 the rest (short).
 inline constexpr std::array<int, 3> kDiameterBoxByRole = {2, 1, 0};
+
+}  // namespace shapemeasure

@@ -5,6 +5,8 @@
 
 #include "points/farthest_pair.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 template <std::size_t Stride>
@@ -49,3 +51,5 @@ std::optional<Rectangle> FindDiameterRectangle(const PointColumns& points) {
 std::optional<Rectangle> FindDiameterRectangle(const PointRows<2>& points) {
   return FindDiameterRectangleIn(points);
 }
+
+}  // namespace shapemeasure

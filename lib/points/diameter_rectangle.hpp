@@ -22,8 +22,12 @@
 #include "points/pointlist.hpp"
 #include "points/rectangle.hpp"
 
+namespace shapemeasure {
+
 // The rectangle, or nothing when no two points are farther apart than 0 (a single point,
 // coincident points, or coordinates whose distances are all NaN): then no axis can be formed.
 // The points in either layout (pointlist.hpp); a PointList is taken as its columns.
 std::optional<Rectangle> FindDiameterRectangle(const PointColumns& points);
 std::optional<Rectangle> FindDiameterRectangle(const PointRows<2>& points);
+
+}  // namespace shapemeasure

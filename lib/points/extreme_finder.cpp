@@ -46,6 +46,8 @@
 #include "points/face_cells.hpp"
 #include "points/projection_bounds.hpp"
 
+namespace shapemeasure {
+
 namespace projection {
 
 namespace {
@@ -848,3 +850,5 @@ inline double ExtremeFinder::Engine::Scan(const Vector& d, Stretch stretch) cons
 }
 
 }  // namespace projection
+
+}  // namespace shapemeasure

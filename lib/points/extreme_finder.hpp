@@ -34,6 +34,8 @@
 
 #include "points/pointlist.hpp"
 
+namespace shapemeasure {
+
 namespace projection {
 
 class ConeTree;
@@ -80,3 +82,5 @@ class ExtremeFinder {
 };
 
 }  // namespace projection
+
+}  // namespace shapemeasure

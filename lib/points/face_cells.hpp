@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace shapemeasure {
+
 // The cell, 0 to side − 1, of a direction's component across a face whose own component has
 // magnitude `along` (> 0): (component + along) · scale with scale = side / (2 · along), clamped.
 // For a subnormal `along` the scale overflows, and a component of −along then gives 0 · ∞, a NaN:
@@ -39,3 +41,5 @@ inline std::array<double, 3> CellCentre(std::size_t face, double i, double j, do
   for (double& v : center) v = v / length;
   return center;
 }
+
+}  // namespace shapemeasure

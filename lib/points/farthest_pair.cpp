@@ -63,6 +63,8 @@
 
 #include "core/pages.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 constexpr double kSlack = 0x1p-37;  // of ρ_A² + ρ_B², see above
@@ -1109,3 +1111,5 @@ FarthestPair FindFarthestPairAcross(Coordinates<3> x, Coordinates<3> y, Coordina
                                     const std::array<double, 3>& d) {
   return SearchAcross(Axes<3, 3>{{x, y, z}}, d);
 }
+
+}  // namespace shapemeasure

@@ -37,6 +37,8 @@
 
 #include "points/pointlist.hpp"
 
+namespace shapemeasure {
+
 struct FarthestPair {
   bool found = false;  // some pair has a value above 0
   std::size_t i = 0;   // the kept pair, i < j; 0 and 0 when nothing is kept
@@ -54,3 +56,5 @@ FarthestPair FindFarthestPairAcross(Coordinates<1> x, Coordinates<1> y, Coordina
                                     const std::array<double, 3>& d);
 FarthestPair FindFarthestPairAcross(Coordinates<3> x, Coordinates<3> y, Coordinates<3> z,
                                     const std::array<double, 3>& d);
+
+}  // namespace shapemeasure

@@ -14,6 +14,8 @@
 #include "core/pages.hpp"
 #include "core/text_chars.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 // The longest piece: what one read into a 1024-byte line buffer takes, its terminating zero aside.
@@ -256,3 +258,5 @@ Result<PointList> ReadPointList(const char* fileArgument, int dimension) {
   if (!file) return Error("file not found.");
   return ReadPointList(file.get(), dimension);
 }
+
+}  // namespace shapemeasure

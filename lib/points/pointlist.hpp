@@ -49,6 +49,8 @@
 #include "core/error.hpp"
 #include "core/pages.hpp"
 
+namespace shapemeasure {
+
 using CoordinateArray = std::vector<double, LargeArrayAllocator<double>>;
 
 struct PointList {
@@ -111,3 +113,5 @@ PointRows<D> RowsOf(const double* rows, std::size_t n) {
 
 // The reading itself, on a stream the caller opened and closes.
 Result<PointList> ReadPointList(std::FILE* stream, int dimension);
+
+}  // namespace shapemeasure

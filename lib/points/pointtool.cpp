@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace shapemeasure {
+
 Result<double> ParseAngleStep(const char* text, double sweepBound) {
   const Failure bad = Error("bad step of angle in degree.");
   const double degrees = std::strtod(text, nullptr);  // atof's conversion
@@ -36,3 +38,5 @@ Result<PointToolInput> ReadPointToolInput(std::span<const char* const> args,
   input.points = std::move(points).value();
   return input;
 }
+
+}  // namespace shapemeasure

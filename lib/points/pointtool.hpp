@@ -31,6 +31,8 @@
 #include "core/error.hpp"
 #include "points/pointlist.hpp"
 
+namespace shapemeasure {
+
 inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kHalfPi = std::numbers::pi / 2;
@@ -80,3 +82,5 @@ inline void SweepAngles(double step, double bound, Visit&& visit) {
     angle = angle + step;
   } while (angle < bound);
 }
+
+}  // namespace shapemeasure

@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <optional>
 
+namespace shapemeasure {
+
 namespace projection_bounds {
 
 // The rounding unit of double: every operation's relative error is at most kUnit.
@@ -45,3 +47,5 @@ std::optional<double> LargestMagnitude(std::initializer_list<Axis> axes) {
 }
 
 }  // namespace projection_bounds
+
+}  // namespace shapemeasure

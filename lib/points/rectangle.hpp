@@ -15,6 +15,8 @@
 
 #include "points/pointlist.hpp"
 
+namespace shapemeasure {
+
 struct Rectangle {
   double width;  // the extent that chose the direction
   double umin, umax, vmin, vmax;
@@ -49,3 +51,5 @@ inline void PrintPointRectangle(const PointList& points) {
   std::printf("%lg\t%lg\n", 0.0, 0.0);
   for (int corner = 0; corner < 4; ++corner) std::printf("%lg\t%lg\n", points.x[0], points.y[0]);
 }
+
+}  // namespace shapemeasure

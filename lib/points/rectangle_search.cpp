@@ -14,6 +14,8 @@
 #include "points/pointtool.hpp"
 #include "points/projection_bounds.hpp"
 
+namespace shapemeasure {
+
 namespace {
 
 using projection_bounds::kFilterAbsoluteSlack;
@@ -478,3 +480,5 @@ std::optional<PointList> RectangleCandidates(const PointColumns& points) {
 std::optional<PointList> RectangleCandidates(const PointRows<2>& points) {
   return RectangleCandidatesIn(points);
 }
+
+}  // namespace shapemeasure

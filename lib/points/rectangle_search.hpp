@@ -21,6 +21,8 @@
 #include "points/pointlist.hpp"
 #include "points/rectangle.hpp"
 
+namespace shapemeasure {
+
 // Past the filter, when the search visits many directions, each direction's four extents come from
 // lists of the points that can hold them (cells of directions, halved as long as they hold several
 // directions' extents), each list in input order and each loop the one above over fewer points:
@@ -61,3 +63,5 @@ Rectangle SearchRectangle(const PointRows<2>& points, double step, bool shortAxi
 // directions, over what is left, most of the rest.
 std::optional<PointList> RectangleCandidates(const PointColumns& points);
 std::optional<PointList> RectangleCandidates(const PointRows<2>& points);
+
+}  // namespace shapemeasure

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace shapemeasure {
+
 const char* CompressionName(std::uint16_t compression) {
   switch (compression) {
     case COMPRESSION_NONE:
@@ -114,3 +116,5 @@ bool WriteWithLibtiff(const std::string& path, const TiffLayout& l,
   }
   return WriteRows(path, l, rows, rowBytes);
 }
+
+}  // namespace shapemeasure

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace shapemeasure {
+
 struct TiffLayout {
   // COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW or COMPRESSION_ADOBE_DEFLATE
   std::uint16_t compression;
@@ -36,3 +38,5 @@ bool WriteWithLibtiff(const std::string& path, const TiffLayout& layout,
 // whole, narrower ones as the 16-bit form writes them.
 bool WriteWithLibtiff(const std::string& path, const TiffLayout& layout,
                       const std::vector<std::uint64_t>& samples);
+
+}  // namespace shapemeasure

@@ -9,6 +9,8 @@
 #include "points/box.hpp"
 #include "points/rectangle.hpp"
 
+namespace shapemeasure {
+
 using ResultBits = std::vector<std::uint64_t>;
 
 inline std::uint64_t BitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
@@ -27,3 +29,5 @@ inline ResultBits BitsOf(const Rectangle& r) {
   return {BitsOf(r.width), BitsOf(r.umin), BitsOf(r.umax), BitsOf(r.vmin),
           BitsOf(r.vmax),  BitsOf(r.s),    BitsOf(r.c)};
 }
+
+}  // namespace shapemeasure

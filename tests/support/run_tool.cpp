@@ -15,6 +15,8 @@
 #error "TOOL_BIN_DIR must name the directory of the built programs"
 #endif
 
+namespace shapemeasure {
+
 namespace {
 
 void Check(bool ok, const char* what) {
@@ -147,3 +149,5 @@ ToolRun RunToolCase(const ToolCase& c) {
     args.push_back(a == "@input" ? file.path() : a == "@missing" ? MissingPath() : a);
   return RunTool(c.tool, args, {c.input, StdoutTarget::Pipe});
 }
+
+}  // namespace shapemeasure

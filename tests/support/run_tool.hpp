@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace shapemeasure {
+
 struct ToolRun {
   std::string out;
   std::string err;
@@ -59,3 +61,5 @@ void PrintTo(const ToolCase& c, std::ostream* os);
 // Runs the row with its input on standard input. In its arguments "@input" stands for a file
 // holding the same input and "@missing" for a path where no file exists.
 ToolRun RunToolCase(const ToolCase& c);
+
+}  // namespace shapemeasure

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+namespace shapemeasure {
+
 template <class Sample>
 struct TestGrid {
   std::int32_t width = 0, height = 0;
@@ -19,3 +21,5 @@ struct TestGrid {
 };
 
 using TestImage = TestGrid<std::uint16_t>;
+
+}  // namespace shapemeasure

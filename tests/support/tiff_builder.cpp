@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace shapemeasure {
+
 std::string TiffBuilder::Bytes2(std::uint32_t value) const {
   const char lo = static_cast<char>(value & 0xFF), hi = static_cast<char>((value >> 8) & 0xFF);
   return bigEndian_ ? std::string{hi, lo} : std::string{lo, hi};
@@ -201,3 +203,5 @@ std::string ZlibStored(const std::string& bytes) {
   } while (at < bytes.size());
   return out + Adler32(bytes);
 }
+
+}  // namespace shapemeasure

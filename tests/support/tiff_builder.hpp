@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace shapemeasure {
+
 class TiffBuilder {
  public:
   enum Type : std::uint16_t { kAscii = 2, kShort = 3, kLong = 4, kLong8 = 16 };
@@ -94,3 +96,5 @@ std::string ZlibStored(const std::string& bytes);
 // match (258 bytes at distance 1), so 1 + 258 x matches bytes from 13 bits per match: a Deflate
 // bomb.
 std::string ZlibRepeats(char byte, std::uint32_t matches);
+
+}  // namespace shapemeasure

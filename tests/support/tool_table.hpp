@@ -8,6 +8,8 @@
 
 #include "run_tool.hpp"
 
+namespace shapemeasure {
+
 // Runs the row and expects exactly its standard output, standard error and exit status.
 inline void ExpectExactRun(const ToolCase& c) {
   const ToolRun run = RunToolCase(c);
@@ -44,3 +46,5 @@ inline std::string Repeat(const std::string& line, int times) {
 inline std::string CollapsedOutput(int dimension, const std::string& corner) {
   return dimension == 3 ? "0\t0\t0\n" + Repeat(corner, 8) : "0\t0\n" + Repeat(corner, 4);
 }
+
+}  // namespace shapemeasure

@@ -3,6 +3,8 @@
 #include "points/pointtool.hpp"
 #include "points/rectangle.hpp"
 
+using namespace shapemeasure;
+
 int main(int argc, char** argv) {
   return RunPointTool(argc, argv, {"contouraxes", 2, false, kPi}, [&](const PointToolInput& input) {
     if (const auto rectangle = FindDiameterRectangle(input.points))

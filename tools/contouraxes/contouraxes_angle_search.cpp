@@ -11,6 +11,8 @@
 #error "AXIS_ORDER must name the axis order, \"sl\" or \"ls\""
 #endif
 
+using namespace shapemeasure;
+
 int main(int argc, char** argv) {
   constexpr std::string_view kOrderLetters = AXIS_ORDER;
   static_assert(kOrderLetters == "sl" || kOrderLetters == "ls");

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "labels/hull.hpp"
 #include "image/rif.hpp"
 #include "image/rl.hpp"
+#include "labels/hull.hpp"
+
+using namespace shapemeasure;
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include <stdexcept>
 
 #include "core/error.hpp"
-#include "labels/moments.hpp"
 #include "image/rif.hpp"
+#include "labels/moments.hpp"
+
+using namespace shapemeasure;
 
 namespace {
 

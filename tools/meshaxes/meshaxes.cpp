@@ -4,6 +4,8 @@
 #include "points/diameter_box.hpp"
 #include "points/pointtool.hpp"
 
+using namespace shapemeasure;
+
 int main(int argc, char** argv) {
   return RunPointTool(argc, argv, {"meshaxes", 3, false, kTwoPi}, [&](const PointToolInput& input) {
     if (const auto box = FindDiameterBox(input.points))

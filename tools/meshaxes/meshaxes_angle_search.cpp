@@ -11,6 +11,8 @@
 #error "AXIS_ORDER must name the axis order, such as \"lis\""
 #endif
 
+using namespace shapemeasure;
+
 int main(int argc, char** argv) {
   constexpr std::string_view kOrderLetters = AXIS_ORDER;
   constexpr BoxAxisOrder kOrder = ParseBoxAxisOrder(kOrderLetters);

@@ -5,6 +5,8 @@
 #include "core/error.hpp"
 #include "meshes/mesh_points.hpp"
 
+using namespace shapemeasure;
+
 int main(int argc, char** argv) {
   if (argc != 2) return ReportFailure(Error("usage : meshpoints file"));
   // An argument starting with a hyphen stands for standard input, read as raw bytes as a file is

@@ -5,6 +5,8 @@
 #include "core/error.hpp"
 #include "meshes/mesh_listing.hpp"
 
+using namespace shapemeasure;
+
 int main(int argc, char** argv) {
   if (argc != 2) return ReportFailure(Error("usage : meshtext MESH"));
   UniqueFile file;

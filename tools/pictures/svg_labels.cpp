@@ -18,6 +18,8 @@
 #include "image/rif.hpp"
 #include "svg.hpp"
 
+using namespace shapemeasure;
+
 namespace {
 
 using pictures::Fail;
