@@ -209,9 +209,9 @@ struct MomentRow {
 };
 
 double UnitLength(const py::handle& value) {
-  const double length = value.cast<double>();
-  if (!(length > 0) || !std::isfinite(length)) throw py::value_error("bad unit length.");
-  return length;
+  auto length = CheckUnitLength(value.cast<double>());
+  if (!length) RaiseFailure(length.failure());
+  return length.value();
 }
 
 py::array_t<MomentRow> MeasureMoments(const py::handle& object, const py::handle& unit) {

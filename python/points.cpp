@@ -1,9 +1,7 @@
 // box() and rectangle(): the programs meshaxes_* / meshaxes and contouraxes_* / contouraxes on a
 // NumPy array of points.
-#include <locale.h>
 
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -15,9 +13,9 @@
 #include "points/box_search.hpp"
 #include "points/diameter_box.hpp"
 #include "points/diameter_rectangle.hpp"
-#include "points/pointtool.hpp"
 #include "points/rectangle.hpp"
 #include "points/rectangle_search.hpp"
+#include "points/sweep.hpp"
 
 namespace shapemeasure::python {
 namespace {
@@ -102,19 +100,6 @@ PointList CastPointList(const py::array& array, int dimension) {
     copyTo(target, array[py::make_tuple(slice, c)], py::arg("casting") = "unsafe");
   }
   return list;
-}
-
-// The step in radians as the programs take their step argument: the double's shortest decimal text
-// read back (exactly that double) by the programs' own check, in the C locale whatever the
-// process's locale is.
-Result<double> StepRadians(double degrees, double sweepBound) {
-  char text[64];
-  *std::to_chars(text, text + sizeof text - 1, degrees).ptr = '\0';
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  const locale_t previous = cLocale != locale_t{} ? uselocale(cLocale) : locale_t{};
-  auto radians = ParseAngleStep(text, sweepBound);
-  if (previous != locale_t{}) uselocale(previous);
-  return radians;
 }
 
 template <std::size_t Rows, std::size_t Columns>
@@ -202,9 +187,9 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
     names += (names.empty() ? "'" : ", '") + std::string(name) + "'";
   }
   if (!known) throw py::value_error("method must be one of " + names + ", not '" + method + "'");
-  double radians = kRadiansPerDegree;
+  double radians = kDefaultStep;
   if (method != "diameter") {  // the farthest-pair programs take no step
-    auto parsed = StepRadians(step, sweepBound);
+    auto parsed = CheckAngleStep(step, sweepBound);
     if (!parsed) RaiseFailure(parsed.failure());
     radians = parsed.value();
   }
@@ -279,7 +264,7 @@ corners: float64 (4, 2), the corners (x, y) of lines 2 to 5: once round the rect
       "box",
       [](const py::handle& points, const std::string& method, double step) {
         return MeasurePoints<3, 8>(
-            points, method, step, {"lis", "sil", "lsi", "sli", "diameter"}, kTwoPi, boxType,
+            points, method, step, {"lis", "sil", "lsi", "sli", "diameter"}, kBoxSweepBound, boxType,
             [](const auto& view, auto&&... arguments) { return MeasureBox(view, arguments...); });
       },
       py::arg("points"), py::arg("method") = "lis", py::arg("step") = 1.0,
@@ -303,8 +288,9 @@ numbers.)doc");
   module.def(
       "rectangle",
       [](const py::handle& points, const std::string& method, double step) {
-        return MeasurePoints<2, 4>(points, method, step, {"sl", "ls", "diameter"}, kPi,
-                                   rectangleType, [](const auto& view, auto&&... arguments) {
+        return MeasurePoints<2, 4>(points, method, step, {"sl", "ls", "diameter"},
+                                   kRectangleSweepBound, rectangleType,
+                                   [](const auto& view, auto&&... arguments) {
                                      return MeasureRectangle(view, arguments...);
                                    });
       },

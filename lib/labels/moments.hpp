@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/error.hpp"
 #include "core/pages.hpp"
 
 namespace shapemeasure {
@@ -218,6 +219,13 @@ template <class Image>
 void AccumulateLabelSums(const Image& image, double unitX, double unitY, LabelSumMap& sums) {
   sums.Clear();
   LabelSumsOfBands(unitX, unitY).Add(image, sums);
+}
+
+// A pixel's width or height: greater than zero and finite, else "bad unit length.". labelmoments
+// reads its arguments as atof does and hands their values here; the module hands its floats.
+inline Result<double> CheckUnitLength(double length) {
+  if (!(length > 0) || !std::isfinite(length)) return Error("bad unit length.");
+  return length;
 }
 
 struct LabelMoments {

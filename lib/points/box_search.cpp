@@ -24,7 +24,7 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
 
   // First search, over the sphere twice over.
   double cosTheta1 = 0, sinTheta1 = 0, a1 = 0, b1 = 0;
-  SweepAngles(step, kTwoPi, [&](double theta) {
+  SweepAngles(step, kBoxSweepBound, [&](double theta) {
     const double cosTheta = std::cos(theta);
     const double sinTheta = std::sin(theta);
     SweepAngles(step, kPi, [&](double phi) {

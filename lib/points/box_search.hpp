@@ -26,9 +26,13 @@
 
 #include "points/box.hpp"
 #include "points/pointlist.hpp"
-#include "points/pointtool.hpp"
+#include "points/sweep.hpp"
 
 namespace shapemeasure {
+
+// The widest sweep of the search, θ over a full turn: the bound a step is checked against
+// (CheckAngleStep, sweep.hpp).
+inline constexpr double kBoxSweepBound = kTwoPi;
 
 struct BoxAxisOrder {
   bool firstKeepsGreatest;

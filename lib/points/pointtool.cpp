@@ -1,31 +1,22 @@
 #include "points/pointtool.hpp"
 
-#include <cmath>
 #include <cstdlib>
-#include <string>
 
 namespace shapemeasure {
 
+Program ProgramOf(const PointToolCommand& command) {
+  return {command.name, command.takesStep ? "file {step}" : "file", command.summary};
+}
+
 Result<double> ParseAngleStep(const char* text, double sweepBound) {
-  const Failure bad = Error("bad step of angle in degree.");
-  const double degrees = std::strtod(text, nullptr);  // atof's conversion
-  if (!(degrees > 0)) return bad;
-  const double radians = degrees * kRadiansPerDegree;
-  const double lastBelowBound = std::nextafter(sweepBound, 0.0);
-  if (lastBelowBound + radians == lastBelowBound) return bad;
-  return radians;
+  return CheckAngleStep(std::strtod(text, nullptr), sweepBound);  // atof's conversion
 }
 
 Result<PointToolInput> ReadPointToolInput(std::span<const char* const> args,
                                           const PointToolCommand& command) {
   const bool countOk =
       command.takesStep ? (args.size() == 1 || args.size() == 2) : args.size() == 1;
-  if (!countOk) {
-    std::string usage = "usage : ";
-    usage += command.name;
-    usage += command.takesStep ? " file {step}" : " file";
-    return Error(usage);
-  }
+  if (!countOk) return Error(UsageLine(ProgramOf(command)));
   PointToolInput input;
   if (args.size() == 2) {
     auto step = ParseAngleStep(args[1], command.sweepBound);

@@ -1,20 +1,19 @@
-// pointtool — the command line shared by the eight point tools, the run that every one of their
-// mains makes, and the angle sweep of the angle-search tools.
+// pointtool — the command line shared by the eight point tools, and the run that every one of their
+// mains makes.
 //
-// ReadPointToolInput checks, in this order, each failing check ending the run before the next:
+// RunPointTool first answers --help and --version (program.hpp). Otherwise ReadPointToolInput
+// checks, in this order, each failing check ending the run before the next:
 //   1. the argument count: the file, then the step where the tool takes one (optional);
 //        "usage : <name> file {step}\n" or "usage : <name> file\n"
 //   2. the step, where one is given: converted as atof does (a leading number, trailing text
-//      ignored, no number gives 0); it must be greater than zero, and large enough that adding it
-//      (in radians) to the largest double below the sweep's bound changes that angle, since a
-//      smaller step would leave the sweep's angle stuck below its bound forever (NaN fails too);
-//        "bad step of angle in degree.\n"
+//      ignored, no number gives 0), then checked by CheckAngleStep (sweep.hpp) against the widest
+//      sweep of the tool's search; "bad step of angle in degree.\n"
 //   3. opening and reading the input (ReadPointList): "file not found.\n",
 //      "memory allocation error.\n";
 //   4. at least one point in the input: "no point found.\n".
 // So a bad step is reported even when the named file does not exist.
 //
-// The step is used in radians: degrees × 0.017453292519943295, one degree when absent.
+// The step is used in radians, one degree when absent.
 //
 // RunPointTool is a whole program: it reads the input, hands it to the tool's computation (which
 // prints the result), releases the points and flushes standard output, "write error.\n" when any
@@ -23,44 +22,45 @@
 #pragma once
 
 #include <cstddef>
-#include <numbers>
 #include <span>
 #include <string_view>
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/program.hpp"
 #include "points/pointlist.hpp"
+#include "points/sweep.hpp"
 
 namespace shapemeasure {
 
-inline constexpr double kRadiansPerDegree = 0.017453292519943295;
-inline constexpr double kPi = std::numbers::pi;
-inline constexpr double kHalfPi = std::numbers::pi / 2;
-inline constexpr double kTwoPi = 2 * std::numbers::pi;
-
 struct PointToolCommand {
-  std::string_view name;  // program name, as in the usage line
-  int dimension;          // 3 or 2
-  bool takesStep;         // angle-search tools take an optional step
-  double sweepBound;      // bound of the widest angle sweep the tool runs (2π or π)
+  std::string_view name;     // program name, as in the usage line
+  std::string_view summary;  // the one line that --help prints
+  int dimension = 3;         // or 2
+  bool takesStep = false;    // angle-search tools take an optional step
+  double sweepBound = 0;     // where a step is taken: the bound of the widest sweep of its search
 };
 
 struct PointToolInput {
   PointList points;
-  double step = kRadiansPerDegree;  // radians
+  double step = kDefaultStep;  // radians
 };
+
+// The program that a command describes: its usage line is "<name> file {step}" or "<name> file".
+Program ProgramOf(const PointToolCommand& command);
 
 // args are the program's arguments after its name.
 Result<PointToolInput> ReadPointToolInput(std::span<const char* const> args,
                                           const PointToolCommand& command);
 
-// The step check alone: the step in radians, or "bad step of angle in degree.\n".
+// The step argument: atof's value, checked by CheckAngleStep.
 Result<double> ParseAngleStep(const char* text, double sweepBound);
 
 // computeAndPrint(const PointToolInput&) writes the tool's result on standard output.
 template <class ComputeAndPrint>
 int RunPointTool(int argc, char** argv, const PointToolCommand& command,
                  ComputeAndPrint&& computeAndPrint) {
+  if (auto answered = AnswerInformationRequest(ProgramOf(command), argc, argv)) return *answered;
   auto input = ReadPointToolInput(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), command);
   if (!input) return ReportFailure(input.failure());
@@ -68,19 +68,6 @@ int RunPointTool(int argc, char** argv, const PointToolCommand& command,
   input->points = {};  // released after the output
   if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
   return 0;
-}
-
-// Calls visit(angle) for angle = 0, step, step + step, ... while the angle is below bound. The
-// angle is accumulated by repeated addition, never computed as a multiple of the step: the rounding
-// of the accumulation decides the last angle visited (with one degree: 6.28318530717954 below 2π,
-// 3.1415926535897825 below π), and so the tie between the first and the last direction.
-template <class Visit>
-inline void SweepAngles(double step, double bound, Visit&& visit) {
-  double angle = 0;
-  do {
-    visit(angle);
-    angle = angle + step;
-  } while (angle < bound);
 }
 
 }  // namespace shapemeasure

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "points/pointtool.hpp"
 #include "points/projection_bounds.hpp"
+#include "points/sweep.hpp"
 
 namespace shapemeasure {
 
@@ -406,7 +406,7 @@ Rectangle SearchRectangleOver(const PointView<Stride>& scanned, double step, boo
   };
 
   std::uint64_t directions = 0;
-  SweepAngles(step, kPi, [&](double) { ++directions; });
+  SweepAngles(step, kRectangleSweepBound, [&](double) { ++directions; });
   const bool worthIt = directions >= kCellDirections && scanned.size() >= kCellPoints;
   if ((use == CellUse::kAlways || worthIt) && directions <= kMaxCellDirections) {
     try {
@@ -414,7 +414,7 @@ Rectangle SearchRectangleOver(const PointView<Stride>& scanned, double step, boo
       thetas.reserve(directions);
       c.reserve(directions);
       s.reserve(directions);
-      SweepAngles(step, kPi, [&](double theta) {
+      SweepAngles(step, kRectangleSweepBound, [&](double theta) {
         thetas.push_back(theta);
         c.push_back(std::cos(theta));
         s.push_back(std::sin(theta));
@@ -435,7 +435,7 @@ Rectangle SearchRectangleOver(const PointView<Stride>& scanned, double step, boo
   const Coordinates<Stride> x = scanned.x, y = scanned.y;
   const std::size_t n = scanned.size();
   Rectangle kept{};
-  SweepAngles(step, kPi, [&](double theta) {
+  SweepAngles(step, kRectangleSweepBound, [&](double theta) {
     const double c = std::cos(theta);
     const double s = std::sin(theta);
     double umin = x[0] * c + y[0] * s;

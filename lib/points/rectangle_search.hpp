@@ -20,6 +20,7 @@
 
 #include "points/pointlist.hpp"
 #include "points/rectangle.hpp"
+#include "points/sweep.hpp"
 
 namespace shapemeasure {
 
@@ -33,6 +34,10 @@ namespace shapemeasure {
 // keeps most of the points (all at one place or on one line) so that the lists would shrink little,
 // the one-pass loop runs. CellUse::kAlways makes them whatever the step and the count, which the
 // tests use to compare them with the one-pass loop on small sets.
+// The search's sweep, θ over a half turn: the bound a step is checked against (CheckAngleStep,
+// sweep.hpp).
+inline constexpr double kRectangleSweepBound = kPi;
+
 enum class CellUse { kWhenWorthIt, kAlways };
 inline constexpr std::uint64_t kCellDirections = 16;
 inline constexpr std::uint64_t kCellPoints = 64;

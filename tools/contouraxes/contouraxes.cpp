@@ -6,7 +6,11 @@
 using namespace shapemeasure;
 
 int main(int argc, char** argv) {
-  return RunPointTool(argc, argv, {"contouraxes", 2, false, kPi}, [&](const PointToolInput& input) {
+  const PointToolCommand command{
+      .name = "contouraxes",
+      .summary = "oriented rectangle around 2D points along their farthest pair",
+      .dimension = 2};
+  return RunPointTool(argc, argv, command, [&](const PointToolInput& input) {
     if (const auto rectangle = FindDiameterRectangle(input.points))
       PrintRectangle(*rectangle);
     else

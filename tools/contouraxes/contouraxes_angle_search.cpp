@@ -16,8 +16,18 @@ using namespace shapemeasure;
 int main(int argc, char** argv) {
   constexpr std::string_view kOrderLetters = AXIS_ORDER;
   static_assert(kOrderLetters == "sl" || kOrderLetters == "ls");
+  constexpr bool kShortAxisFirst = kOrderLetters == "sl";
   const std::string name = "contouraxes_" + std::string(kOrderLetters);
-  return RunPointTool(argc, argv, {name, 2, true, kPi}, [&](const PointToolInput& input) {
-    PrintRectangle(SearchRectangle(input.points, input.step, kOrderLetters == "sl"));
-  });
+  const std::string_view summary =
+      kShortAxisFirst ? "oriented rectangle around 2D points, short axis first, by angle search"
+                      : "oriented rectangle around 2D points, long axis first, by angle search";
+  return RunPointTool(argc, argv,
+                      {.name = name,
+                       .summary = summary,
+                       .dimension = 2,
+                       .takesStep = true,
+                       .sweepBound = kRectangleSweepBound},
+                      [&](const PointToolInput& input) {
+                        PrintRectangle(SearchRectangle(input.points, input.step, kShortAxisFirst));
+                      });
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/program.hpp"
 #include "image/rif.hpp"
 #include "image/rl.hpp"
 #include "labels/hull.hpp"
@@ -18,10 +19,14 @@ using namespace shapemeasure;
 
 namespace {
 
+constexpr Program kProgram{"labelhull", "orgTIFF rangeList",
+                           "convex outline of the selected labels of a label image"};
+
 std::uint8_t selected[65536];  // indexed directly by any 16-bit sample value
 
 int Run(int argc, char** argv) {
-  if (argc != 3) return ReportFailure(Error("usage : labelhull orgTIFF rangeList"));
+  if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
+  if (argc != 3) return ReportFailure(Error(UsageLine(kProgram)));
   ImageRequest request;
   request.size = request.pixels = true;
   // The outline is built strip by strip as the image is read, but every message keeps its place:

@@ -1,12 +1,12 @@
 // labelmoments TIFF unitX unitY: count, centroid, orientation and spreads of every label of a label
 // image, in the physical units of a pixel.
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 
 #include "core/error.hpp"
+#include "core/program.hpp"
 #include "image/rif.hpp"
 #include "labels/moments.hpp"
 
@@ -14,11 +14,13 @@ using namespace shapemeasure;
 
 namespace {
 
-// atof's conversion; zero, negative and non-finite lengths are refused.
+constexpr Program kProgram{
+    "labelmoments", "TIFF unitX unitY",
+    "count, centroid, orientation and spreads of every label of a label image"};
+
+// atof's conversion, then the check of a length.
 Result<double> ParseUnitLength(const char* text) {
-  const double length = std::strtod(text, nullptr);
-  if (!(length > 0) || !std::isfinite(length)) return Error("bad unit length.");
-  return length;
+  return CheckUnitLength(std::strtod(text, nullptr));
 }
 
 void PrintLabel(std::uint64_t label, const LabelSums& s, double unitX, double unitY) {
@@ -44,7 +46,8 @@ bool HadMemory(Step&& step) {
 SumTable sum;  // static: 65536 records are too large for the stack
 
 int Run(int argc, char** argv) {
-  if (argc != 4) return ReportFailure(Error("usage : labelmoments TIFF unitX unitY"));
+  if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
+  if (argc != 4) return ReportFailure(Error(UsageLine(kProgram)));
   ImageRequest request;
   request.size = request.bitsPerSample = request.pixels = true;
   // The sums are formed strip by strip as the image is read, but every message keeps its place:

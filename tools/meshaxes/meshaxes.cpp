@@ -7,7 +7,11 @@
 using namespace shapemeasure;
 
 int main(int argc, char** argv) {
-  return RunPointTool(argc, argv, {"meshaxes", 3, false, kTwoPi}, [&](const PointToolInput& input) {
+  const PointToolCommand command{
+      .name = "meshaxes",
+      .summary = "oriented box around 3D points from their farthest pairs",
+      .dimension = 3};
+  return RunPointTool(argc, argv, command, [&](const PointToolInput& input) {
     if (const auto box = FindDiameterBox(input.points))
       PrintBox(*box, kDiameterBoxByRole);
     else

@@ -13,11 +13,34 @@
 
 using namespace shapemeasure;
 
+namespace {
+
+constexpr std::string_view kOrderLetters = AXIS_ORDER;
+
+constexpr std::string_view Summary() {
+  if (kOrderLetters == "lis")
+    return "oriented box around 3D points, long axis first, then intermediate, by angle search";
+  if (kOrderLetters == "sil")
+    return "oriented box around 3D points, short axis first, then intermediate, by angle search";
+  if (kOrderLetters == "lsi")
+    return "oriented box around 3D points, long axis first, then short, by angle search";
+  return "oriented box around 3D points, short axis first, then long, by angle search";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  constexpr std::string_view kOrderLetters = AXIS_ORDER;
+  static_assert(kOrderLetters == "lis" || kOrderLetters == "sil" || kOrderLetters == "lsi" ||
+                kOrderLetters == "sli");
   constexpr BoxAxisOrder kOrder = ParseBoxAxisOrder(kOrderLetters);
   const std::string name = "meshaxes_" + std::string(kOrderLetters);
-  return RunPointTool(argc, argv, {name, 3, true, kTwoPi}, [&](const PointToolInput& input) {
-    PrintBox(SearchBox(input.points, input.step, kOrder), kOrder.byRole);
-  });
+  return RunPointTool(argc, argv,
+                      {.name = name,
+                       .summary = Summary(),
+                       .dimension = 3,
+                       .takesStep = true,
+                       .sweepBound = kBoxSweepBound},
+                      [&](const PointToolInput& input) {
+                        PrintBox(SearchBox(input.points, input.step, kOrder), kOrder.byRole);
+                      });
 }

@@ -3,12 +3,17 @@
 
 #include "core/c_file.hpp"
 #include "core/error.hpp"
+#include "core/program.hpp"
 #include "meshes/mesh_points.hpp"
 
 using namespace shapemeasure;
 
 int main(int argc, char** argv) {
-  if (argc != 2) return ReportFailure(Error("usage : meshpoints file"));
+  constexpr Program kProgram{
+      "meshpoints", "file",
+      "print the vertex positions of a PLY, STL or OBJ mesh file as point lines"};
+  if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
+  if (argc != 2) return ReportFailure(Error(UsageLine(kProgram)));
   // An argument starting with a hyphen stands for standard input, read as raw bytes as a file is
   // (no line-end translation on this platform).
   const bool standardInput = argv[1][0] == '-';

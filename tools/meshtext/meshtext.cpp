@@ -3,12 +3,16 @@
 
 #include "core/c_file.hpp"
 #include "core/error.hpp"
+#include "core/program.hpp"
 #include "meshes/mesh_listing.hpp"
 
 using namespace shapemeasure;
 
 int main(int argc, char** argv) {
-  if (argc != 2) return ReportFailure(Error("usage : meshtext MESH"));
+  constexpr Program kProgram{"meshtext", "MESH",
+                             "list a MESH file (binary PLY triangle mesh) as text"};
+  if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
+  if (argc != 2) return ReportFailure(Error(UsageLine(kProgram)));
   UniqueFile file;
   std::FILE* input = stdin;  // read as raw bytes: no line-end translation on this platform
   if (argv[1][0] != '-') {

@@ -1,0 +1,38 @@
+// program — what a program of the suite is called, how it is called, and its answers to --help and
+// --version.
+//
+// Program holds a program's name, the arguments of its usage line and a one-line summary (the
+// description of its manual page's NAME section). UsageLine gives "usage : <name> <arguments>",
+// without a line feed: the text of the usage failure that a wrong argument count ends with, and
+// the first line of --help.
+//
+// AnswerInformationRequest is called first in a main. Given exactly the one argument "--help" it
+// prints the usage line and the summary, each with a line feed; given exactly "--version" it prints
+// "<name> <version>" and a line feed (the version of the project, 1.0.0 for example). Either way it
+// returns the exit status: 0, or 1 after "write error." when the lines could not be written. For any
+// other arguments it prints nothing and returns nothing, and the program goes on; no file can be
+// named by an argument led by "-", so no run that names a file is taken for a request. Standard
+// input is never read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace shapemeasure {
+
+struct Program {
+  std::string_view name;
+  std::string_view arguments;  // "TIFF unitX unitY"
+  std::string_view summary;    // "count, centroid, orientation and spreads of every label ..."
+};
+
+std::string UsageLine(const Program& program);
+
+// The project's version, "1.0.0".
+std::string_view Version();
+
+std::optional<int> AnswerInformationRequest(const Program& program, int argc,
+                                            const char* const* argv);
+
+}  // namespace shapemeasure
