@@ -1,4 +1,4 @@
-// The label tools' per-pixel passes against the literal ones of tests/reference, in-process on
+// The label tools' per-pixel passes against the literal ones of reference/, in-process on
 // random label images: the moment sums must be bit for bit the same (every addition in the same
 // order), and the hull chains the same vertices, whatever the width of the samples that carry the
 // labels: the table passes also over 8-bit samples, the passes for wide samples (hashed sums, range

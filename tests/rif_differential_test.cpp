@@ -1,4 +1,4 @@
-// The label-image reader against the literal reader of tests/reference, which decodes one byte at a
+// The label-image reader against the literal reader of reference/, which decodes one byte at a
 // time: on files of every layout that libtiff writes, on damaged copies of them, and on random
 // strips from the TIFF builder (valid, short, long and corrupt), both must report the same warnings
 // in the same order and the same failure, or deliver the same image.
