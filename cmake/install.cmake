@@ -43,6 +43,15 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 install(FILES ${CMAKE_BINARY_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/shapemeasure)
 
+# The C++ library: headers, archives and the CMake package, the component Development. The .deb is
+# the programs' package and holds every other component: the programs' users need none of the
+# library's files, and Debian keeps headers and static archives in a -dev package of their own.
+include(${CMAKE_CURRENT_LIST_DIR}/install_library.cmake)
+get_cmake_property(CPACK_COMPONENTS_ALL COMPONENTS)
+list(REMOVE_ITEM CPACK_COMPONENTS_ALL Development)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+
 # Who answers for the package: the Maintainer field of the Debian package. A name alone is a valid
 # field; set a real address when the package is published.
 set(SHAPEMEASURE_MAINTAINER "shapemeasure developers"
