@@ -38,7 +38,12 @@ int main(int argc, char** argv) {
   // arguments and the input, in the same order, with the same messages.
   std::string name = diameter ? "meshaxes" : "meshaxes_" + std::string(method);
   char* toolArgv[] = {name.data(), argv[1], argv[3]};
-  return sm::RunPointTool(
-      argc - 1, toolArgv, {name, 3, !diameter, sm::kTwoPi},
-      [method](const sm::PointToolInput& input) { PrintMethodBox(method, input); });
+  const sm::PointToolCommand command{.name = name,
+                                     .summary = "oriented box around 3D points",
+                                     .dimension = 3,
+                                     .takesStep = !diameter,
+                                     .sweepBound = sm::kBoxSweepBound};
+  return sm::RunPointTool(argc - 1, toolArgv, command, [method](const sm::PointToolInput& input) {
+    PrintMethodBox(method, input);
+  });
 }
