@@ -50,7 +50,8 @@ class InformationOptions : public testing::TestWithParam<ProgramRow> {};
 TEST_P(InformationOptions, HelpPrintsUsageAndSummary) {
   const ProgramRow& p = GetParam();
   const ToolRun run = RunTool(p.tool, {"--help"}, {kPoints});
-  EXPECT_EQ(run.out, std::string("usage : ") + p.tool + " " + p.arguments + "\n" + p.summary + "\n");
+  EXPECT_EQ(run.out,
+            std::string("usage : ") + p.tool + " " + p.arguments + "\n" + p.summary + "\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
 }

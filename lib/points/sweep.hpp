@@ -1,10 +1,10 @@
 // sweep — the angles an angle search visits, and the check of the step it visits them by.
 //
-// SweepAngles(step, bound, visit) calls visit(angle) for angle = 0, step, step + step, ... while the
-// angle is below bound. The angle is accumulated by repeated addition, never computed as a multiple
-// of the step: the rounding of the accumulation decides the last angle visited (with one degree:
-// 6.28318530717954 below 2π, 3.1415926535897825 below π), and so the tie between the first and the
-// last direction.
+// SweepAngles(step, bound, visit) calls visit(angle) for angle = 0, step, step + step, ... while
+// the angle is below bound. The angle is accumulated by repeated addition, never computed as a
+// multiple of the step: the rounding of the accumulation decides the last angle visited (with one
+// degree: 6.28318530717954 below 2π, 3.1415926535897825 below π), and so the tie between the first
+// and the last direction.
 //
 // CheckAngleStep(degrees, bound) gives the step in radians (degrees × 0.017453292519943295) where
 // degrees is greater than zero and large enough that adding the step to the largest double below
