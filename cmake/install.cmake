@@ -8,21 +8,8 @@ if(SHAPEMEASURE_PYTHON)
   install(TARGETS shapemeasure_python LIBRARY DESTINATION ${SHAPEMEASURE_PYTHON_SITE_DIR})
 endif()
 
-# The manual pages are installed gzipped, as Debian's policy asks: gzip -9n, so that the archive
-# holds no name or time stamp and the same page always gives the same bytes. man reads them as
-# they are.
-find_program(GZIP_PROGRAM gzip REQUIRED)
-set(pages)
-foreach(program IN LISTS SHAPEMEASURE_PROGRAMS)
-  set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
-  add_custom_command(OUTPUT ${page}.gz
-                     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/${program}.1 ${page}
-                     COMMAND ${GZIP_PROGRAM} -9nf ${page}
-                     DEPENDS ${PROJECT_SOURCE_DIR}/man/${program}.1 VERBATIM)
-  list(APPEND pages ${page}.gz)
-endforeach()
-add_custom_target(manual_pages ALL DEPENDS ${pages})
-install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages, one a program, made from the templates of man/ and installed gzipped.
+include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)
 
 # The licence in Debian's machine-readable copyright format, made from LICENSE: its text becomes
 # the indented body of the License field, each empty line a lone " .".

@@ -1,6 +1,7 @@
 // The installed tree: exactly the twelve programs, their manual pages gzipped without name or time
-// stamp, each page rendering with man(1) at 80 columns without a single warning and naming every
-// message its program can print, and the licence in Debian's machine-readable copyright format.
+// stamp, each page rendering with man(1) at 80 columns without a single warning, naming its
+// program, this version and every message its program can print, and the licence in Debian's
+// machine-readable copyright format.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,14 +199,86 @@ TEST_P(ManPage, NamesEveryMessageOfItsProgram) {
   for (const auto& message : GetParam().messages)
     EXPECT_NE(text.find(message), std::string::npos) << "not named: " << message;
   // Every page shows the program's synopsis and how its output is laid out.
-  for (const char* section : {"SYNOPSIS", "DESCRIPTION", "OUTPUT", "EXIT STATUS", "EXAMPLES"})
+  for (const char* section :
+       {"SYNOPSIS", "DESCRIPTION", "OPTIONS", "OUTPUT", "EXIT STATUS", "EXAMPLES"})
     EXPECT_NE(text.find(section), std::string::npos) << section;
+}
+
+// The pages are made from templates shared by several programs: each must name its own program,
+// and the version it states is this build's.
+TEST_P(ManPage, NamesItsProgramAndThisVersion) {
+  const std::string& program = GetParam().program;
+  const std::string text = RenderedText(kManDir / (program + ".1.gz"));
+  for (const std::string& expected : {"NAME " + program + " - ", "SYNOPSIS " + program + " ",
+                                      program + " --help " + program + " --version DESCRIPTION",
+                                      program + " " + SHAPEMEASURE_VERSION + ",",
+                                      std::string("shapemeasure ") + SHAPEMEASURE_VERSION + " "})
+    EXPECT_NE(text.find(expected), std::string::npos) << "missing: " << expected << "\n" << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Installed, ManPage, testing::ValuesIn(Pages()),
                          [](const testing::TestParamInfo<Page>& param) {
                            return param.param.program;
                          });
+
+std::string Role(char letter) {
+  return letter == 'l' ? "long" : letter == 's' ? "short" : "intermediate";
+}
+
+std::string SeeAlso(const std::string& text) { return text.substr(text.rfind("SEE ALSO")); }
+
+// The pages of an angle-search family differ only in the cells of a table; each must describe the
+// axis order its name spells (l long, i intermediate, s short) and refer to its siblings, not to
+// itself.
+TEST(AngleSearchPage, DescribesTheAxisOrderItsNameSpells) {
+  const std::vector<std::string> orders = {"lis", "sil", "lsi", "sli"};
+  for (const std::string& order : orders) {
+    const std::string program = "meshaxes_" + order;
+    const std::string text = RenderedText(kManDir / (program + ".1.gz"));
+    // A search keeps the greatest extent for the long axis, the least for the short one; the
+    // intermediate axis, fixed second, keeps what the first search kept.
+    const auto greatest = [&](char c) { return c == 'l' || (c == 'i' && order[0] == 'l'); };
+    const auto keep = [&](char c) { return std::string(greatest(c) ? "greatest" : "least"); };
+    const auto beat = [&](char c) { return std::string(greatest(c) ? "greater" : "smaller"); };
+    const auto extent = [&](char role) {
+      std::string e = "E";
+      return e += std::to_string(order.find(role) + 1);
+    };
+    const std::string replaced =
+        beat(order[0]) == beat(order[1])
+            ? beat(order[0]) + " in both searches"
+            : beat(order[0]) + " (first search) or strictly " + beat(order[1]) + " (second search)";
+    for (const std::string& expected :
+         {"NAME " + program + " - oriented box around 3D points, " + Role(order[0]) +
+              " axis first, then " + Role(order[1]) + ", by angle search",
+          keep(order[0]) + " extent as the " + Role(order[0]) + " axis d1.",
+          keep(order[1]) + " extent as the " + Role(order[1]) + " axis d2.",
+          "is perpendicular to both and is the " + Role(order[2]) + " axis;",
+          "only when its extent is strictly " + replaced + ",",
+          "line 1 holds " + extent('s') + ", " + extent('i') + ", " + extent('l') + ".",
+          "(the " + Role(order[0]) + " axis d1)"})
+      EXPECT_NE(text.find(expected), std::string::npos) << program << " misses: " << expected;
+    for (const std::string& other : orders)
+      EXPECT_EQ(SeeAlso(text).find("meshaxes_" + other + "(1)") == std::string::npos,
+                other == order)
+          << program << " and meshaxes_" << other;
+  }
+  for (const std::string order : {"sl", "ls"}) {
+    const std::string program = "contouraxes_" + order;
+    const std::string text = RenderedText(kManDir / (program + ".1.gz"));
+    const bool longest = order[0] == 'l';
+    for (const std::string& expected :
+         {"NAME " + program + " - oriented rectangle around 2D points, " + Role(order[0]) +
+              " axis first, by angle search",
+          std::string("extend ") + (longest ? "most" : "least") + ": its",
+          "axis becomes the " + Role(order[0]) + " axis, and the " + Role(order[1]) + " axis",
+          std::string("is strictly ") + (longest ? "greater" : "smaller") + ", so"})
+      EXPECT_NE(text.find(expected), std::string::npos) << program << " misses: " << expected;
+    const std::string sibling = "contouraxes_" + std::string(order.rbegin(), order.rend());
+    EXPECT_NE(SeeAlso(text).find(sibling + "(1)"), std::string::npos) << program;
+    EXPECT_EQ(SeeAlso(text).find(program + "(1)"), std::string::npos) << program;
+  }
+}
 
 }  // namespace
 
