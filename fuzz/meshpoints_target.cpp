@@ -21,7 +21,7 @@ struct Outcome {
 Outcome Run(std::FILE* input) {
   OutputText output;
   const Status status = PrintMeshPoints(input, output.get());
-  Outcome outcome{status.ok() ? "" : status.failure().message, ""};
+  Outcome outcome{status.ok() ? "" : status.failure().message(), ""};
   outcome.text = output.Close();
   return outcome;
 }

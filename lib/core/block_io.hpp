@@ -117,7 +117,7 @@ class LineWriter {
   // then fails.
   Status Close(Status outcome) {
     if (!lost_) Flush();
-    if (outcome && lost_) return Error("write error.");
+    if (outcome && lost_) return Failure(Fault::kWriteError);
     return outcome;
   }
 

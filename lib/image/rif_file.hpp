@@ -50,7 +50,7 @@ class ByteFile {
   std::uint64_t position_ = 0;  // position of the next byte to read
 };
 
-// The reader's lines, prefixed with the path the caller passed; texts come from rif::message.
+// The reader's lines: its faults, prefixed with the path the caller passed.
 class ReaderMessages {
  public:
   ReaderMessages(const std::string& path, const WarningSink& warn) : path_(path), warn_(warn) {}
@@ -58,14 +58,11 @@ class ReaderMessages {
   const std::string& Path() const { return path_; }
 
   // "<path> : <text>\n"
-  Failure Fatal(std::string_view text) const { return Line(text, ""); }
+  Failure Fatal(Fault fault) const { return Failure(fault, path_); }
   // "<path> : <text> (warning).\n", delivered to the sink at once.
-  void Warn(std::string_view text) const { warn_(Line(text, " (warning).").message); }
+  void Warn(Fault warning) const { warn_(Failure(warning, path_).message()); }
 
  private:
-  // "<path> : <text><tail>\n", built by Error() like every message.
-  Failure Line(std::string_view text, std::string_view tail) const;
-
   const std::string& path_;
   const WarningSink& warn_;
 };

@@ -7,7 +7,7 @@
 namespace shapemeasure {
 
 Result<double> ParseAngleStep(const char* text, double sweepBound) {
-  const Failure bad = Error("bad step of angle in degree.");
+  const Failure bad(Fault::kBadAngleStep);
   const double degrees = std::strtod(text, nullptr);  // atof's conversion
   if (!(degrees > 0)) return bad;
   const double radians = degrees * kRadiansPerDegree;
@@ -21,10 +21,9 @@ Result<PointToolInput> ReadPointToolInput(std::span<const char* const> args,
   const bool countOk =
       command.takesStep ? (args.size() == 1 || args.size() == 2) : args.size() == 1;
   if (!countOk) {
-    std::string usage = "usage : ";
-    usage += command.name;
-    usage += command.takesStep ? " file {step}" : " file";
-    return Error(usage);
+    std::string arguments(command.name);
+    arguments += command.takesStep ? " file {step}" : " file";
+    return Failure(Fault::kUsage, std::move(arguments));
   }
   PointToolInput input;
   if (args.size() == 2) {
@@ -34,7 +33,7 @@ Result<PointToolInput> ReadPointToolInput(std::span<const char* const> args,
   }
   auto points = ReadPointList(args[0], command.dimension);
   if (!points) return points.failure();
-  if (points->empty()) return Error("no point found.");
+  if (points->empty()) return Failure(Fault::kNoPointFound);
   input.points = std::move(points).value();
   return input;
 }

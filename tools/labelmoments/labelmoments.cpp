@@ -17,7 +17,7 @@ namespace {
 // atof's conversion; zero, negative and non-finite lengths are refused.
 Result<double> ParseUnitLength(const char* text) {
   const double length = std::strtod(text, nullptr);
-  if (!(length > 0) || !std::isfinite(length)) return Error("bad unit length.");
+  if (!(length > 0) || !std::isfinite(length)) return Failure(Fault::kBadUnitLength);
   return length;
 }
 
@@ -44,7 +44,7 @@ bool HadMemory(Step&& step) {
 SumTable sum;  // static: 65536 records are too large for the stack
 
 int Run(int argc, char** argv) {
-  if (argc != 4) return ReportFailure(Error("usage : labelmoments TIFF unitX unitY"));
+  if (argc != 4) return ReportFailure(Failure(Fault::kUsage, "labelmoments TIFF unitX unitY"));
   ImageRequest request;
   request.size = request.bitsPerSample = request.pixels = true;
   // The sums are formed strip by strip as the image is read, but every message keeps its place:
@@ -71,7 +71,7 @@ int Run(int argc, char** argv) {
   if (!image) return ReportFailure(image.failure());
   if (!unitX) return ReportFailure(unitX.failure());
   if (!unitY) return ReportFailure(unitY.failure());
-  if (allocationFailed) return ReportFailure(Error("memory allocation error."));
+  if (allocationFailed) return ReportFailure(Failure(Fault::kMemoryAllocation));
 
   if (image->bitsPerSample <= 16) {
     const std::uint32_t labels = std::uint32_t{1} << image->bitsPerSample;
@@ -84,7 +84,7 @@ int Run(int argc, char** argv) {
         PrintLabel(label, s, unitX.value(), unitY.value());
       });
     });
-    if (!printed) return ReportFailure(Error("memory allocation error."));
+    if (!printed) return ReportFailure(Failure(Fault::kMemoryAllocation));
   }
   if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
   return 0;

@@ -8,12 +8,12 @@
 using namespace shapemeasure;
 
 int main(int argc, char** argv) {
-  if (argc != 2) return ReportFailure(Error("usage : meshpoints file"));
+  if (argc != 2) return ReportFailure(Failure(Fault::kUsage, "meshpoints file"));
   // An argument starting with a hyphen stands for standard input, read as raw bytes as a file is
   // (no line-end translation on this platform).
   const bool standardInput = argv[1][0] == '-';
   const UniqueFile file(standardInput ? nullptr : std::fopen(argv[1], "rb"));
-  if (!standardInput && !file) return ReportFailure(Error("file not found."));
+  if (!standardInput && !file) return ReportFailure(Failure(Fault::kFileNotFound));
   Status status = PrintMeshPoints(standardInput ? stdin : file.get(), stdout);
   if (status)
     status = FinishStandardOutput();

@@ -8,12 +8,12 @@
 using namespace shapemeasure;
 
 int main(int argc, char** argv) {
-  if (argc != 2) return ReportFailure(Error("usage : meshtext MESH"));
+  if (argc != 2) return ReportFailure(Failure(Fault::kUsage, "meshtext MESH"));
   UniqueFile file;
   std::FILE* input = stdin;  // read as raw bytes: no line-end translation on this platform
   if (argv[1][0] != '-') {
     file.reset(std::fopen(argv[1], "rb"));
-    if (!file) return ReportFailure(Error("file not found."));
+    if (!file) return ReportFailure(Failure(Fault::kFileNotFound));
     input = file.get();
   }
   if (auto status = ListMesh(input, stdout); !status) {
