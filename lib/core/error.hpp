@@ -3,10 +3,10 @@
 // Every routine that can fail returns a Result<T>: either its value or a Failure. A Failure holds a
 // Fault (fault.hpp) and a prefix, and renders the exact bytes the program writes on standard error
 // before it ends with exit status 1, line feed included, so no caller ever adds to or reformats a
-// message: Failure(Fault::kFileNotFound) gives "file not found.\n", Failure(Fault::kFileNotFound,
-// path) the reader's "<path> : file not found.\n", Failure(Fault::kUsage, "meshtext MESH") the
-// usage line "usage : meshtext MESH\n". Library code never writes a message and never ends the
-// process; each program's main hands a Failure to ReportFailure, which is the one place where a
+// message: Failure(Fault::kFileNotFound) gives the fault's text and a line feed,
+// Failure(Fault::kFileNotFound, path) the reader's "<path> : <text>\n", Failure(Fault::kUsage,
+// "meshtext MESH") the usage line of meshtext. Library code never writes a message and never ends
+// the process; each program's main hands a Failure to ReportFailure, which is the one place where a
 // failure becomes text on standard error and an exit status. That keeps every module testable
 // in-process, and lets the Python module choose its exception by the fault, never by the text.
 //

@@ -12,7 +12,8 @@
 //
 // The enumeration keeps the label-image reader's faults together and in the order of its checks
 // (rif.hpp), the failures from kFileNotFound to kBadDeflateData, then the warnings from
-// kTooManyCodes to kDeflateTooManyData, so that a range names them.
+// kTooManyCodes to kDeflateTooManyData, so that a range names them; so are the mesh points' format
+// and header faults, from kUnknownMeshFormat to kHeaderNoVertexElement.
 #pragma once
 
 #include <cstddef>

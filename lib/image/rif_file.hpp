@@ -3,7 +3,7 @@
 // ByteFile reads the TIFF file as raw bytes at a position that the reader sets freely. Positions
 // are 64-bit, so every 32-bit offset of the file, plus whatever a directory scan adds to it, is a
 // valid position; a position at or past the end simply has no bytes, and the next read reports the
-// end. That is how an offset that points outside the file ends in "unexpected end of file.". Read
+// end. That is how an offset that points outside the file ends in Fault::kUnexpectedEndOfFile. Read
 // serves strip data in bulk: what the window holds is copied, larger requests are read from the
 // file straight into the caller's memory.
 #pragma once

@@ -3,21 +3,21 @@
 //
 // ReadPointToolInput checks, in this order, each failing check ending the run before the next:
 //   1. the argument count: the file, then the step where the tool takes one (optional);
-//        "usage : <name> file {step}\n" or "usage : <name> file\n"
+//        Fault::kUsage, of "<name> file {step}" or "<name> file"
 //   2. the step, where one is given: converted as atof does (a leading number, trailing text
 //      ignored, no number gives 0); it must be greater than zero, and large enough that adding it
 //      (in radians) to the largest double below the sweep's bound changes that angle, since a
 //      smaller step would leave the sweep's angle stuck below its bound forever (NaN fails too);
-//        "bad step of angle in degree.\n"
-//   3. opening and reading the input (ReadPointList): "file not found.\n",
-//      "memory allocation error.\n";
-//   4. at least one point in the input: "no point found.\n".
+//        Fault::kBadAngleStep
+//   3. opening and reading the input (ReadPointList): Fault::kFileNotFound,
+//      Fault::kMemoryAllocation;
+//   4. at least one point in the input: Fault::kNoPointFound.
 // So a bad step is reported even when the named file does not exist.
 //
 // The step is used in radians: degrees × 0.017453292519943295, one degree when absent.
 //
 // RunPointTool is a whole program: it reads the input, hands it to the tool's computation (which
-// prints the result), releases the points and flushes standard output, "write error.\n" when any
+// prints the result), releases the points and flushes standard output, Fault::kWriteError when any
 // of it was lost. It returns main's exit status: 0, or 1 after the failure's message on standard
 // error.
 #pragma once
@@ -54,7 +54,7 @@ struct PointToolInput {
 Result<PointToolInput> ReadPointToolInput(std::span<const char* const> args,
                                           const PointToolCommand& command);
 
-// The step check alone: the step in radians, or "bad step of angle in degree.\n".
+// The step check alone: the step in radians, or Fault::kBadAngleStep.
 Result<double> ParseAngleStep(const char* text, double sweepBound);
 
 // computeAndPrint(const PointToolInput&) writes the tool's result on standard output.
