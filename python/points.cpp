@@ -63,7 +63,7 @@ bool HasRowsInPlace(const py::array& array) {
 }
 
 // The rows of a float64 array in another layout as the point list the C++ code reads, coordinate
-// by coordinate; "no point found." for no rows, as the programs report an input without a point.
+// by coordinate; Fault::kNoPointFound for no rows, as the programs report an input without a point.
 // Needs no GIL.
 Result<PointList> ToPointList(const py::array& array, int dimension) {
   const auto rows = static_cast<std::size_t>(array.shape(0));
