@@ -24,7 +24,7 @@ void TimeReader(benchmark::State& state, Reader read, std::string path, int dime
   for (auto _ : state) {
     auto list = read(path.c_str(), dimension);
     if (!list) {
-      state.SkipWithError(list.failure().message.c_str());
+      state.SkipWithError(list.failure().message().c_str());
       return;
     }
     points = list->size();

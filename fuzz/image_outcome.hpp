@@ -39,7 +39,7 @@ ImageOutcome ReadImageOutcome(Read read, const std::string& path, const ImageReq
     outcome.warnings += line;
   });
   if (!image) {
-    outcome.failure = image.failure().message;
+    outcome.failure = image.failure().message();
     return outcome;
   }
   outcome.width = image->width;

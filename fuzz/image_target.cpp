@@ -20,25 +20,25 @@ constexpr ImageRequest kEverything{.size = true,
                                    .description = true,
                                    .memoryLimit = kFuzzMemoryLimit};
 
-// "<path> : <text><tail>", with the text one of texts.
-bool IsLine(std::string_view line, const std::string& path, std::string_view tail,
-            std::span<const std::string_view> texts) {
-  const std::string head = path + " : ";
-  if (!line.starts_with(head) || !line.ends_with(tail)) return false;
-  line.remove_prefix(head.size());
-  line.remove_suffix(tail.size());
-  return std::find(texts.begin(), texts.end(), line) != texts.end();
+// The line of one of the faults, led by path.
+template <class Faults>
+bool IsLine(std::string_view line, const std::string& path, Faults&& faults) {
+  for (std::size_t i = 0; i < kFaultCount; ++i) {
+    const auto fault = static_cast<Fault>(i);
+    if (faults(fault) && line == Failure(fault, path).message()) return true;
+  }
+  return false;
 }
 
 // Holds the reader to its own lines; both readers are, since their outcomes must be equal.
 ImageOutcome ReadChecked(const std::string& path) {
   const auto warning = [&](std::string_view line) {
-    CheckFuzzProperty(IsLine(line, path, " (warning).\n", rif::message::kWarnings),
+    CheckFuzzProperty(IsLine(line, path, IsReaderWarning),
                       "a warning is one of the reader's warning lines");
   };
   ImageOutcome outcome = ReadImageOutcome(ReadImageFile, path, kEverything, warning);
   if (!outcome.ok())
-    CheckFuzzProperty(IsLine(outcome.failure, path, "\n", rif::message::kFailures),
+    CheckFuzzProperty(IsLine(outcome.failure, path, IsReaderFailure),
                       "a failure is one of the reader's messages");
   return outcome;
 }
@@ -46,10 +46,11 @@ ImageOutcome ReadChecked(const std::string& path) {
 // The literal reader's refusals of the kinds of files that only the reader takes (other
 // compressions, tiles in place of strips, 8-byte offsets): there the reader may go further, so the
 // two are compared only on what the literal reader accepts or refuses for another reason.
-constexpr std::string_view kOnlyTheReaderTakes[] = {rif::message::kUnknownCompression,
-                                                    rif::message::kMissingStripOffset,
-                                                    rif::message::kBadMagicNumber};
-constexpr std::string_view kBadBits[] = {rif::message::kBadBitsPerSample};
+bool OnlyTheReaderTakes(Fault fault) {
+  return fault == Fault::kUnknownCompression || fault == Fault::kMissingStripOffset ||
+         fault == Fault::kBadMagicNumber;
+}
+bool BadBits(Fault fault) { return fault == Fault::kBadBitsPerSample; }
 
 // The file read band by band, as the label tools read it: the same lines on standard error and,
 // when the reading succeeds, bands from the top row down that together are the whole image.
@@ -72,7 +73,7 @@ void CheckBandReading(const std::string& path, const ImageOutcome& whole) {
       },
       [&](std::string_view line) { banded.warnings += line; });
   if (!image) {
-    banded.failure = image.failure().message;
+    banded.failure = image.failure().message();
     CheckFuzzProperty(banded.Log() == whole.Log(), "band by band, the same lines as whole");
     return;
   }
@@ -94,9 +95,8 @@ void FuzzImageReader(const std::uint8_t* data, std::size_t size) {
   const ImageOutcome literal = ReadImageOutcome(literal::ReadImageFile, path, kEverything);
   // Samples of 32 and 64 bits are the reader's own too: the literal reader stops at their bits.
   const bool wideForLiteral =
-      IsLine(literal.failure, path, "\n", kBadBits) && reading.failure != literal.failure;
-  if (!wideForLiteral &&
-      (literal.ok() || !IsLine(literal.failure, path, "\n", kOnlyTheReaderTakes))) {
+      IsLine(literal.failure, path, BadBits) && reading.failure != literal.failure;
+  if (!wideForLiteral && (literal.ok() || !IsLine(literal.failure, path, OnlyTheReaderTakes))) {
     CheckFuzzProperty(reading.Log() == literal.Log(),
                       "the warnings and message are the literal reader's");
     CheckFuzzProperty(reading == literal, "the image is sample for sample the literal reader's");

@@ -18,7 +18,7 @@ Listing Run(List list, const std::uint8_t* data, std::size_t size) {
   InputStream input(data, size);
   OutputText output;
   const Status status = list(input.get(), output.get());
-  Listing listing{status.ok(), status.ok() ? "" : status.failure().message, ""};
+  Listing listing{status.ok(), status.ok() ? "" : status.failure().message(), ""};
   listing.text = output.Close();
   return listing;
 }

@@ -21,31 +21,18 @@ struct Outcome {
 Outcome Run(std::FILE* input) {
   OutputText output;
   const Status status = PrintMeshPoints(input, output.get());
-  Outcome outcome{status.ok() ? "" : status.failure().message, ""};
+  Outcome outcome{status.ok() ? "" : status.failure().message(), ""};
   outcome.text = output.Close();
   return outcome;
 }
 
+// One of the reading's failures: a bad vertex, or the format's and the PLY header's faults, which
+// fault.hpp keeps together from kUnknownMeshFormat to kHeaderNoVertexElement.
 bool IsMessage(std::string_view message) {
-  static constexpr std::string_view kMessages[] = {
-      "unknown mesh format.\n",
-      "bad vertex.\n",
-      "bad header: no format line.\n",
-      "bad header: unknown format.\n",
-      "bad header: bad element line.\n",
-      "bad header: count out of range.\n",
-      "bad header: bad property line.\n",
-      "bad header: property outside an element.\n",
-      "bad header: unknown type.\n",
-      "bad header: unknown line.\n",
-      "bad header: line too long.\n",
-      "bad header: too many properties.\n",
-      "bad header: no end_header.\n",
-      "bad header: no vertex element.\n",
-      "bad header: repeated vertex element.\n",
-      "bad header: no x, y and z vertex properties.\n"};
-  for (const std::string_view known : kMessages)
-    if (message == known) return true;
+  if (message == Failure(Fault::kBadVertex).message()) return true;
+  for (auto i = static_cast<std::size_t>(Fault::kUnknownMeshFormat);
+       i <= static_cast<std::size_t>(Fault::kHeaderNoVertexElement); ++i)
+    if (message == Failure(static_cast<Fault>(i)).message()) return true;
   return false;
 }
 

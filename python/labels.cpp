@@ -44,10 +44,10 @@ py::array ReadLabelImage(const py::handle& path) {
         if (image->bitsPerSample <= 8) narrow.assign(image->samples.begin(), image->samples.end());
       }
     } catch (const std::bad_alloc&) {
-      failure = Error("memory allocation error.");
+      failure = Failure(Fault::kMemoryAllocation);
     }
   }
-  if (failure) RaiseFailure(*failure, name + " : ");
+  if (failure) RaiseFailure(*failure);
   // Data left over at the end of a strip does not stop the programs: a warning here too, with the
   // text they print.
   const py::object warn = py::module_::import("warnings").attr("warn");
@@ -191,9 +191,9 @@ auto MeasureLabels(const Labels& labels, Measure&& measure) {
     } catch (const py::value_error& error) {
       invalid = error.what();
     } catch (const std::bad_alloc&) {
-      failure = Error("memory allocation error.");
+      failure = Failure(Fault::kMemoryAllocation);
     } catch (const std::length_error&) {
-      failure = Error("memory allocation error.");
+      failure = Failure(Fault::kMemoryAllocation);
     }
   }
   if (invalid) throw py::value_error(*invalid);

@@ -24,7 +24,7 @@ void ReadFile(const py::handle& path, Read&& read) {
       Status status = file ? read(file.value().get()) : Status(file.failure());
       if (!status) failure = status.failure();
     } catch (const std::bad_alloc&) {
-      failure = Error("memory allocation error.");
+      failure = Failure(Fault::kMemoryAllocation);
     }
   }
   if (failure) RaiseFailure(*failure);

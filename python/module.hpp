@@ -24,17 +24,16 @@ namespace shapemeasure::python {
 
 namespace py = pybind11;
 
-// Raises the Python exception of a program's message: FileNotFoundError for "file not found.",
-// MemoryError for "memory allocation error." and the reader's "no allocatable memory for ...",
-// ValueError for any other. prefix: a text the message may begin with, such as the label reader's
-// "<path> : ", kept in the exception's text but passed over when its type is chosen.
-[[noreturn]] void RaiseFailure(const Failure& failure, std::string_view prefix = {});
+// Raises the Python exception of the failure's fault, with the program's message without its line
+// feed (the reader's path included): FileNotFoundError for Fault::kFileNotFound, MemoryError for
+// Fault::kMemoryAllocation and the reader's kNoMemoryFor... faults, ValueError for any other.
+[[noreturn]] void RaiseFailure(const Failure& failure);
 
 // The bytes of the file name a reader function was given: a str (encoded as os.fsencode does),
 // bytes or os.PathLike. Called with the GIL held.
 std::string FileSystemPath(const py::handle& path);
 
-// The named file opened for binary reading, as the programs open it, or "file not found.".
+// The named file opened for binary reading, as the programs open it, or Fault::kFileNotFound.
 // Needs no GIL.
 Result<UniqueFile> OpenForReading(const std::string& path);
 

@@ -61,11 +61,11 @@ bool HasRowsInPlace(const py::array& array) {
 }
 
 // The rows of a float64 array in another layout as the point list the C++ code reads, coordinate
-// by coordinate; "no point found." for no rows, as the programs report an input without a point.
+// by coordinate; Fault::kNoPointFound for no rows, as the programs report an input without a point.
 // Needs no GIL.
 Result<PointList> ToPointList(const py::array& array, int dimension) {
   const auto rows = static_cast<std::size_t>(array.shape(0));
-  if (rows == 0) return Error("no point found.");
+  if (rows == 0) return Failure(Fault::kNoPointFound);
   const char* base = static_cast<const char*>(array.data());
   const py::ssize_t rowStride = array.strides(0);
   const py::ssize_t columnStride = array.strides(1);
@@ -201,7 +201,7 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
     try {
       cast = CastPointList(array, static_cast<int>(D));
     } catch (const std::bad_alloc&) {
-      RaiseFailure(Error("memory allocation error."));
+      RaiseFailure(Failure(Fault::kMemoryAllocation));
     }
   }
   Measured<D, Corners> measured;
@@ -223,7 +223,7 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
         failure = list.failure();
       }
     } catch (const std::bad_alloc&) {
-      failure = Error("memory allocation error.");
+      failure = Failure(Fault::kMemoryAllocation);
     }
   }
   if (failure) RaiseFailure(*failure);

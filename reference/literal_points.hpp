@@ -41,7 +41,7 @@ inline Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
       }
     }
   } catch (const std::bad_alloc&) {
-    return Failure{"memory allocation error.\n"};
+    return Error("memory allocation error.");
   }
   return list;
 }
@@ -52,7 +52,7 @@ inline Result<PointList> ReadPointList(const char* fileArgument, int dimension) 
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, Closer> file(std::fopen(fileArgument, "r"));
-  if (!file) return Failure{"file not found.\n"};
+  if (!file) return Error("file not found.");
   return literal::ReadPointList(file.get(), dimension);
 }
 

@@ -160,8 +160,7 @@ Failure ReaderMessages::Fatal(std::string_view text) const {
   std::string message = path_;
   message += " : ";
   message += text;
-  message += '\n';
-  return Failure{std::move(message)};
+  return Error(message);
 }
 
 void ReaderMessages::Warn(std::string_view text) const {

@@ -49,8 +49,8 @@ int PointTool(int argc, char** argv) {
   const bool takesStep = !kDiameter;
   const int maxArgs = takesStep ? 3 : 2;
   if (argc < 2 || argc > maxArgs) {
-    const std::string usage = "usage : " + name + (takesStep ? " file {step}\n" : " file\n");
-    return ReportFailure(Failure{usage});
+    const std::string usage = "usage : " + name + (takesStep ? " file {step}" : " file");
+    return ReportFailure(Error(usage));
   }
   double step = kRadiansPerDegree;
   if (argc == 3) {
@@ -61,7 +61,7 @@ int PointTool(int argc, char** argv) {
   auto points = literal::ReadPointList(argv[1], kContour ? 2 : 3);
   if (!points) return ReportFailure(points.failure());
   const PointList& p = points.value();
-  if (p.empty()) return ReportFailure(Failure{"no point found.\n"});
+  if (p.empty()) return ReportFailure(Error("no point found."));
 
   if constexpr (kTool == "meshaxes") {
     if (const auto box = literal::FindDiameterBox(p))

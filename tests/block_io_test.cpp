@@ -95,10 +95,10 @@ TEST(LineWriter, ReportsALostOutputAndPassesAFailureOn) {
     ASSERT_NE(output, nullptr);
     LineWriter writer(output.get(), kBlockSize);  // every line goes out on the next
     PutLines(writer, 1, 10);
-    const Status outcome = failedFirst ? Status(Error("bad vertex.")) : Status();
+    const Status outcome = failedFirst ? Status(Failure(Fault::kBadVertex)) : Status();
     const Status closed = writer.Close(outcome);
     ASSERT_FALSE(closed);
-    EXPECT_EQ(closed.failure().message, failedFirst ? "bad vertex.\n" : "write error.\n");
+    EXPECT_EQ(closed.failure().fault(), failedFirst ? Fault::kBadVertex : Fault::kWriteError);
   }
   const UniqueFile output(std::fopen("/dev/null", "r"));
   LineWriter writer(output.get(), kBlockSize);

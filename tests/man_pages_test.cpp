@@ -135,14 +135,15 @@ std::vector<std::string> PointToolMessages(const std::string& usage, bool step) 
 // The label tools: their usage line and own messages, then every message and warning of the image
 // reader in the form they take on standard error, after the path ("file" in the pages).
 std::vector<std::string> LabelToolMessages(std::vector<std::string> own) {
-  for (const std::string_view text : rif::message::kFailures) {
+  for (std::size_t i = 0; i < kFaultCount; ++i) {
+    const auto fault = static_cast<Fault>(i);
     // The label tools never ask for the image's description, so its two messages cannot arise.
-    if (text == rif::message::kNoMemoryForDescription || text == rif::message::kMissingDescription)
-      continue;
-    own.push_back("file : " + std::string(text));
+    if (fault == Fault::kNoMemoryForDescription || fault == Fault::kMissingDescription) continue;
+    if (!IsReaderFailure(fault) && !IsReaderWarning(fault)) continue;
+    std::string line = Failure(fault, "file").message();
+    line.pop_back();  // the pages show the line without its line feed
+    own.push_back(std::move(line));
   }
-  for (const std::string_view text : rif::message::kWarnings)
-    own.push_back("file : " + std::string(text) + " (warning).");
   return own;
 }
 

@@ -27,7 +27,7 @@ Outcome Run(List list, const std::string& bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), input);
   std::rewind(input);
   const Status status = list(input, output);
-  Outcome outcome{"", status ? "" : status.failure().message};
+  Outcome outcome{"", status ? "" : status.failure().message()};
   std::fflush(output);
   std::rewind(output);
   char block[4096];

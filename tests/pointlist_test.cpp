@@ -106,7 +106,7 @@ TEST(ReadPointList, KeepsNonFiniteValuesAsScanned) {
 TEST(ReadPointList, MissingFileFails) {
   auto list = ReadPointList("/nonexistent-dir/points.txt", 3);
   ASSERT_FALSE(list.ok());
-  EXPECT_EQ(list.failure().message, "file not found.\n");
+  EXPECT_EQ(list.failure().message(), "file not found.\n");
 }
 
 struct StepCase {
@@ -128,7 +128,7 @@ TEST_P(AngleStep, ConvertsLikeAtofAndRefusesStepsThatCannotAdvance) {
   if (c.accepted)
     EXPECT_EQ(step.value(), c.radians) << c.text;
   else
-    EXPECT_EQ(step.failure().message, "bad step of angle in degree.\n");
+    EXPECT_EQ(step.failure().message(), "bad step of angle in degree.\n");
 }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();

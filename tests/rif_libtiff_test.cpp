@@ -66,7 +66,7 @@ TEST_P(WrittenByLibtiff, ReadsBackEverySample) {
   std::string warnings;
   auto image = ReadImageFile(file.path(), {.size = true, .bitsPerSample = true, .pixels = true},
                              [&](std::string_view w) { warnings += w; });
-  ASSERT_TRUE(image.ok()) << image.failure().message;
+  ASSERT_TRUE(image.ok()) << image.failure().message();
   EXPECT_EQ(warnings, "");
   EXPECT_EQ(image->width, static_cast<std::int32_t>(l.width));
   EXPECT_EQ(image->height, static_cast<std::int32_t>(l.height));

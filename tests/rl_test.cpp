@@ -16,7 +16,7 @@ std::vector<int> Selected(const std::string& text, std::uint32_t limit) {
   std::vector<std::uint8_t> table(std::size_t{limit} + 1, 7);
   const Status status = RangeList(text, limit, table);
   if (!status) {
-    EXPECT_EQ(status.failure().message, "bad range list.\n");
+    EXPECT_EQ(status.failure().message(), "bad range list.\n");
     return {-1};
   }
   std::vector<int> values;
@@ -32,7 +32,7 @@ std::vector<int> Selected(const std::string& text, std::uint32_t limit) {
 std::vector<int> RangedValues(const std::string& text, std::uint64_t limit) {
   const auto ranges = RangeListRanges(text, limit);
   if (!ranges) {
-    EXPECT_EQ(ranges.failure().message, "bad range list.\n");
+    EXPECT_EQ(ranges.failure().message(), "bad range list.\n");
     return {-1};
   }
   std::vector<int> values;
@@ -133,7 +133,7 @@ TEST(RangeListRanges, WideLimits) {
     const auto ranges = RangeListRanges(c.text, c.limit);
     if (c.ranges.empty()) {
       ASSERT_FALSE(ranges.ok()) << c.text;
-      EXPECT_EQ(ranges.failure().message, "bad range list.\n") << c.text;
+      EXPECT_EQ(ranges.failure().message(), "bad range list.\n") << c.text;
     } else {
       ASSERT_TRUE(ranges.ok()) << c.text;
       EXPECT_EQ(ranges.value(), c.ranges) << c.text;

@@ -12,7 +12,7 @@
 // the caller) whenever the room left could not take a line of the `longestLine` bytes given, and
 // on Close. A loss of output is seen only when the buffer is written out (ferror on the stream).
 //
-// Failures: none but the output's, which Close reports as "write error." (Error); the input's end
+// Failures: none but the output's, which Close reports as Fault::kWriteError; the input's end
 // or error shows as Take giving nullptr, Get and Peek giving EOF, Skip giving false.
 #pragma once
 
@@ -117,7 +117,7 @@ class LineWriter {
   // then fails.
   Status Close(Status outcome) {
     if (!lost_) Flush();
-    if (outcome && lost_) return Error("write error.");
+    if (outcome && lost_) return Failure(Fault::kWriteError);
     return outcome;
   }
 

@@ -1,18 +1,16 @@
 // error — how a fatal condition travels from where it is found to the end of the program.
 //
-// Every routine that can fail returns a Result<T>: either its value or a Failure. A Failure holds
-// the exact bytes the program writes on standard error before it ends with exit status 1, line feed
-// included, so no caller ever adds to or reformats a message. Library code never writes a message
-// and never ends the process; each program's main hands a Failure to ReportFailure, which is the
-// one place where a failure becomes text on standard error and an exit status. That keeps every
-// module testable in-process.
+// Every routine that can fail returns a Result<T>: either its value or a Failure. A Failure holds a
+// Fault (fault.hpp) and a prefix, and renders the exact bytes the program writes on standard error
+// before it ends with exit status 1, line feed included, so no caller ever adds to or reformats a
+// message: Failure(Fault::kFileNotFound) gives the fault's text and a line feed,
+// Failure(Fault::kFileNotFound, path) the reader's "<path> : <text>\n", Failure(Fault::kUsage,
+// "meshtext MESH") the usage line of meshtext. Library code never writes a message and never ends
+// the process; each program's main hands a Failure to ReportFailure, which is the one place where a
+// failure becomes text on standard error and an exit status. That keeps every module testable
+// in-process, and lets the Python module choose its exception by the fault, never by the text.
 //
-// Every message is built one way, with Error(): Error("file not found.") gives "file not found.\n".
-// Messages that say more than a fixed text are composed first and built the same way: the
-// label-image reader's "<path> : <text>\n" and its "<path> : <text> (warning).\n" both come from
-// Error() on the composed line.
-//
-// FinishStandardOutput flushes standard output and reports "write error.\n" when any byte of the
+// FinishStandardOutput flushes standard output and reports Fault::kWriteError when any byte of the
 // result could not be written (a full disk, a closed descriptor), so a lost result never ends with
 // exit status 0. A broken pipe is not caught here: SIGPIPE keeps its default action.
 #pragma once
@@ -23,13 +21,26 @@
 #include <utility>
 #include <variant>
 
+#include "core/fault.hpp"
+
 namespace shapemeasure {
 
-struct Failure {
-  std::string message;  // exact bytes for standard error, line feed included
+class Failure {
+ public:
+  Failure(Fault fault, std::string prefix = {}) : fault_(fault), prefix_(std::move(prefix)) {}
+
+  Fault fault() const { return fault_; }
+  const std::string& prefix() const { return prefix_; }
+  // The exact bytes for standard error, line feed included, as the fault's form lays them out.
+  std::string message() const;
+
+ private:
+  Fault fault_;
+  std::string prefix_;
 };
 
-// The one builder of messages: the text and a line feed.
+// A line of free text and a line feed (Fault::kText), for programs outside the suite, whose texts
+// are not faults: the bench, the pictures, the literal reference programs.
 Failure Error(std::string_view text);
 
 template <class T>
@@ -67,14 +78,14 @@ class [[nodiscard]] Status {
   }
 
  private:
-  Failure failure_;
+  Failure failure_{Fault::kText};
   bool failed_ = false;
 };
 
 // Writes the failure's message on standard error and returns the exit status 1 for main to return.
 int ReportFailure(const Failure& failure);
 
-// Flushes standard output; "write error.\n" if any part of it was lost.
+// Flushes standard output; Fault::kWriteError if any part of it was lost.
 Status FinishStandardOutput();
 
 }  // namespace shapemeasure

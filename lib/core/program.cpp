@@ -1,8 +1,7 @@
 #include "core/program.hpp"
 
 #include <cstdio>
-
-#include "core/error.hpp"
+#include <utility>
 
 #ifndef SHAPEMEASURE_VERSION
 #error "SHAPEMEASURE_VERSION must name the project's version"
@@ -10,12 +9,11 @@
 
 namespace shapemeasure {
 
-std::string UsageLine(const Program& program) {
-  std::string line = "usage : ";
-  line += program.name;
-  line += ' ';
-  line += program.arguments;
-  return line;
+Failure UsageFailure(const Program& program) {
+  std::string arguments(program.name);
+  arguments += ' ';
+  arguments += program.arguments;
+  return Failure(Fault::kUsage, std::move(arguments));
 }
 
 std::string_view Version() { return SHAPEMEASURE_VERSION; }
@@ -26,7 +24,7 @@ std::optional<int> AnswerInformationRequest(const Program& program, int argc,
   const std::string_view request = argv[1];
   std::string text;
   if (request == "--help") {
-    text = UsageLine(program) + '\n';
+    text = UsageFailure(program).message();
     text += program.summary;
   } else if (request == "--version") {
     text = std::string(program.name) + ' ' + std::string(Version());

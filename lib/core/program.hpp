@@ -2,9 +2,8 @@
 // --version.
 //
 // Program holds a program's name, the arguments of its usage line and a one-line summary (the
-// description of its manual page's NAME section). UsageLine gives "usage : <name> <arguments>",
-// without a line feed: the text of the usage failure that a wrong argument count ends with, and
-// the first line of --help.
+// description of its manual page's NAME section). UsageFailure is the failure that a wrong
+// argument count ends with, Fault::kUsage of "<name> <arguments>": its line is the first of --help.
 //
 // AnswerInformationRequest is called first in a main. Given exactly the one argument "--help" it
 // prints the usage line and the summary, each with a line feed; given exactly "--version" it prints
@@ -19,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.hpp"
+
 namespace shapemeasure {
 
 struct Program {
@@ -27,7 +28,7 @@ struct Program {
   std::string_view summary;    // "count, centroid, orientation and spreads of every label ..."
 };
 
-std::string UsageLine(const Program& program);
+Failure UsageFailure(const Program& program);
 
 // The project's version, "1.0.0".
 std::string_view Version();

@@ -51,21 +51,21 @@ enum class Single { kShort, kShortOrLong };
 // A strip or tile table: its tag and the three ways it can fail.
 struct StripTable {
   Tag tag;
-  std::string_view noMemory;
-  std::string_view missing;
-  std::string_view badNumber;
+  Fault noMemory;
+  Fault missing;
+  Fault badNumber;
 };
 
-constexpr StripTable kOffsetTable{kStripOffsets, message::kNoMemoryForStripOffset,
-                                  message::kMissingStripOffset, message::kBadNumberOfStripOffset};
-constexpr StripTable kByteCountTable{kStripByteCounts, message::kNoMemoryForStripByteCount,
-                                     message::kMissingStripByteCount,
-                                     message::kBadNumberOfStripByteCount};
-constexpr StripTable kTileOffsetTable{kTileOffsets, message::kNoMemoryForTileOffset,
-                                      message::kMissingTileOffset, message::kBadNumberOfTileOffset};
-constexpr StripTable kTileByteCountTable{kTileByteCounts, message::kNoMemoryForTileByteCount,
-                                         message::kMissingTileByteCount,
-                                         message::kBadNumberOfTileByteCount};
+constexpr StripTable kOffsetTable{kStripOffsets, Fault::kNoMemoryForStripOffset,
+                                  Fault::kMissingStripOffset, Fault::kBadNumberOfStripOffset};
+constexpr StripTable kByteCountTable{kStripByteCounts, Fault::kNoMemoryForStripByteCount,
+                                     Fault::kMissingStripByteCount,
+                                     Fault::kBadNumberOfStripByteCount};
+constexpr StripTable kTileOffsetTable{kTileOffsets, Fault::kNoMemoryForTileOffset,
+                                      Fault::kMissingTileOffset, Fault::kBadNumberOfTileOffset};
+constexpr StripTable kTileByteCountTable{kTileByteCounts, Fault::kNoMemoryForTileByteCount,
+                                         Fault::kMissingTileByteCount,
+                                         Fault::kBadNumberOfTileByteCount};
 
 template <std::uint32_t... kValues>
 constexpr bool OneOf(std::uint32_t value) {
@@ -74,13 +74,13 @@ constexpr bool OneOf(std::uint32_t value) {
 constexpr bool NotZero(std::uint32_t value) { return value != 0; }
 
 // A tag that the pixels need and only checks: a single value of the given types, the default in
-// its place otherwise, refused with the message unless accepted.
+// its place otherwise, refused with the fault unless accepted.
 struct PixelField {
   Tag tag;
   Single types;
   std::uint32_t fallback;
   bool (*accepts)(std::uint32_t);
-  std::string_view message;
+  Fault fault;
 };
 
 // Above every height: an absent RowsPerStrip makes the whole image one strip.
@@ -99,13 +99,13 @@ enum PixelFieldIndex {
   kPixelFieldCount
 };
 constexpr PixelField kPixelFields[kPixelFieldCount] = {
-    {kCompression, Single::kShort, 1, OneOf<1, 5, 8, 32773, 32946>, message::kUnknownCompression},
-    {kPhotometric, Single::kShort, 65535, OneOf<0, 1, 3, 4>, message::kBadPhotometric},
-    {kFillOrder, Single::kShort, 1, OneOf<1, 2>, message::kUnknownFillOrder},
-    {kSamplesPerPixel, Single::kShort, 1, OneOf<1>, message::kBadSamplesPerPixel},
-    {kRowsPerStrip, Single::kShortOrLong, kOneStrip, NotZero, message::kBadRowsPerStrip},
-    {kPlanarConfiguration, Single::kShort, 1, OneOf<1>, message::kBadPlanarConfiguration},
-    {kPredictor, Single::kShort, 1, OneOf<1, 2>, message::kUnknownPredictor},
+    {kCompression, Single::kShort, 1, OneOf<1, 5, 8, 32773, 32946>, Fault::kUnknownCompression},
+    {kPhotometric, Single::kShort, 65535, OneOf<0, 1, 3, 4>, Fault::kBadPhotometric},
+    {kFillOrder, Single::kShort, 1, OneOf<1, 2>, Fault::kUnknownFillOrder},
+    {kSamplesPerPixel, Single::kShort, 1, OneOf<1>, Fault::kBadSamplesPerPixel},
+    {kRowsPerStrip, Single::kShortOrLong, kOneStrip, NotZero, Fault::kBadRowsPerStrip},
+    {kPlanarConfiguration, Single::kShort, 1, OneOf<1>, Fault::kBadPlanarConfiguration},
+    {kPredictor, Single::kShort, 1, OneOf<1, 2>, Fault::kUnknownPredictor},
 };
 // The rows whose values are used, where the reading expects them.
 static_assert(kPixelFields[kCompressionField].tag == kCompression &&
@@ -256,7 +256,7 @@ class Reading {
   Result<LabelImage> Run();
 
  private:
-  Failure Fatal(std::string_view text) const { return messages_.Fatal(text); }
+  Failure Fatal(Fault fault) const { return messages_.Fatal(fault); }
 
   Result<std::uint32_t> GetChar();
   Result<std::uint32_t> Get2();
@@ -315,7 +315,7 @@ class Reading {
 
 Result<std::uint32_t> Reading::GetChar() {
   const int c = file_.Next();
-  if (c < 0) return Fatal(message::kUnexpectedEndOfFile);
+  if (c < 0) return Fatal(Fault::kUnexpectedEndOfFile);
   return static_cast<std::uint32_t>(c);
 }
 
@@ -357,11 +357,11 @@ Result<std::uint64_t> Reading::GetWord() {
 Status Reading::ReadHeader() {
   auto mark = GetChar();
   if (!mark) return mark.failure();
-  if (mark.value() != 'I' && mark.value() != 'M') return Fatal(message::kBadMagicNumber);
+  if (mark.value() != 'I' && mark.value() != 'M') return Fatal(Fault::kBadMagicNumber);
   littleEndian_ = mark.value() == 'I';
   auto second = GetChar();
   if (!second) return second.failure();
-  if (second.value() != mark.value()) return Fatal(message::kBadMagicNumber);
+  if (second.value() != mark.value()) return Fatal(Fault::kBadMagicNumber);
   auto magic = Get2();
   if (!magic) return magic.failure();
   // BigTIFF: 43, then the size of its offsets, 8, and a reserved 0.
@@ -371,13 +371,13 @@ Status Reading::ReadHeader() {
     if (!offsetSize) return offsetSize.failure();
     auto reserved = Get2();
     if (!reserved) return reserved.failure();
-    if (offsetSize.value() != 8 || reserved.value() != 0) return Fatal(message::kBadMagicNumber);
+    if (offsetSize.value() != 8 || reserved.value() != 0) return Fatal(Fault::kBadMagicNumber);
   } else if (magic.value() != 42) {
-    return Fatal(message::kBadMagicNumber);
+    return Fatal(Fault::kBadMagicNumber);
   }
   auto offset = GetWord();
   if (!offset) return offset.failure();
-  if (offset.value() == 0) return Fatal(message::kNoImageFileDirectory);
+  if (offset.value() == 0) return Fatal(Fault::kNoImageFileDirectory);
   directory_ = offset.value();
   return {};
 }
@@ -484,13 +484,13 @@ Result<OffsetTable> Reading::GetStrip(const StripTable& table, std::uint64_t cou
 Status Reading::ReadSize(LabelImage& image) {
   auto width = GetSingle(kImageWidth, Single::kShortOrLong, 0);
   if (!width) return width.failure();
-  if (width.value() == 0) return Fatal(message::kMissingImageSize);
+  if (width.value() == 0) return Fatal(Fault::kMissingImageSize);
   auto height = GetSingle(kImageLength, Single::kShortOrLong, 0);
   if (!height) return height.failure();
-  if (height.value() == 0) return Fatal(message::kMissingImageSize);
+  if (height.value() == 0) return Fatal(Fault::kMissingImageSize);
   constexpr std::uint32_t kLargest = std::numeric_limits<std::int32_t>::max();
   if (width.value() > kLargest || height.value() > kLargest)
-    return Fatal(message::kTooLargeImageSize);
+    return Fatal(Fault::kTooLargeImageSize);
   image.width = static_cast<std::int32_t>(width.value());
   image.height = static_cast<std::int32_t>(height.value());
   return {};
@@ -500,13 +500,13 @@ Status Reading::ReadBitsPerSample(LabelImage& image) {
   auto bits = GetSingle(kBitsPerSample, Single::kShort, 1);
   if (!bits) return bits.failure();
   const bool wide = bits.value() == 32 || bits.value() == 64;
-  if (bits.value() == 0 || (bits.value() > 16 && !wide)) return Fatal(message::kBadBitsPerSample);
+  if (bits.value() == 0 || (bits.value() > 16 && !wide)) return Fatal(Fault::kBadBitsPerSample);
   if (wide) {
     // Signed samples are taken as their bit pattern: a label is a name, not a quantity.
     auto format = GetSingle(kSampleFormat, Single::kShort, 1);
     if (!format) return format.failure();
-    if (format.value() == 3) return Fatal(message::kFloatingPointSamples);
-    if (format.value() != 1 && format.value() != 2) return Fatal(message::kUnknownSampleFormat);
+    if (format.value() == 3) return Fatal(Fault::kFloatingPointSamples);
+    if (format.value() != 1 && format.value() != 2) return Fatal(Fault::kUnknownSampleFormat);
   }
   image.bitsPerSample = static_cast<int>(bits.value());
   return {};
@@ -525,18 +525,18 @@ Status Reading::ReadDescription(LabelImage& image) {
     file_.Seek(offset.value());
   }
   // The request includes the terminating byte that a text of n bytes needs.
-  if (n >= memoryLimit_) return Fatal(message::kNoMemoryForDescription);
+  if (n >= memoryLimit_) return Fatal(Fault::kNoMemoryForDescription);
   std::string text;
   try {
     text.reserve(std::min<std::size_t>(n, kInitialReserve));
     // Read as stored: the fill order applies to strip data only.
     for (std::uint64_t i = 0; i < n; ++i) {
       const int c = file_.Next();
-      if (c < 0) return Fatal(message::kMissingDescription);
+      if (c < 0) return Fatal(Fault::kMissingDescription);
       text.push_back(static_cast<char>(c));
     }
   } catch (const std::bad_alloc&) {
-    return Fatal(message::kNoMemoryForDescription);
+    return Fatal(Fault::kNoMemoryForDescription);
   }
   image.description = std::move(text);
   return {};
@@ -548,7 +548,7 @@ Status Reading::ReadPixels(LabelImage& image) {
     const PixelField& field = kPixelFields[i];
     auto value = GetSingle(field.tag, field.types, field.fallback);
     if (!value) return value.failure();
-    if (!field.accepts(value.value())) return Fatal(field.message);
+    if (!field.accepts(value.value())) return Fatal(field.fault);
     fields[i] = value.value();
   }
   const auto height = static_cast<std::uint32_t>(image.height);
@@ -568,9 +568,9 @@ Status Reading::SizeBlock(SampleBlock<Sample>& block, std::uint64_t count) {
   try {
     block.resize(count);
   } catch (const std::bad_alloc&) {
-    return Fatal(message::kNoMemoryForCell);
+    return Fatal(Fault::kNoMemoryForCell);
   } catch (const std::length_error&) {
-    return Fatal(message::kNoMemoryForCell);
+    return Fatal(Fault::kNoMemoryForCell);
   }
   return {};
 }
@@ -591,7 +591,7 @@ Status Reading::ReadSamples(SampleBlock<Sample>& kept, std::uint32_t height,
   const std::uint64_t sampleCount = std::uint64_t{height} * layout.width;
   const std::uint64_t rowPointers = std::uint64_t{height} * 8;
   if (rowPointers > memoryLimit_ || sampleCount > (memoryLimit_ - rowPointers) / sizeof(Sample))
-    return Fatal(message::kNoMemoryForCell);
+    return Fatal(Fault::kNoMemoryForCell);
   if (Status sized = SizeBlock(samples, sampleCount); !sized) return sized.failure();
 
   // Tiles are read only where strips cannot be: a directory whose StripOffsets is unusable and that
@@ -609,7 +609,7 @@ Status Reading::ReadSamples(SampleBlock<Sample>& kept, std::uint32_t height,
     if (!across) return across.failure();
     auto down = GetSingle(kTileLength, Single::kShortOrLong, 0);
     if (!down) return down.failure();
-    if (across.value() == 0 || down.value() == 0) return Fatal(message::kBadTileSize);
+    if (across.value() == 0 || down.value() == 0) return Fatal(Fault::kBadTileSize);
     tileWidth = across.value();
     tileLength = down.value();
   }
@@ -674,7 +674,7 @@ Status Reading::ReadTiles(SampleBlock<Sample>& samples, std::uint32_t height,
   // below 2^32, so their product stays below 2^64; it is judged before it is multiplied by the
   // sample's size.
   const std::uint64_t tileSamples = std::uint64_t{tileWidth} * tileLength;
-  if (tileSamples > memoryLimit_ / sizeof(Sample)) return Fatal(message::kNoMemoryForCell);
+  if (tileSamples > memoryLimit_ / sizeof(Sample)) return Fatal(Fault::kNoMemoryForCell);
   SampleBlock<Sample> tile;
   if (Status sized = SizeBlock(tile, tileSamples); !sized) return sized.failure();
 
@@ -724,7 +724,7 @@ void Reading::Deliver(const Layout& image, std::uint32_t height, std::uint64_t f
 }
 
 Result<LabelImage> Reading::Run() {
-  if (!file_.Open(messages_.Path())) return Fatal(message::kFileNotFound);
+  if (!file_.Open(messages_.Path())) return Fatal(Fault::kFileNotFound);
   if (Status header = ReadHeader(); !header) return header.failure();
 
   LabelImage image;

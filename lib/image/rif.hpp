@@ -46,51 +46,45 @@
 // measurement the image as rows of its own sample type.
 //
 // Warnings are not fatal: the strip decoders report data left over at the end of a strip through
-// the WarningSink, as the complete standard-error text "<path> : <text> (warning).\n", when the
-// strip's last row has been read, and reading goes on. The texts:
-//   "too many codes"  "MPB too many data"  "MPB too many code"
-//   "LZW too many data"  "LZW too many code"  "LZW missing end of code"
-//   "deflate too many data"  (a Deflate strip that inflates past its rows: the rows are kept)
+// the WarningSink, as the complete standard-error text "<path> : <text> (warning).\n" of a
+// warning fault (fault.hpp), when the strip's last row has been read, and reading goes on:
+//   kTooManyCodes  kPackBitsTooManyData  kPackBitsTooManyCode  kLzwTooManyData  kLzwTooManyCode
+//   kLzwMissingEndOfCode
+//   kDeflateTooManyData  (a Deflate strip that inflates past its rows: the rows are kept)
 //
-// Failures: the Failure holds "<path> : <message>\n"; the first failing check, in this order,
-// decides:
-//   "file not found."                    the file cannot be opened
-//   "unexpected end of file."            the file ends where a byte is needed: header, directory,
+// Failures: the Failure carries the fault and the path, and renders "<path> : <text>\n"; the
+// first failing check, in this order, decides:
+//   kFileNotFound                        the file cannot be opened
+//   kUnexpectedEndOfFile                 the file ends where a byte is needed: header, directory,
 //                                        tag values, strip tables, strip data
-//   "bad magic number."                  byte-order mark, 42 (or 43), or BigTIFF's 8 and 0 wrong
-//   "no image file directory."           first directory offset 0
-//   "missing image size."                width, then height, absent or 0
-//   "too large image size."              width or height 2^31 or more
-//   "bad bits per sample."               0, or above 16 and neither 32 nor 64
-//   "floating-point samples are not labels."  32 or 64 bits with SampleFormat 3
-//   "unknown sample format."             32 or 64 bits with a SampleFormat other than 1, 2 or 3
-//   "no allocatable memory for image description."  count + 1 bytes cannot be had
-//   "missing image description."         the file holds fewer bytes than the count
-//   "unknown image compression method."  "bad photometric interpretation."  "unknown fill order."
-//   "bad samples per pixel."  "bad rows per strip."  "bad planar configuration."
-//   "unknown differencing predictor."
-//   "no allocatable memory for cell."    height x 8 + height x width x s bytes cannot be had, s
+//   kBadMagicNumber                      byte-order mark, 42 (or 43), or BigTIFF's 8 and 0 wrong
+//   kNoImageFileDirectory                first directory offset 0
+//   kMissingImageSize                    width, then height, absent or 0
+//   kTooLargeImageSize                   width or height 2^31 or more
+//   kBadBitsPerSample                    0, or above 16 and neither 32 nor 64
+//   kFloatingPointSamples                32 or 64 bits with SampleFormat 3
+//   kUnknownSampleFormat                 32 or 64 bits with a SampleFormat other than 1, 2 or 3
+//   kNoMemoryForDescription              count + 1 bytes cannot be had
+//   kMissingDescription                  the file holds fewer bytes than the count
+//   kUnknownCompression  kBadPhotometric  kUnknownFillOrder  kBadSamplesPerPixel
+//   kBadRowsPerStrip  kBadPlanarConfiguration  kUnknownPredictor
+//   kNoMemoryForCell                     height x 8 + height x width x s bytes cannot be had, s
 //                                        being the sample's size: 2 for 1 to 16 bits, 4 or 8
-//   "no allocatable memory for strip offset."  "missing strip offset."
-//   "bad number of strip offset."
-//   "no allocatable memory for strip bytes count."  "missing strip bytes count."
-//   "bad number of strip bytes count."
-//   tiled, after the image's memory:  "bad tile size."  (TileWidth or TileLength absent,
-//            unusable or 0)  "no allocatable memory for cell." (a tile of TileWidth x
-//            TileLength x s bytes cannot be had)  "no allocatable memory for tile offset."
-//            "missing tile offset."  "bad number of tile offset."
-//            "no allocatable memory for tile bytes count."  "missing tile bytes count."
-//            "bad number of tile bytes count."
+//   kNoMemoryForStripOffset  kMissingStripOffset  kBadNumberOfStripOffset
+//   kNoMemoryForStripByteCount  kMissingStripByteCount  kBadNumberOfStripByteCount
+//   tiled, after the image's memory:  kBadTileSize  (TileWidth or TileLength absent, unusable or
+//            0)  kNoMemoryForCell (a tile of TileWidth x TileLength x s bytes cannot be had)
+//            kNoMemoryForTileOffset  kMissingTileOffset  kBadNumberOfTileOffset
+//            kNoMemoryForTileByteCount  kMissingTileByteCount  kBadNumberOfTileByteCount
 //   while strips (or tiles) are decoded:
-//   "too few codes."  "MPB too few codes."  "LZW too few codes."
-//   "LZW unexpected end of code."  "LZW bad code after clear code."  "LZW missing clear code."
-//   "LZW bad code."
-//   "bad deflate data."  a damaged zlib stream, or one that ends before the strip's rows do
-//   "no allocatable memory for cell."  a Deflate strip longer than its rows is cut in a block of
-//                                      its rows' bytes and 65535 more, which cannot be had
-//   "unexpected end of file."
-// Each text is also a constant of rif::message below, which the reader, its tests and the fuzz
-// targets use; the lines around the texts are built with Error() (error.hpp), as every message is.
+//   kTooFewCodes  kPackBitsTooFewCodes  kLzwTooFewCodes  kLzwUnexpectedEndOfCode
+//   kLzwBadCodeAfterClear  kLzwMissingClearCode  kLzwBadCode
+//   kBadDeflateData    a damaged zlib stream, or one that ends before the strip's rows do
+//   kNoMemoryForCell   a Deflate strip longer than its rows is cut in a block of its rows' bytes
+//                      and 65535 more, which cannot be had
+//   kUnexpectedEndOfFile
+// The reader's failures are the faults from kFileNotFound to kBadDeflateData and its warnings those
+// from kTooManyCodes to kDeflateTooManyData (IsReaderFailure, IsReaderWarning).
 // A request is refused when it exceeds ImageRequest::memoryLimit, which defaults to the machine's
 // physical memory, or when the allocator refuses it. The sample block comes from
 // UninitialisedLargeArrayAllocator (pages.hpp): allocated whole but not initialised, so its pages
@@ -136,113 +130,13 @@
 
 namespace shapemeasure {
 
-namespace rif::message {
-
-// Failures, in the order of the checks above.
-inline constexpr std::string_view kFileNotFound = "file not found.";
-inline constexpr std::string_view kUnexpectedEndOfFile = "unexpected end of file.";
-inline constexpr std::string_view kBadMagicNumber = "bad magic number.";
-inline constexpr std::string_view kNoImageFileDirectory = "no image file directory.";
-inline constexpr std::string_view kMissingImageSize = "missing image size.";
-inline constexpr std::string_view kTooLargeImageSize = "too large image size.";
-inline constexpr std::string_view kBadBitsPerSample = "bad bits per sample.";
-inline constexpr std::string_view kFloatingPointSamples = "floating-point samples are not labels.";
-inline constexpr std::string_view kUnknownSampleFormat = "unknown sample format.";
-inline constexpr std::string_view kNoMemoryForDescription =
-    "no allocatable memory for image description.";
-inline constexpr std::string_view kMissingDescription = "missing image description.";
-inline constexpr std::string_view kUnknownCompression = "unknown image compression method.";
-inline constexpr std::string_view kBadPhotometric = "bad photometric interpretation.";
-inline constexpr std::string_view kUnknownFillOrder = "unknown fill order.";
-inline constexpr std::string_view kBadSamplesPerPixel = "bad samples per pixel.";
-inline constexpr std::string_view kBadRowsPerStrip = "bad rows per strip.";
-inline constexpr std::string_view kBadPlanarConfiguration = "bad planar configuration.";
-inline constexpr std::string_view kUnknownPredictor = "unknown differencing predictor.";
-inline constexpr std::string_view kNoMemoryForCell = "no allocatable memory for cell.";
-inline constexpr std::string_view kNoMemoryForStripOffset =
-    "no allocatable memory for strip offset.";
-inline constexpr std::string_view kMissingStripOffset = "missing strip offset.";
-inline constexpr std::string_view kBadNumberOfStripOffset = "bad number of strip offset.";
-inline constexpr std::string_view kNoMemoryForStripByteCount =
-    "no allocatable memory for strip bytes count.";
-inline constexpr std::string_view kMissingStripByteCount = "missing strip bytes count.";
-inline constexpr std::string_view kBadNumberOfStripByteCount = "bad number of strip bytes count.";
-// Tiled images: the tile's size, then the tile tables, each failing where a strip table would.
-inline constexpr std::string_view kBadTileSize = "bad tile size.";
-inline constexpr std::string_view kNoMemoryForTileOffset = "no allocatable memory for tile offset.";
-inline constexpr std::string_view kMissingTileOffset = "missing tile offset.";
-inline constexpr std::string_view kBadNumberOfTileOffset = "bad number of tile offset.";
-inline constexpr std::string_view kNoMemoryForTileByteCount =
-    "no allocatable memory for tile bytes count.";
-inline constexpr std::string_view kMissingTileByteCount = "missing tile bytes count.";
-inline constexpr std::string_view kBadNumberOfTileByteCount = "bad number of tile bytes count.";
-inline constexpr std::string_view kTooFewCodes = "too few codes.";
-inline constexpr std::string_view kPackBitsTooFewCodes = "MPB too few codes.";
-inline constexpr std::string_view kLzwTooFewCodes = "LZW too few codes.";
-inline constexpr std::string_view kLzwUnexpectedEndOfCode = "LZW unexpected end of code.";
-inline constexpr std::string_view kLzwBadCodeAfterClear = "LZW bad code after clear code.";
-inline constexpr std::string_view kLzwMissingClearCode = "LZW missing clear code.";
-inline constexpr std::string_view kLzwBadCode = "LZW bad code.";
-inline constexpr std::string_view kBadDeflateData = "bad deflate data.";
-
-// Warnings, without the " (warning)." that their lines add.
-inline constexpr std::string_view kTooManyCodes = "too many codes";
-inline constexpr std::string_view kPackBitsTooManyData = "MPB too many data";
-inline constexpr std::string_view kPackBitsTooManyCode = "MPB too many code";
-inline constexpr std::string_view kLzwTooManyData = "LZW too many data";
-inline constexpr std::string_view kLzwTooManyCode = "LZW too many code";
-inline constexpr std::string_view kLzwMissingEndOfCode = "LZW missing end of code";
-inline constexpr std::string_view kDeflateTooManyData = "deflate too many data";
-
-// Every failure text and every warning text, each once.
-inline constexpr std::string_view kFailures[] = {
-    kFileNotFound,
-    kUnexpectedEndOfFile,
-    kBadMagicNumber,
-    kNoImageFileDirectory,
-    kMissingImageSize,
-    kTooLargeImageSize,
-    kBadBitsPerSample,
-    kFloatingPointSamples,
-    kUnknownSampleFormat,
-    kNoMemoryForDescription,
-    kMissingDescription,
-    kUnknownCompression,
-    kBadPhotometric,
-    kUnknownFillOrder,
-    kBadSamplesPerPixel,
-    kBadRowsPerStrip,
-    kBadPlanarConfiguration,
-    kUnknownPredictor,
-    kNoMemoryForCell,
-    kNoMemoryForStripOffset,
-    kMissingStripOffset,
-    kBadNumberOfStripOffset,
-    kNoMemoryForStripByteCount,
-    kMissingStripByteCount,
-    kBadNumberOfStripByteCount,
-    kBadTileSize,
-    kNoMemoryForTileOffset,
-    kMissingTileOffset,
-    kBadNumberOfTileOffset,
-    kNoMemoryForTileByteCount,
-    kMissingTileByteCount,
-    kBadNumberOfTileByteCount,
-    kTooFewCodes,
-    kPackBitsTooFewCodes,
-    kLzwTooFewCodes,
-    kLzwUnexpectedEndOfCode,
-    kLzwBadCodeAfterClear,
-    kLzwMissingClearCode,
-    kLzwBadCode,
-    kBadDeflateData,
-};
-inline constexpr std::string_view kWarnings[] = {
-    kTooManyCodes,   kPackBitsTooManyData, kPackBitsTooManyCode, kLzwTooManyData,
-    kLzwTooManyCode, kLzwMissingEndOfCode, kDeflateTooManyData,
-};
-
-}  // namespace rif::message
+// Whether the fault is one of the reader's failures, or one of its warnings.
+constexpr bool IsReaderFailure(Fault fault) {
+  return fault >= Fault::kFileNotFound && fault <= Fault::kBadDeflateData;
+}
+constexpr bool IsReaderWarning(Fault fault) {
+  return fault >= Fault::kTooManyCodes && fault <= Fault::kDeflateTooManyData;
+}
 
 template <class Sample>
 using SampleBlock = std::vector<Sample, UninitialisedLargeArrayAllocator<Sample>>;

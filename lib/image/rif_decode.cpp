@@ -74,7 +74,7 @@ void StripDecoder::Start(std::uint64_t offset, std::uint64_t byteCount) {
   deflateTooMany_ = false;
 }
 
-bool StripDecoder::Refill(std::string_view stripEnded) {
+bool StripDecoder::Refill(Fault stripEnded) {
   if (unread_ == 0) {
     fatal_ = stripEnded;
     return false;
@@ -82,7 +82,7 @@ bool StripDecoder::Refill(std::string_view stripEnded) {
   const std::size_t want = std::min<std::size_t>(unread_, in_.size());
   const std::size_t got = file_.Read(in_.data(), want);
   if (got == 0) {
-    fatal_ = message::kUnexpectedEndOfFile;
+    fatal_ = Fault::kUnexpectedEndOfFile;
     return false;
   }
   unread_ -= got;
@@ -111,14 +111,14 @@ Status StripDecoder::DecodeNone(std::span<std::uint8_t> out) {
   const std::size_t covered = std::min<std::size_t>(out.size(), unread_);
   const std::size_t got = file_.Read(out.data(), covered);
   unread_ -= got;
-  if (got < covered) return Fail(message::kUnexpectedEndOfFile);
-  if (covered < out.size()) return Fail(message::kTooFewCodes);
+  if (got < covered) return Fail(Fault::kUnexpectedEndOfFile);
+  if (covered < out.size()) return Fail(Fault::kTooFewCodes);
   if (reverseBits_) Reverse(fill_, out.data(), out.size());
   return {};
 }
 
 Status StripDecoder::DecodePackBits(std::span<std::uint8_t> out) {
-  constexpr std::string_view kStripEnded = message::kPackBitsTooFewCodes;
+  constexpr Fault kStripEnded = Fault::kPackBitsTooFewCodes;
   const auto take = [&](std::uint8_t& byte) {
     if (inNext_ == inEnd_ && !Refill(kStripEnded)) return false;
     byte = in_[inNext_++];
@@ -161,7 +161,7 @@ Status StripDecoder::DecodePackBits(std::span<std::uint8_t> out) {
 }
 
 Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
-  constexpr std::string_view kStripEnded = message::kLzwTooFewCodes;
+  constexpr Fault kStripEnded = Fault::kLzwTooFewCodes;
   std::uint8_t* const base = out.data();
   const std::size_t size = out.size();
 
@@ -186,7 +186,7 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
     }
     const std::uint32_t code = (buffer >> bits) & mask;
 
-    if (code == kEnd) return Fail(message::kLzwUnexpectedEndOfCode);
+    if (code == kEnd) return Fail(Fault::kLzwUnexpectedEndOfCode);
     if (code == kClear) {
       // The next free code is reset only by the code that follows.
       width = 9;
@@ -195,7 +195,7 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
       continue;
     }
     if (old == kClear) {
-      if (code > 255) return Fail(message::kLzwBadCodeAfterClear);
+      if (code > 255) return Fail(Fault::kLzwBadCodeAfterClear);
       base[pos] = static_cast<std::uint8_t>(code);
       previousStart = pos;
       previousLength = 1;
@@ -204,8 +204,8 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
       old = code;
       continue;
     }
-    if (next == 4096) return Fail(message::kLzwMissingClearCode);
-    if (code > next) return Fail(message::kLzwBadCode);
+    if (next == 4096) return Fail(Fault::kLzwMissingClearCode);
+    if (code > next) return Fail(Fault::kLzwBadCode);
 
     std::size_t from;
     std::uint32_t length;
@@ -261,7 +261,7 @@ Status StripDecoder::DecodeLzw(std::span<std::uint8_t> out) {
 }
 
 Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
-  if (!inflater_) return Fail(message::kNoMemoryForCell);
+  if (!inflater_) return Fail(Fault::kNoMemoryForCell);
   // The raw bytes are gathered as the file really holds them, so a count the file cannot back costs
   // no more than the file's size.
   deflateIn_.clear();
@@ -280,12 +280,11 @@ Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
       }
     }
   } catch (const std::bad_alloc&) {
-    return Fail(message::kNoMemoryForCell);
+    return Fail(Fault::kNoMemoryForCell);
   }
   if (reverseBits_) Reverse(fill_, deflateIn_.data(), deflateIn_.size());
   // A stream cut by the end of the file fails as the file's end only where it fails at all.
-  const std::string_view damaged =
-      fileEnded ? message::kUnexpectedEndOfFile : message::kBadDeflateData;
+  const Fault damaged = fileEnded ? Fault::kUnexpectedEndOfFile : Fault::kBadDeflateData;
 
   std::size_t delivered = 0;
   const libdeflate_result result =
@@ -302,12 +301,12 @@ Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
   // bytes) after the rows. Only a strip that warns pays for this second pass.
   constexpr std::size_t kLargestPiece = 65535;
   if (std::uint64_t{out.size()} + kLargestPiece > memoryLimit_)
-    return Fail(message::kNoMemoryForCell);
+    return Fail(Fault::kNoMemoryForCell);
   std::vector<std::uint8_t> roomy;
   try {
     roomy.resize(out.size() + kLargestPiece);
   } catch (const std::bad_alloc&) {
-    return Fail(message::kNoMemoryForCell);
+    return Fail(Fault::kNoMemoryForCell);
   }
   const libdeflate_result again =
       libdeflate_zlib_decompress_ex(inflater_.get(), deflateIn_.data(), deflateIn_.size(),
@@ -321,40 +320,41 @@ Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
 Status StripDecoder::Finish() {
   switch (compression_) {
     case StripCompression::kNone:
-      if (unread_ != 0) messages_.Warn(message::kTooManyCodes);
+      if (unread_ != 0) messages_.Warn(Fault::kTooManyCodes);
       return {};
     case StripCompression::kPackBits:
       if (packLength_ != 0)
-        messages_.Warn(message::kPackBitsTooManyData);
+        messages_.Warn(Fault::kPackBitsTooManyData);
       else if (Left() != 0)
-        messages_.Warn(message::kPackBitsTooManyCode);
+        messages_.Warn(Fault::kPackBitsTooManyCode);
       return {};
     case StripCompression::kDeflate:
-      if (deflateTooMany_) messages_.Warn(message::kDeflateTooManyData);
+      if (deflateTooMany_) messages_.Warn(Fault::kDeflateTooManyData);
       return {};
     case StripCompression::kLzw:
       break;
   }
   if (lzwRemaining_ > 0) {
-    messages_.Warn(message::kLzwTooManyData);
+    messages_.Warn(Fault::kLzwTooManyData);
     return {};
   }
   // Look for the end code after the data; running out of the strip's bytes is no error here, but
   // running out of the file is.
   lzwBits_ -= lzwWidth_;
+  // Bytes are left in the strip, so only the file's end can stop Refill here.
   while (lzwBits_ < 0 && Left() != 0) {
-    if (inNext_ == inEnd_ && !Refill("")) return Fatal();
+    if (inNext_ == inEnd_ && !Refill(Fault::kUnexpectedEndOfFile)) return Fatal();
     lzwBuffer_ = (lzwBuffer_ << 8) | in_[inNext_++];
     lzwBits_ += 8;
   }
   if (lzwBits_ >= 0 && Left() != 0) {
-    messages_.Warn(message::kLzwTooManyCode);
+    messages_.Warn(Fault::kLzwTooManyCode);
     return {};
   }
   if (lzwBits_ >= 0 && ((lzwBuffer_ >> lzwBits_) & lzwMask_) == kEnd) return {};
   // An end code written one bit narrower, by a writer that had not yet widened its codes.
   if (lzwBits_ >= -1 && ((lzwBuffer_ >> (lzwBits_ + 1)) & (lzwMask_ >> 1)) == kEnd) return {};
-  messages_.Warn(message::kLzwMissingEndOfCode);
+  messages_.Warn(Fault::kLzwMissingEndOfCode);
   return {};
 }
 

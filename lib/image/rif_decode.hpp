@@ -21,7 +21,7 @@
 // into exactly the bytes its rows take: a stream that would give more is cut there (so a Deflate
 // bomb ends at the strip's size), and reported by Finish; bytes after the stream's end are ignored.
 //
-// Fatal texts (Decode), from rif::message: kTooFewCodes, kPackBitsTooFewCodes, kLzwTooFewCodes,
+// Fatal faults (Decode): kTooFewCodes, kPackBitsTooFewCodes, kLzwTooFewCodes,
 // kLzwUnexpectedEndOfCode, kLzwBadCodeAfterClear, kLzwMissingClearCode, kLzwBadCode,
 // kBadDeflateData (a damaged stream, or one that ends before the strip's rows do), and
 // kUnexpectedEndOfFile when the file ends inside a strip (Finish of an LZW strip reads on to find
@@ -70,15 +70,15 @@ class StripDecoder {
 
   // Makes at least one raw byte available; false with fatal_ set to the strip's own message when
   // its byte count is used up, or to kUnexpectedEndOfFile when the file is.
-  bool Refill(std::string_view stripEnded);
+  bool Refill(Fault stripEnded);
   std::size_t Available() const { return inEnd_ - inNext_; }
   // Raw bytes of the strip not yet taken by the decoder, read ahead or not.
   std::uint64_t Left() const { return unread_ + Available(); }
 
   Status Fatal() const { return messages_.Fatal(fatal_); }
   // Sets the strip's message and gives it as the failure.
-  Status Fail(std::string_view text) {
-    fatal_ = text;
+  Status Fail(Fault fault) {
+    fatal_ = fault;
     return Fatal();
   }
 
@@ -88,7 +88,7 @@ class StripDecoder {
   const std::array<std::uint8_t, 256>& fill_;
   const bool reverseBits_;
   const std::uint64_t memoryLimit_;
-  std::string_view fatal_;
+  Fault fatal_ = Fault::kUnexpectedEndOfFile;
 
   // Raw bytes read ahead, already through the fill-order table: in_[inNext_, inEnd_).
   std::vector<std::uint8_t> in_;

@@ -61,14 +61,6 @@ std::size_t ByteFile::Read(std::uint8_t* out, std::size_t count) {
   return done;
 }
 
-Failure ReaderMessages::Line(std::string_view text, std::string_view tail) const {
-  std::string line = path_;
-  line += " : ";
-  line += text;
-  line += tail;
-  return Error(line);
-}
-
 }  // namespace rif
 
 }  // namespace shapemeasure

@@ -3,7 +3,7 @@
 // ByteFile reads the TIFF file as raw bytes at a position that the reader sets freely. Positions
 // are 64-bit, so every 32-bit offset of the file, plus whatever a directory scan adds to it, is a
 // valid position; a position at or past the end simply has no bytes, and the next read reports the
-// end. That is how an offset that points outside the file ends in "unexpected end of file.". Read
+// end. That is how an offset that points outside the file ends in Fault::kUnexpectedEndOfFile. Read
 // serves strip data in bulk: what the window holds is copied, larger requests are read from the
 // file straight into the caller's memory.
 #pragma once
@@ -50,7 +50,7 @@ class ByteFile {
   std::uint64_t position_ = 0;  // position of the next byte to read
 };
 
-// The reader's lines, prefixed with the path the caller passed; texts come from rif::message.
+// The reader's lines: its faults, prefixed with the path the caller passed.
 class ReaderMessages {
  public:
   ReaderMessages(const std::string& path, const WarningSink& warn) : path_(path), warn_(warn) {}
@@ -58,14 +58,11 @@ class ReaderMessages {
   const std::string& Path() const { return path_; }
 
   // "<path> : <text>\n"
-  Failure Fatal(std::string_view text) const { return Line(text, ""); }
+  Failure Fatal(Fault fault) const { return Failure(fault, path_); }
   // "<path> : <text> (warning).\n", delivered to the sink at once.
-  void Warn(std::string_view text) const { warn_(Line(text, " (warning).").message); }
+  void Warn(Fault warning) const { warn_(Failure(warning, path_).message()); }
 
  private:
-  // "<path> : <text><tail>\n", built by Error() like every message.
-  Failure Line(std::string_view text, std::string_view tail) const;
-
   const std::string& path_;
   const WarningSink& warn_;
 };

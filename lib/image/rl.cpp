@@ -84,7 +84,7 @@ Status RangeList(std::string_view text, std::uint32_t limit, std::span<std::uint
     std::fill(table.begin() + static_cast<std::ptrdiff_t>(from),
               table.begin() + static_cast<std::ptrdiff_t>(to) + 1, std::uint8_t{1});
   });
-  if (!ok) return Error("bad range list.");
+  if (!ok) return Failure(Fault::kBadRangeList);
   return {};
 }
 
@@ -96,9 +96,9 @@ Result<std::vector<ValueRange>> RangeListRanges(std::string_view text, std::uint
       ranges.push_back({from, to});
     });
   } catch (const std::bad_alloc&) {
-    return Error("memory allocation error.");
+    return Failure(Fault::kMemoryAllocation);
   }
-  if (!ok) return Error("bad range list.");
+  if (!ok) return Failure(Fault::kBadRangeList);
   MergeRanges(ranges);
   return ranges;
 }

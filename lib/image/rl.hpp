@@ -16,11 +16,11 @@
 // start); an empty vector when the list names nothing. The vector, of at most one range per item,
 // is the caller's.
 //
-// Failure, the same for both forms and the same texts: "bad range list.\n" for anything outside the
-// grammar, a value above the limit (checked before every digit is added, so no run of digits can
-// overflow, even at the 64-bit limit) or a range whose end is below its start; RangeList's table is
-// then of no use. RangeListRanges also fails with "memory allocation error.\n" when its list of
-// ranges cannot be had.
+// Failure, the same for both forms and the same faults: Fault::kBadRangeList for anything outside
+// the grammar, a value above the limit (checked before every digit is added, so no run of digits
+// can overflow, even at the 64-bit limit) or a range whose end is below its start; RangeList's
+// table is then of no use. RangeListRanges also fails with Fault::kMemoryAllocation when its list
+// of ranges cannot be had.
 #pragma once
 
 #include <cstdint>

@@ -221,10 +221,10 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, LabelSu
   LabelSumsOfBands(unitX, unitY).Add(image, sums);
 }
 
-// A pixel's width or height: greater than zero and finite, else "bad unit length.". labelmoments
+// A pixel's width or height: greater than zero and finite, else Fault::kBadUnitLength. labelmoments
 // reads its arguments as atof does and hands their values here; the module hands its floats.
 inline Result<double> CheckUnitLength(double length) {
-  if (!(length > 0) || !std::isfinite(length)) return Error("bad unit length.");
+  if (!(length > 0) || !std::isfinite(length)) return Failure(Fault::kBadUnitLength);
   return length;
 }
 

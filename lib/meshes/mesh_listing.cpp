@@ -56,7 +56,7 @@ constexpr std::size_t kLongestLine = 3 * (kFloatFixedMaxLength + 1) + 1;
 }  // namespace
 
 Result<MeshCounts> ReadMeshHeader(std::FILE* input) {
-  const Failure bad = Error("bad header.");
+  const Failure bad(Fault::kBadHeader);
   std::uint32_t counts[2] = {0, 0};
   std::size_t countsRead = 0;
   for (std::size_t k = 0; k < kHeaderText.size(); ++k) {
@@ -94,25 +94,26 @@ Status WalkMesh(std::FILE* input, Sink& sink) {
   // The body is read up to its last byte and no further: a pipe that stays open after the mesh
   // must not keep the listing waiting for bytes it would ignore.
   BlockReader body(input, std::uint64_t{V} * kVertexSize + std::uint64_t{F} * kFaceSize);
-  if (!sink.Counts(counts.value())) return Error("write error.");
+  if (!sink.Counts(counts.value())) return Failure(Fault::kWriteError);
 
   for (std::uint32_t k = 0; k < V; ++k) {
     const unsigned char* record = body.Take(kVertexSize);
-    if (record == nullptr) return sink.Close(Error("bad vertex."));
+    if (record == nullptr) return sink.Close(Failure(Fault::kBadVertex));
     const float xyz[3] = {std::bit_cast<float>(Little32(record)),
                           std::bit_cast<float>(Little32(record + 4)),
                           std::bit_cast<float>(Little32(record + 8))};
-    if (!sink.Vertex(xyz)) return Error("write error.");
+    if (!sink.Vertex(xyz)) return Failure(Fault::kWriteError);
   }
 
   for (std::uint32_t k = 0; k < F; ++k) {
     const unsigned char* record = body.Take(kFaceSize);
-    if (record == nullptr || record[3] != 3) return sink.Close(Error("bad face."));
+    if (record == nullptr || record[3] != 3) return sink.Close(Failure(Fault::kBadFace));
     const std::uint32_t index[3] = {Little32(record + 4), Little32(record + 8),
                                     Little32(record + 12)};
-    if (index[0] >= V || index[1] >= V || index[2] >= V) return sink.Close(Error("bad face."));
+    if (index[0] >= V || index[1] >= V || index[2] >= V)
+      return sink.Close(Failure(Fault::kBadFace));
     const unsigned char rgb[3] = {record[0], record[1], record[2]};
-    if (!sink.Face(index, rgb)) return Error("write error.");
+    if (!sink.Face(index, rgb)) return Failure(Fault::kWriteError);
   }
   return sink.Close({});
 }

@@ -27,14 +27,14 @@
 // the lines already made are written first. The vertex numbers are written by an exact integer
 // rounding of the float's binary value, which gives the bytes of "%f".
 //
-// Failures, each the text and a line feed (Error):
-//   "bad header."   the header departs from the fixed text, a count is missing, signed, too large
-//                   or 0, or "end_header" is not followed by exactly LF or CR LF; nothing written
-//   "bad vertex."   a vertex record cut short by the end of the input
-//   "bad face."     a face record cut short, an index count other than 3, or an index not below V
-//   "write error."  the listing could not be written; reading stops at the first record after
-//                   the loss is seen (when a buffer of the listing is written out), so a lost
-//                   listing does not drag through the rest of the file
+// Failures (fault.hpp):
+//   kBadHeader    the header departs from the fixed text, a count is missing, signed, too large
+//                 or 0, or "end_header" is not followed by exactly LF or CR LF; nothing written
+//   kBadVertex    a vertex record cut short by the end of the input
+//   kBadFace      a face record cut short, an index count other than 3, or an index not below V
+//   kWriteError   the listing could not be written; reading stops at the first record after the
+//                 loss is seen (when a buffer of the listing is written out), so a lost listing
+//                 does not drag through the rest of the file
 #pragma once
 
 #include <cstdint>
@@ -67,7 +67,7 @@ class MeshVisitor {
 };
 
 // Reads the whole MESH file from input as ListMesh does and hands its records to visitor instead
-// of listing them. The failures are ListMesh's but "write error.", which cannot occur; the
+// of listing them. The failures are ListMesh's but kWriteError, which cannot occur; the
 // records handed on before a failure were read correctly. An exception thrown by the visitor
 // leaves the reading through it.
 Status VisitMesh(std::FILE* input, MeshVisitor& visitor);

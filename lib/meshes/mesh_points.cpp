@@ -110,9 +110,6 @@ class PointWriter {
   const VertexVisitor* visit_ = nullptr;
 };
 
-Failure BadVertex() { return Error("bad vertex."); }
-Failure WriteError() { return Error("write error."); }
-
 double LittleFloat(const unsigned char* bytes) { return std::bit_cast<float>(Little32(bytes)); }
 
 // ---- PLY ----
@@ -186,8 +183,6 @@ std::optional<std::uint64_t> ParseCount(std::string_view word) {
   return value;
 }
 
-Failure BadHeader(std::string_view what) { return Error("bad header: " + std::string(what) + "."); }
-
 // One header line without its line end; nullopt at the end of the input. A comment or obj_info
 // line may be of any length; it comes back as its first word alone.
 Result<std::optional<std::string>> ReadHeaderLine(BlockReader& source) {
@@ -197,7 +192,7 @@ Result<std::optional<std::string>> ReadHeaderLine(BlockReader& source) {
     if (line.size() == kMaxHeaderLine) {
       const auto words = SplitWords(line);
       if (words.empty() || (words[0] != "comment" && words[0] != "obj_info"))
-        return BadHeader("line too long");
+        return Failure(Fault::kHeaderLineTooLong);
       const std::string first(words[0]);
       while ((c = source.Get()) != EOF && c != '\n') {
       }
@@ -220,14 +215,14 @@ Result<PlyHeader> ReadPlyHeader(BlockReader& source) {
   for (;;) {
     auto line = ReadHeaderLine(source);
     if (!line) return line.failure();
-    if (!line.value()) return BadHeader("no end_header");
+    if (!line.value()) return Failure(Fault::kHeaderNoEnd);
     const auto words = SplitWords(*line.value());
-    if (words.empty()) return BadHeader("unknown line");
+    if (words.empty()) return Failure(Fault::kHeaderUnknownLine);
     const std::string_view keyword = words[0];
     if (keyword == "comment" || keyword == "obj_info") continue;
     if (!formatSeen) {
-      if (keyword != "format") return BadHeader("no format line");
-      if (words.size() != 3 || words[2] != "1.0") return BadHeader("unknown format");
+      if (keyword != "format") return Failure(Fault::kHeaderNoFormatLine);
+      if (words.size() != 3 || words[2] != "1.0") return Failure(Fault::kHeaderUnknownFormat);
       if (words[1] == "ascii")
         header.encoding = Encoding::kAscii;
       else if (words[1] == "binary_little_endian")
@@ -235,58 +230,58 @@ Result<PlyHeader> ReadPlyHeader(BlockReader& source) {
       else if (words[1] == "binary_big_endian")
         header.encoding = Encoding::kBigEndian;
       else
-        return BadHeader("unknown format");
+        return Failure(Fault::kHeaderUnknownFormat);
       formatSeen = true;
     } else if (keyword == "element") {
-      if (words.size() != 3) return BadHeader("bad element line");
+      if (words.size() != 3) return Failure(Fault::kHeaderBadElementLine);
       const auto count = ParseCount(words[2]);
-      if (!count) return BadHeader("count out of range");
+      if (!count) return Failure(Fault::kHeaderCountOutOfRange);
       const bool vertex = words[1] == "vertex";
-      if (vertex && vertexSeen) return BadHeader("repeated vertex element");
+      if (vertex && vertexSeen) return Failure(Fault::kHeaderRepeatedVertexElement);
       keeping = !vertexSeen;
       vertexSeen = vertexSeen || vertex;
       inElement = true;
       if (keeping) header.elements.push_back(Element{*count, vertex, false, 0, {}});
     } else if (keyword == "property") {
-      if (!inElement) return BadHeader("property outside an element");
+      if (!inElement) return Failure(Fault::kHeaderPropertyOutsideElement);
       Property property;
       const bool list = words.size() >= 2 && words[1] == "list";
-      if (words.size() != (list ? 5u : 3u)) return BadHeader("bad property line");
+      if (words.size() != (list ? 5u : 3u)) return Failure(Fault::kHeaderBadPropertyLine);
       const auto type = TypeNamed(words[list ? 3 : 1]);
-      if (!type) return BadHeader("unknown type");
+      if (!type) return Failure(Fault::kHeaderUnknownType);
       property.type = *type;
       if (list) {
         const auto countType = TypeNamed(words[2]);
-        if (!countType) return BadHeader("unknown type");
-        if (countType->kind == Kind::kFloat) return BadHeader("unknown type");
+        if (!countType) return Failure(Fault::kHeaderUnknownType);
+        if (countType->kind == Kind::kFloat) return Failure(Fault::kHeaderUnknownType);
         property.list = true;
         property.countType = *countType;
       }
       if (!keeping) continue;
-      if (++properties > kMaxProperties) return BadHeader("too many properties");
+      if (++properties > kMaxProperties) return Failure(Fault::kHeaderTooManyProperties);
       Element& element = header.elements.back();
       const std::string_view name = words.back();
       if (element.vertex && !list && name.size() == 1 && name[0] >= 'x' && name[0] <= 'z') {
         property.coordinate = name[0] - 'x';
         for (const Property& other : element.properties)
           if (other.coordinate == property.coordinate)
-            return BadHeader("no x, y and z vertex properties");
+            return Failure(Fault::kHeaderNoVertexCoordinates);
       }
       element.hasList = element.hasList || list;
       element.recordSize += property.type.size;
       element.properties.push_back(property);
     } else if (keyword == "end_header") {
-      if (words.size() != 1) return BadHeader("unknown line");
+      if (words.size() != 1) return Failure(Fault::kHeaderUnknownLine);
       break;
     } else {
-      return BadHeader("unknown line");
+      return Failure(Fault::kHeaderUnknownLine);
     }
   }
-  if (!vertexSeen) return BadHeader("no vertex element");
+  if (!vertexSeen) return Failure(Fault::kHeaderNoVertexElement);
   int found = 0;
   for (const Property& property : header.elements.back().properties)
     if (property.coordinate >= 0) ++found;
-  if (found != 3) return BadHeader("no x, y and z vertex properties");
+  if (found != 3) return Failure(Fault::kHeaderNoVertexCoordinates);
   return header;
 }
 
@@ -365,17 +360,17 @@ Status PrintBinaryPly(BlockReader& source, const PlyHeader& header, PointWriter&
     if (!element.vertex) {
       // At most 2^32 records of at most kMaxProperties · 8 bytes: within 64 bits.
       if (!element.hasList) {
-        if (!source.Skip(element.count * element.recordSize)) return BadVertex();
+        if (!source.Skip(element.count * element.recordSize)) return Failure(Fault::kBadVertex);
         continue;
       }
       for (std::uint64_t k = 0; k < element.count; ++k)
-        if (!ReadBinaryRecord(source, element, bigEndian, xyz)) return BadVertex();
+        if (!ReadBinaryRecord(source, element, bigEndian, xyz)) return Failure(Fault::kBadVertex);
       continue;
     }
     if (element.hasList || element.recordSize > kBlockSize) {
       for (std::uint64_t k = 0; k < element.count; ++k) {
-        if (!ReadBinaryRecord(source, element, bigEndian, xyz)) return BadVertex();
-        if (!points.Put(xyz[0], xyz[1], xyz[2])) return WriteError();
+        if (!ReadBinaryRecord(source, element, bigEndian, xyz)) return Failure(Fault::kBadVertex);
+        if (!points.Put(xyz[0], xyz[1], xyz[2])) return Failure(Fault::kWriteError);
       }
       return {};
     }
@@ -393,11 +388,11 @@ Status PrintBinaryPly(BlockReader& source, const PlyHeader& header, PointWriter&
     const auto size = static_cast<std::size_t>(element.recordSize);
     for (std::uint64_t k = 0; k < element.count; ++k) {
       const unsigned char* record = source.Take(size);
-      if (record == nullptr) return BadVertex();
+      if (record == nullptr) return Failure(Fault::kBadVertex);
       if (!points.Put(DecodeScalar(record + fields[0].offset, fields[0].type, bigEndian),
                       DecodeScalar(record + fields[1].offset, fields[1].type, bigEndian),
                       DecodeScalar(record + fields[2].offset, fields[2].type, bigEndian)))
-        return WriteError();
+        return Failure(Fault::kWriteError);
     }
   }
   return {};
@@ -449,8 +444,8 @@ Status PrintAsciiPly(BlockReader& source, const PlyHeader& header, PointWriter& 
   double xyz[3] = {0, 0, 0};
   for (const Element& element : header.elements) {
     for (std::uint64_t k = 0; k < element.count; ++k) {
-      if (!ReadAsciiRecord(words, element, xyz)) return BadVertex();
-      if (element.vertex && !points.Put(xyz[0], xyz[1], xyz[2])) return WriteError();
+      if (!ReadAsciiRecord(words, element, xyz)) return Failure(Fault::kBadVertex);
+      if (element.vertex && !points.Put(xyz[0], xyz[1], xyz[2])) return Failure(Fault::kWriteError);
     }
   }
   return {};
@@ -472,11 +467,11 @@ Status PrintBinaryStl(BlockReader& source, PointWriter& points) {
   const std::uint32_t count = Little32(source.Take(kStlHeaderSize) + 80);
   for (std::uint32_t k = 0; k < count; ++k) {
     const unsigned char* facet = source.Take(kFacetSize);
-    if (facet == nullptr) return BadVertex();
+    if (facet == nullptr) return Failure(Fault::kBadVertex);
     for (std::size_t v = 12; v < 48; v += 12)
       if (!points.Put(LittleFloat(facet + v), LittleFloat(facet + v + 4),
                       LittleFloat(facet + v + 8)))
-        return WriteError();
+        return Failure(Fault::kWriteError);
   }
   return {};
 }
@@ -500,12 +495,13 @@ Status PrintAsciiStl(BlockReader& source, PointWriter& points) {
     if (first.empty() || first == "endsolid") return {};
     if (first != "facet" || words.Next() != "normal" || !ReadAsciiTriple(words, xyz) ||
         words.Next() != "outer" || words.Next() != "loop")
-      return BadVertex();
+      return Failure(Fault::kBadVertex);
     for (int v = 0; v < 3; ++v) {
-      if (words.Next() != "vertex" || !ReadAsciiTriple(words, xyz)) return BadVertex();
-      if (!points.Put(xyz[0], xyz[1], xyz[2])) return WriteError();
+      if (words.Next() != "vertex" || !ReadAsciiTriple(words, xyz))
+        return Failure(Fault::kBadVertex);
+      if (!points.Put(xyz[0], xyz[1], xyz[2])) return Failure(Fault::kWriteError);
     }
-    if (words.Next() != "endloop" || words.Next() != "endfacet") return BadVertex();
+    if (words.Next() != "endloop" || words.Next() != "endfacet") return Failure(Fault::kBadVertex);
   }
 }
 
@@ -543,13 +539,13 @@ Status PrintObj(BlockReader& source, PointWriter& points) {
       double xyz[4];
       int read = 0;
       for (std::string_view word; !(word = words.NextOnLine()).empty() && word[0] != '#';) {
-        if (read == 4) return BadVertex();
+        if (read == 4) return Failure(Fault::kBadVertex);
         const auto value = ParseNumber<double>(word);
-        if (!value) return BadVertex();
+        if (!value) return Failure(Fault::kBadVertex);
         xyz[read++] = *value;
       }
-      if (read < 3) return BadVertex();
-      if (!points.Put(xyz[0], xyz[1], xyz[2])) return WriteError();
+      if (read < 3) return Failure(Fault::kBadVertex);
+      if (!points.Put(xyz[0], xyz[1], xyz[2])) return Failure(Fault::kWriteError);
     }
     if (!words.SkipLine()) return {};
   }
@@ -590,7 +586,7 @@ Status ReadMesh(std::FILE* input, PointWriter& points) {
   const std::size_t looked = source.Fill(kBlockSize);
   if (LooksLikeObj({reinterpret_cast<const char*>(source.buffered()), looked}))
     return points.Close(PrintObj(source, points));
-  return Error("unknown mesh format.");
+  return Failure(Fault::kUnknownMeshFormat);
 }
 
 }  // namespace

@@ -8,14 +8,14 @@
 //   3. one of its first 84 bytes is a control character other than the blanks of text (NUL to US
 //      but tab, LF, VT, FF and CR; and DEL), and its size is unknown (a pipe) or below 84 +
 //      50·count (a file cut short): binary STL, read up to its count (fewer facets than counted
-//      is "bad vertex."). A binary count field below 2^24 always holds a zero byte, so a stream is
+//      is kBadVertex). A binary count field below 2^24 always holds a zero byte, so a stream is
 //      told this way. A file longer than its count calls for is no binary STL, so that an image
 //      named by mistake is not read as facets;
 //   4. it starts with "solid" followed by a blank, a line end or the end: ascii STL;
 //   5. within its first 64 KiB, its first line that is neither blank nor a comment ("#") starts
 //      with a Wavefront OBJ statement (v, vt, vn, vp, f, l, p, o, g, s, mtllib, usemtl) followed
 //      by a blank or a line end: OBJ;
-//   otherwise it is "unknown mesh format.".
+//   otherwise it is kUnknownMeshFormat.
 //
 // PLY: "ply", then "format ascii|binary_little_endian|binary_big_endian 1.0", then "comment" and
 // "obj_info" lines anywhere, "element NAME COUNT" (COUNT plain decimal digits, at most
@@ -54,20 +54,21 @@
 // out in blocks while the input is read: memory does not depend on the size of the mesh, and on a
 // failure the lines already made are written before it is returned.
 //
-// Failures, each the text and a line feed (Error):
-//   "unknown mesh format."  none of the rules above holds (the empty input included)
-//   "bad header: WHAT."     a PLY header that cannot be read; WHAT says why: "no format line",
-//                           "unknown format", "bad element line", "count out of range", "bad
-//                           property line", "property outside an element", "unknown type",
-//                           "unknown line", "line too long", "too many properties", "no
-//                           end_header", "no vertex element", "repeated vertex element", "no x,
-//                           y and z vertex properties" (one missing, a list, or given twice);
-//                           nothing is printed
-//   "bad vertex."           the input ends before or inside a vertex (or a facet), an element
-//                           before the vertices cannot be skipped, or an ascii vertex or facet
-//                           is malformed (a word that is not the number or keyword expected)
-//   "write error."          the lines could not be written; reading stops at the first vertex
-//                           after the loss is seen
+// Failures (fault.hpp):
+//   kUnknownMeshFormat   none of the rules above holds (the empty input included)
+//   kHeader...           a PLY header that cannot be read, the fault saying why ("bad header:
+//                        <why>."): kHeaderNoFormatLine, kHeaderUnknownFormat,
+//                        kHeaderBadElementLine, kHeaderCountOutOfRange, kHeaderBadPropertyLine,
+//                        kHeaderPropertyOutsideElement, kHeaderUnknownType, kHeaderUnknownLine,
+//                        kHeaderLineTooLong, kHeaderTooManyProperties, kHeaderNoEnd,
+//                        kHeaderNoVertexElement, kHeaderRepeatedVertexElement,
+//                        kHeaderNoVertexCoordinates (one missing, a list, or given twice);
+//                        nothing is printed
+//   kBadVertex           the input ends before or inside a vertex (or a facet), an element before
+//                        the vertices cannot be skipped, or an ascii vertex or facet is malformed
+//                        (a word that is not the number or keyword expected)
+//   kWriteError          the lines could not be written; reading stops at the first vertex after
+//                        the loss is seen
 #pragma once
 
 #include <cstdio>
@@ -82,7 +83,7 @@ Status PrintMeshPoints(std::FILE* input, std::FILE* output);
 
 // Reads the mesh from input as PrintMeshPoints does and hands each vertex, in file order, to
 // visit(x, y, z) instead of printing it: the doubles that PrintMeshPoints would print. The
-// failures are the same but "write error.", which cannot occur; the vertices handed on before a
+// failures are the same but kWriteError, which cannot occur; the vertices handed on before a
 // failure were read correctly. An exception thrown by visit leaves the reading through it.
 using VertexVisitor = std::function<void(double x, double y, double z)>;
 Status VisitMeshPoints(std::FILE* input, const VertexVisitor& visit);

@@ -247,7 +247,7 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
       if (ScanPiece(piece, dimension, value)) add();
     }
   } catch (const std::bad_alloc&) {
-    return Error("memory allocation error.");
+    return Failure(Fault::kMemoryAllocation);
   }
   return list;
 }
@@ -255,7 +255,7 @@ Result<PointList> ReadPointList(std::FILE* stream, int dimension) {
 Result<PointList> ReadPointList(const char* fileArgument, int dimension) {
   if (fileArgument[0] == '-') return ReadPointList(stdin, dimension);
   const UniqueFile file(std::fopen(fileArgument, "r"));
-  if (!file) return Error("file not found.");
+  if (!file) return Failure(Fault::kFileNotFound);
   return ReadPointList(file.get(), dimension);
 }
 

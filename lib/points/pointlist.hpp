@@ -33,9 +33,9 @@
 // no stride at run time: the programs, which read columns, read them as before (callgrind counts of
 // the point tools on the bench's inputs within 1 % of those before the views).
 //
-// Failures (exact standard-error bytes):
-//   "file not found.\n"           the named file cannot be opened
-//   "memory allocation error.\n"  a coordinate array cannot grow
+// Failures:
+//   Fault::kFileNotFound      the named file cannot be opened
+//   Fault::kMemoryAllocation  a coordinate array cannot grow
 #pragma once
 
 #include <array>

@@ -16,7 +16,7 @@ Result<PointToolInput> ReadPointToolInput(std::span<const char* const> args,
                                           const PointToolCommand& command) {
   const bool countOk =
       command.takesStep ? (args.size() == 1 || args.size() == 2) : args.size() == 1;
-  if (!countOk) return Error(UsageLine(ProgramOf(command)));
+  if (!countOk) return UsageFailure(ProgramOf(command));
   PointToolInput input;
   if (args.size() == 2) {
     auto step = ParseAngleStep(args[1], command.sweepBound);
@@ -25,7 +25,7 @@ Result<PointToolInput> ReadPointToolInput(std::span<const char* const> args,
   }
   auto points = ReadPointList(args[0], command.dimension);
   if (!points) return points.failure();
-  if (points->empty()) return Error("no point found.");
+  if (points->empty()) return Failure(Fault::kNoPointFound);
   input.points = std::move(points).value();
   return input;
 }

@@ -4,19 +4,19 @@
 // RunPointTool first answers --help and --version (program.hpp). Otherwise ReadPointToolInput
 // checks, in this order, each failing check ending the run before the next:
 //   1. the argument count: the file, then the step where the tool takes one (optional);
-//        "usage : <name> file {step}\n" or "usage : <name> file\n"
+//        Fault::kUsage, of "<name> file {step}" or "<name> file"
 //   2. the step, where one is given: converted as atof does (a leading number, trailing text
 //      ignored, no number gives 0), then checked by CheckAngleStep (sweep.hpp) against the widest
-//      sweep of the tool's search; "bad step of angle in degree.\n"
-//   3. opening and reading the input (ReadPointList): "file not found.\n",
-//      "memory allocation error.\n";
-//   4. at least one point in the input: "no point found.\n".
+//      sweep of the tool's search; Fault::kBadAngleStep
+//   3. opening and reading the input (ReadPointList): Fault::kFileNotFound,
+//      Fault::kMemoryAllocation;
+//   4. at least one point in the input: Fault::kNoPointFound.
 // So a bad step is reported even when the named file does not exist.
 //
 // The step is used in radians, one degree when absent.
 //
 // RunPointTool is a whole program: it reads the input, hands it to the tool's computation (which
-// prints the result), releases the points and flushes standard output, "write error.\n" when any
+// prints the result), releases the points and flushes standard output, Fault::kWriteError when any
 // of it was lost. It returns main's exit status: 0, or 1 after the failure's message on standard
 // error.
 #pragma once

@@ -5,7 +5,7 @@
 namespace shapemeasure {
 
 Result<double> CheckAngleStep(double degrees, double bound) {
-  const Failure bad = Error("bad step of angle in degree.");
+  const Failure bad(Fault::kBadAngleStep);
   if (!(degrees > 0)) return bad;
   const double radians = degrees * kRadiansPerDegree;
   const double lastBelowBound = std::nextafter(bound, 0.0);

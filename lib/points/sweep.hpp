@@ -9,7 +9,7 @@
 // CheckAngleStep(degrees, bound) gives the step in radians (degrees × 0.017453292519943295) where
 // degrees is greater than zero and large enough that adding the step to the largest double below
 // bound changes that angle: a smaller step would leave the sweep's angle stuck below its bound
-// forever. Otherwise (zero, negative, NaN, too small) it fails with "bad step of angle in degree.".
+// forever. Otherwise (zero, negative, NaN, too small) it fails with Fault::kBadAngleStep.
 // bound is the widest sweep of the search the step is for: kBoxSweepBound (box_search.hpp) or
 // kRectangleSweepBound (rectangle_search.hpp). The programs read their step argument as atof does
 // and hand its value here (ParseAngleStep, pointtool.hpp); the module hands its float.

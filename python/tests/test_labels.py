@@ -2,6 +2,8 @@
 labelhull on label images written for the test, of every sample width, and on arrays of every
 integer type and layout."""
 
+import struct
+
 import numpy as np
 import pytest
 
@@ -169,6 +171,35 @@ def test_read_label_image_raises_the_readers_messages(tmp_path):
     status, _, err = run("labelmoments", bad, 1, 1)
     with pytest.raises(ValueError) as raised:
         shapemeasure.read_label_image(bad)
+    assert (status, str(raised.value) + "\n") == (1, err)
+
+
+def tiff_of(entries):
+    """A little-endian TIFF header and one directory of the single-valued entries (tag, type,
+    value), with no strips."""
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, value in entries:
+        packed = struct.pack("<HH", value, 0) if kind == 3 else struct.pack("<I", value)
+        ifd += struct.pack("<HHI", tag, kind, 1) + packed
+    return b"II*\0" + struct.pack("<I", 8) + ifd + b"\0\0\0\0"
+
+
+# The exception class follows the fault: file not found, no memory for the image's cells (a
+# 2^31-1 square image), and faults of the file's content.
+@pytest.mark.parametrize("contents, error", [
+    (None, FileNotFoundError),
+    (tiff_of([(256, 4, 2**31 - 1), (257, 4, 2**31 - 1), (258, 3, 8), (262, 3, 1)]), MemoryError),
+    (tiff_of([(258, 3, 8)]), ValueError),
+    (b"II*\0\x08\0\0\0", ValueError),
+], ids=["missing", "no-memory", "no-size", "cut-short"])
+def test_reader_faults_raise_their_class_with_the_programs_message(tmp_path, contents, error):
+    path = tmp_path / "image.tif"
+    if contents is not None:
+        path.write_bytes(contents)
+    status, _, err = run("labelmoments", path, 1, 1)
+    with pytest.raises(Exception) as raised:
+        shapemeasure.read_label_image(path)
+    assert type(raised.value) is error
     assert (status, str(raised.value) + "\n") == (1, err)
 
 

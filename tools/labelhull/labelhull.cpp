@@ -26,7 +26,7 @@ std::uint8_t selected[65536];  // indexed directly by any 16-bit sample value
 
 int Run(int argc, char** argv) {
   if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
-  if (argc != 3) return ReportFailure(Error(UsageLine(kProgram)));
+  if (argc != 3) return ReportFailure(UsageFailure(kProgram));
   ImageRequest request;
   request.size = request.pixels = true;
   // The outline is built strip by strip as the image is read, but every message keeps its place:
@@ -66,7 +66,7 @@ int Run(int argc, char** argv) {
   });
   if (!image) return ReportFailure(image.failure());
   if (!parsed) return ReportFailure(parsed.failure());
-  if (allocationFailed) return ReportFailure(Error("memory allocation error."));
+  if (allocationFailed) return ReportFailure(Failure(Fault::kMemoryAllocation));
   const auto vertices = builder ? HullVertices(builder->hull()) : std::vector<Vertex>{};
   std::printf("%lld\n", static_cast<long long>(vertices.size()));
   for (const Vertex& v : vertices)

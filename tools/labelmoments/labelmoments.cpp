@@ -47,7 +47,7 @@ SumTable sum;  // static: 65536 records are too large for the stack
 
 int Run(int argc, char** argv) {
   if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
-  if (argc != 4) return ReportFailure(Error(UsageLine(kProgram)));
+  if (argc != 4) return ReportFailure(UsageFailure(kProgram));
   ImageRequest request;
   request.size = request.bitsPerSample = request.pixels = true;
   // The sums are formed strip by strip as the image is read, but every message keeps its place:
@@ -74,7 +74,7 @@ int Run(int argc, char** argv) {
   if (!image) return ReportFailure(image.failure());
   if (!unitX) return ReportFailure(unitX.failure());
   if (!unitY) return ReportFailure(unitY.failure());
-  if (allocationFailed) return ReportFailure(Error("memory allocation error."));
+  if (allocationFailed) return ReportFailure(Failure(Fault::kMemoryAllocation));
 
   if (image->bitsPerSample <= 16) {
     const std::uint32_t labels = std::uint32_t{1} << image->bitsPerSample;
@@ -87,7 +87,7 @@ int Run(int argc, char** argv) {
         PrintLabel(label, s, unitX.value(), unitY.value());
       });
     });
-    if (!printed) return ReportFailure(Error("memory allocation error."));
+    if (!printed) return ReportFailure(Failure(Fault::kMemoryAllocation));
   }
   if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
   return 0;

@@ -13,12 +13,12 @@ int main(int argc, char** argv) {
       "meshpoints", "file",
       "print the vertex positions of a PLY, STL or OBJ mesh file as point lines"};
   if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
-  if (argc != 2) return ReportFailure(Error(UsageLine(kProgram)));
+  if (argc != 2) return ReportFailure(UsageFailure(kProgram));
   // An argument starting with a hyphen stands for standard input, read as raw bytes as a file is
   // (no line-end translation on this platform).
   const bool standardInput = argv[1][0] == '-';
   const UniqueFile file(standardInput ? nullptr : std::fopen(argv[1], "rb"));
-  if (!standardInput && !file) return ReportFailure(Error("file not found."));
+  if (!standardInput && !file) return ReportFailure(Failure(Fault::kFileNotFound));
   Status status = PrintMeshPoints(standardInput ? stdin : file.get(), stdout);
   if (status)
     status = FinishStandardOutput();

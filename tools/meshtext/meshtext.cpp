@@ -12,12 +12,12 @@ int main(int argc, char** argv) {
   constexpr Program kProgram{"meshtext", "MESH",
                              "list a MESH file (binary PLY triangle mesh) as text"};
   if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
-  if (argc != 2) return ReportFailure(Error(UsageLine(kProgram)));
+  if (argc != 2) return ReportFailure(UsageFailure(kProgram));
   UniqueFile file;
   std::FILE* input = stdin;  // read as raw bytes: no line-end translation on this platform
   if (argv[1][0] != '-') {
     file.reset(std::fopen(argv[1], "rb"));
-    if (!file) return ReportFailure(Error("file not found."));
+    if (!file) return ReportFailure(Failure(Fault::kFileNotFound));
     input = file.get();
   }
   if (auto status = ListMesh(input, stdout); !status) {

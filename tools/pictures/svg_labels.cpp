@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
   ImageRequest request;
   request.pixels = true;
   const auto image = ReadImageFile(argv[1], request);
-  if (!image) return Fail(image.failure().message);
+  if (!image) return Fail(image.failure().message());
   const double unitX = std::atof(argv[2]), unitY = std::atof(argv[3]);
-  if (!(unitX > 0) || !(unitY > 0)) return Fail("bad unit length.");
+  if (!(unitX > 0) || !(unitY > 0)) return ReportFailure(Failure(Fault::kBadUnitLength));
 
   const double width = image->width * kScale, height = image->height * kScale;
   const int legendLines = 1 + (argc > 5 ? 1 : 0);
