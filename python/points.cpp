@@ -22,10 +22,6 @@
 namespace shapemeasure::python {
 namespace {
 
-// The result types, named tuples made when the module is loaded; the module holds them.
-py::handle boxType;
-py::handle rectangleType;
-
 // The points of an array-like of shape (n, dimension) as an array, checked: TypeError for a dtype
 // that is not real numbers and ValueError for another shape, both naming the shape expected. The
 // array is the caller's own where the object is one, whatever its dtype and strides. Called with
@@ -190,11 +186,12 @@ Measured<2, 4> MeasureRectangle(const PointView<Stride>& points, std::string_vie
 
 // The shared course of box() and rectangle(): the method and step checked as the programs check
 // their arguments (before the points), the points read, the measurement made without the GIL.
-// measure(points, method, radians) takes the points in either layout.
+// measure(points, method, radians) takes the points in either layout. The result is the tuple
+// (extents, axes, corners), which the package makes a Box or a Rectangle.
 template <std::size_t D, std::size_t Corners, class Measure>
-py::object MeasurePoints(const py::handle& points, const std::string& method, double step,
-                         std::initializer_list<std::string_view> methods, double sweepBound,
-                         py::handle resultType, Measure&& measure) {
+py::tuple MeasurePoints(const py::handle& points, const std::string& method, double step,
+                        std::initializer_list<std::string_view> methods, double sweepBound,
+                        Measure&& measure) {
   bool known = false;
   std::string names;
   for (const std::string_view name : methods) {
@@ -242,44 +239,19 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
     }
   }
   if (failure) RaiseFailure(*failure);
-  return resultType(Vector(measured.extents),
-                    measured.axes ? py::object(Matrix(*measured.axes)) : py::object(py::none()),
-                    Matrix(measured.corners));
+  return py::make_tuple(Vector(measured.extents),
+                        measured.axes ? py::object(Matrix(*measured.axes)) : py::object(py::none()),
+                        Matrix(measured.corners));
 }
 
 }  // namespace
 
 void AddPointFunctions(py::module_& module) {
-  boxType = AddResultType(module, "Box", "extents axes corners",
-                          R"doc(An oriented box, as the meshaxes programs print it.
-
-extents: float64 (3,), the extents along the short, intermediate and long axis, in that
-    order (line 1 of the programs); the axes that took those roles, so with an angle
-    search not necessarily ascending.
-axes: float64 (3, 3), the unit axes d1, d2, d3 as rows, in the frame of the points: d1
-    fixed by the first search (by method 'diameter': from the second to the first point of
-    the farthest pair), d2 by the second, d3 = d2 x d1. None when there are no axes
-    (method 'diameter' on fewer than two distinct points).
-corners: float64 (8, 3), the corners (x, y, z) in the order of lines 2 to 9: rows 0-3 once
-    round the face at the low end of d1, rows 4-7 round the opposite face in the same
-    order, so row k + 4 is row k moved along d1. Without axes every row is the first point.)doc");
-  rectangleType = AddResultType(module, "Rectangle", "extents axes corners",
-                                R"doc(An oriented rectangle, as the contouraxes programs print it.
-
-extents: float64 (2,), the side along the short axis, then along the long axis (line 1).
-axes: float64 (2, 2), the unit axes as rows: d1 the short axis (c, s), d2 = (-s, c) the
-    long axis (by method 'diameter': from the second to the first point of the farthest
-    pair). None when there are no axes (method 'diameter' on fewer than two distinct
-    points).
-corners: float64 (4, 2), the corners (x, y) of lines 2 to 5: once round the rectangle in
-    the turning sense from x to y, from the corner of least short and least long
-    coordinate. Without axes every row is the first point.)doc");
-
   module.def(
       "box",
       [](const py::handle& points, const std::string& method, double step) {
         return MeasurePoints<3, 8>(
-            points, method, step, {"lis", "sil", "lsi", "sli", "diameter"}, kTwoPi, boxType,
+            points, method, step, {"lis", "sil", "lsi", "sli", "diameter"}, kTwoPi,
             [](const auto& view, auto&&... arguments) { return MeasureBox(view, arguments...); });
       },
       py::arg("points"), py::arg("method") = "lis", py::arg("step") = 1.0,
@@ -304,7 +276,7 @@ numbers.)doc");
       "rectangle",
       [](const py::handle& points, const std::string& method, double step) {
         return MeasurePoints<2, 4>(points, method, step, {"sl", "ls", "diameter"}, kPi,
-                                   rectangleType, [](const auto& view, auto&&... arguments) {
+                                   [](const auto& view, auto&&... arguments) {
                                      return MeasureRectangle(view, arguments...);
                                    });
       },
