@@ -91,30 +91,9 @@ py::array_t<double> ReadMeshPoints(const py::handle& path) {
 
 void AddMeshFunctions(py::module_& module) {
   module.def("read_mesh", &ReadMesh, py::arg("path"),
-             R"doc(read_mesh(path) -> Mesh(vertices, faces, colours)
-
-Reads a MESH file (the binary little-endian PLY triangle mesh with one colour per
-face that meshtext lists) with meshtext's own reader.
-
-path: str, bytes or os.PathLike; a name starting with '-' is a file name here, not
-    standard input.
-
-Raises FileNotFoundError('file not found.') when the file cannot be opened,
-ValueError('bad header.'), ValueError('bad vertex.') or ValueError('bad face.') as
-meshtext reports them.)doc");
+             "read_mesh(path) -> (vertices, faces, colours); see shapemeasure.read_mesh.");
   module.def("read_mesh_points", &ReadMeshPoints, py::arg("path"),
-             R"doc(read_mesh_points(path) -> float64 array (n, 3)
-
-The vertex positions (x, y, z) of a PLY, STL or OBJ mesh file in file order, read
-with meshpoints' own reader: the doubles whose shortest text meshpoints prints (a
-float of the file widened exactly). The format is recognised from the content as
-meshpoints does. The array may have no rows.
-
-path: str, bytes or os.PathLike.
-
-Raises FileNotFoundError('file not found.') when the file cannot be opened,
-ValueError('unknown mesh format.'), ValueError('bad header: <what>.') or
-ValueError('bad vertex.') as meshpoints reports them.)doc");
+             "read_mesh_points(path) -> float64 array (n, 3); see shapemeasure.read_mesh_points.");
 }
 
 }  // namespace shapemeasure::python

@@ -255,23 +255,7 @@ void AddPointFunctions(py::module_& module) {
             [](const auto& view, auto&&... arguments) { return MeasureBox(view, arguments...); });
       },
       py::arg("points"), py::arg("method") = "lis", py::arg("step") = 1.0,
-      R"doc(box(points, method='lis', step=1.0) -> Box(extents, axes, corners)
-
-The oriented box around 3D points, as the program meshaxes_<method> (or meshaxes for
-method 'diameter') computes it from the same points: the same doubles, unrounded.
-
-points: array-like of shape (n, 3), rows (x, y, z) in any units; any real dtype and any
-    strides. C-contiguous float64 points are read in place, not copied; anything else is
-    converted once into float64 columns; the results are in the units of the points.
-method: 'lis', 'sil', 'lsi', 'sli' (angle search; the letters name the roles of d1, d2,
-    d3: l long, i intermediate, s short) or 'diameter' (farthest pairs).
-step: the angle step of the search in degrees, as the programs' step argument; not used
-    by 'diameter', which takes none.
-
-Raises ValueError('bad step of angle in degree.') for a step that is not greater than 0
-or too small for the sweep to advance, ValueError('no point found.') for no rows,
-ValueError for another shape or an unknown method, TypeError for a dtype that is not real
-numbers.)doc");
+      "box(points, method, step) -> (extents, axes, corners); see shapemeasure.box.");
   module.def(
       "rectangle",
       [](const py::handle& points, const std::string& method, double step) {
@@ -281,19 +265,7 @@ numbers.)doc");
                                    });
       },
       py::arg("points"), py::arg("method") = "sl", py::arg("step") = 1.0,
-      R"doc(rectangle(points, method='sl', step=1.0) -> Rectangle(extents, axes, corners)
-
-The oriented rectangle around 2D points, as the program contouraxes_<method> (or
-contouraxes for method 'diameter') computes it from the same points: the same doubles.
-
-points: array-like of shape (n, 2), rows (x, y) in any units; any real dtype and any
-    strides, read in place or converted once as for box().
-method: 'sl' (the direction of least extent over a half turn becomes the short axis), 'ls'
-    (the direction of greatest extent becomes the long axis) or 'diameter' (the long axis
-    joins the farthest pair).
-step: the angle step of the search in degrees; not used by 'diameter'.
-
-Raises as box() does.)doc");
+      "rectangle(points, method, step) -> (extents, axes, corners); see shapemeasure.rectangle.");
 }
 
 }  // namespace shapemeasure::python
