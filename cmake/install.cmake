@@ -93,7 +93,7 @@ if(STATIC_LINKING_WORKS AND STATIC_PROGRAMS AND NOT SANITIZE AND NOT SHAPEMEASUR
 elseif(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 elseif(SHAPEMEASURE_PYTHON)
-  list(APPEND package_depends libc6 libstdc++6)  # the module links the C++ runtime
+  list(APPEND package_depends libc6 libstdc++6 libdeflate0)  # the module links them too
 else()
   list(APPEND package_depends libc6 libstdc++6 libdeflate0)
 endif()
