@@ -130,8 +130,9 @@ def test_pip_installs_into_a_virtual_environment_offline(tmp_path):
     python = venv / "bin" / "python"
     # The extension is taken from this build, built already: the install costs no compilation.
     done = subprocess.run(
-        [str(python), "-m", "pip", "install", "--no-build-isolation", "--no-index", "--quiet",
-         str(EXAMPLES.parent)], env=clean_environment(SHAPEMEASURE_BUILD_DIR=str(BUILD_DIR)),
+        [str(python), "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-cache-dir",
+         "--quiet", str(EXAMPLES.parent)],
+        env=clean_environment(SHAPEMEASURE_BUILD_DIR=str(BUILD_DIR)),
         capture_output=True, text=True)
     assert done.returncode == 0, done.stdout + done.stderr
     [directory] = package_directories(venv)
