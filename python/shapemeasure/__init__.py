@@ -140,7 +140,7 @@ def box(points, method="lis", step=1.0):
     Returns
     -------
     Box
-        extents (3,), axes (3, 3) or None, corners (8, 3).
+        The extents (3,), axes (3, 3) or None and corners (8, 3).
 
     Raises
     ------
@@ -191,7 +191,7 @@ def rectangle(points, method="sl", step=1.0):
     Returns
     -------
     Rectangle
-        extents (2,), axes (2, 2) or None, corners (4, 2).
+        The extents (2,), axes (2, 2) or None and corners (4, 2).
 
     Raises
     ------
@@ -216,7 +216,7 @@ def rectangle(points, method="sl", step=1.0):
 
 
 def read_mesh(path):
-    """Reads a MESH file with meshtext's own reader.
+    """Read a MESH file with meshtext's own reader.
 
     A MESH file is the binary little-endian PLY triangle mesh with one colour per face that
     meshtext lists.
@@ -229,7 +229,7 @@ def read_mesh(path):
     Returns
     -------
     Mesh
-        vertices (V, 3) float64, faces (F, 3) uint32, colours (F, 3) uint8.
+        The vertices (V, 3) float64, faces (F, 3) uint32 and colours (F, 3) uint8.
 
     Raises
     ------
@@ -287,7 +287,7 @@ def read_mesh_points(path):
 
 
 def read_label_image(path):
-    """Reads the first image of a TIFF label image with the reader of labelmoments and labelhull.
+    """Read the first image of a TIFF label image with the reader of labelmoments and labelhull.
 
     Everything they read: 1 to 16, 32 or 64 bits per sample, uncompressed, PackBits, LZW or
     Deflate, with or without the horizontal predictor, strips or tiles, classic TIFF or BigTIFF,
@@ -342,7 +342,7 @@ def label_moments(labels, unit=(1.0, 1.0)):
 
     Parameters
     ----------
-    labels : numpy.ndarray of integers, 2D
+    labels : numpy.ndarray of int, 2D
         Any integer type and strides (row i is y from i to i + 1 pixels, down the picture;
         column j is x from j to j + 1). Signed values must not be negative; they are read as the
         unsigned type of their width, so an int32 array measures as a 32-bit image does.
@@ -399,7 +399,7 @@ def label_hull(labels, selection):
 
     Parameters
     ----------
-    labels : numpy.ndarray of integers, 2D
+    labels : numpy.ndarray of int, 2D
         As for `label_moments`.
     selection : str, bytes or iterable of int
         A range list as labelhull's ("3,5-7", "7-", "-3", "-"), whose values reach 65535 for
@@ -441,9 +441,11 @@ def label_hull(labels, selection):
 def label_hulls(labels):
     """The convex outline of every label that occurs, in one pass over the array.
 
+    One pass instead of a `label_hull` call per label, with the same outlines.
+
     Parameters
     ----------
-    labels : numpy.ndarray of integers, 2D
+    labels : numpy.ndarray of int, 2D
         As for `label_moments`.
 
     Returns
