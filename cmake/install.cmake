@@ -2,10 +2,35 @@ include(GNUInstallDirs)
 
 install(TARGETS ${SHAPEMEASURE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The Python module goes into the interpreter's site directory under the prefix
-# (SHAPEMEASURE_PYTHON_SITE_DIR, python/CMakeLists.txt).
+# The Python package goes into the site directory that the interpreter searches in the prefix
+# given at install time (cmake/python_site_dir.py): lib/python3/dist-packages for /usr (the Debian
+# package, which cpack installs with that prefix), lib/python3.X/dist-packages for /usr/local and
+# the user site lib/python3.X/site-packages for ~/.local with Debian's python3; for a prefix it
+# does not search, lib/python3.X/site-packages, with a note. SHAPEMEASURE_PYTHON_INSTALL_DIR
+# (relative to the prefix, or absolute) sets the directory instead.
 if(SHAPEMEASURE_PYTHON)
-  install(TARGETS shapemeasure_python LIBRARY DESTINATION ${SHAPEMEASURE_PYTHON_SITE_DIR})
+  set(SHAPEMEASURE_PYTHON_INSTALL_DIR "" CACHE STRING
+      "Where the Python package is installed (default: the interpreter's site directory in the prefix)")
+  unset(SHAPEMEASURE_PYTHON_SITE_DIR CACHE)  # a fixed directory of earlier versions
+  set(python_files)
+  foreach(file IN LISTS SHAPEMEASURE_PYTHON_FILES)
+    string(APPEND python_files " [[${file}]]")
+  endforeach()
+  install(CODE "
+    set(python_dir [[${SHAPEMEASURE_PYTHON_INSTALL_DIR}]])
+    if(python_dir STREQUAL \"\")
+      execute_process(COMMAND [[${Python3_EXECUTABLE}]] [[${PROJECT_SOURCE_DIR}/cmake/python_site_dir.py]]
+                              \"\${CMAKE_INSTALL_PREFIX}\"
+                      OUTPUT_VARIABLE python_dir OUTPUT_STRIP_TRAILING_WHITESPACE
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    if(NOT IS_ABSOLUTE \"\${python_dir}\")
+      set(python_dir \"\${CMAKE_INSTALL_PREFIX}/\${python_dir}\")
+    endif()
+    file(INSTALL DESTINATION \"\${python_dir}/shapemeasure\" TYPE FILE
+         FILES ${python_files})
+    file(INSTALL DESTINATION \"\${python_dir}/shapemeasure\" TYPE MODULE
+         FILES [[$<TARGET_FILE:shapemeasure_python>]])")
 endif()
 
 # The manual pages, one a program, made from the templates of man/ and installed gzipped.
@@ -64,7 +89,7 @@ if(STATIC_LINKING_WORKS AND STATIC_PROGRAMS AND NOT SANITIZE AND NOT SHAPEMEASUR
 elseif(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 elseif(SHAPEMEASURE_PYTHON)
-  list(APPEND package_depends libc6 libstdc++6)  # the module links the C++ runtime
+  list(APPEND package_depends libc6 libstdc++6 libdeflate0)  # the module links them too
 else()
   list(APPEND package_depends libc6 libstdc++6 libdeflate0)
 endif()

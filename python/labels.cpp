@@ -314,79 +314,17 @@ void AddLabelFunctions(py::module_& module) {
   PYBIND11_NUMPY_DTYPE(MomentRow, label, count, x, y, orientation, minor_spread, major_spread);
 
   module.def("read_label_image", &ReadLabelImage, py::arg("path"),
-             R"doc(read_label_image(path) -> 2D array of labels (rows, columns)
-
-Reads the first image of a TIFF label image with the reader of labelmoments and labelhull:
-everything they read (1 to 16, 32 or 64 bits per sample, uncompressed, PackBits, LZW or
-Deflate, with or without the horizontal predictor, strips or tiles, classic TIFF or BigTIFF,
-either byte order). Row 0 is the first row of the file, the top of the picture; column j is
-x from j to j + 1 in the frame of labelhull.
-
-The array's type is the file's sample width: uint8 for 1 to 8 bits, uint16 for 9 to 16,
-uint32 for 32 and uint64 for 64 bits, each sample as stored (a signed 32-bit sample is its
-unsigned bit pattern). The samples of 9 bits and more are handed over without a copy.
-
-path: str, bytes or os.PathLike.
-
-Raises the reader's messages, led by the path as the programs print them, without the line
-feed: FileNotFoundError('<path> : file not found.'), MemoryError('<path> : no allocatable
-memory for cell.') and the other "no allocatable memory" texts, ValueError for any other
-('<path> : bad magic number.', '<path> : unknown image compression method.', ...).
-Data left over at the end of a strip is a RuntimeWarning with the programs' text
-('<path> : LZW too many data (warning).').)doc");
+             "read_label_image(path) -> 2D array of labels; see shapemeasure.read_label_image.");
 
   module.def("label_moments", &MeasureMoments, py::arg("labels"),
              py::arg("unit") = py::make_tuple(1.0, 1.0),
-             R"doc(label_moments(labels, unit=(1.0, 1.0)) -> structured array, one row per label
-
-Count, centroid, orientation and spreads of every label of a 2D array of labels, as
-labelmoments computes them for the same image with unit lengths unitX unitY: printed with
-%llu and %lg, a row is labelmoments' line byte for byte.
-
-labels: 2D array of any integer type, any strides (row i is y from i to i + 1 pixels, down
-    the picture; column j is x from j to j + 1). Signed values must not be negative
-    (ValueError); they are read as the unsigned type of their width, so an int32 array
-    measures as a 32-bit image does. Other types raise TypeError.
-unit: (unitX, unitY), the width and height of one pixel in physical units; each pixel is
-    a filled unitX x unitY rectangle. A length that is not positive and finite raises
-    ValueError('bad unit length.').
-
-The result has one row per label that occurs (label 0 included), in ascending order of the
-label, with the fields (pandas.DataFrame(result) is the table):
-    label         uint64
-    count         uint64, the label's pixels
-    x, y          float64, the centroid, from the outer corner of the first pixel of row 0,
-                  in the units (x along the columns, y down the rows)
-    orientation   float64, degrees from 0 up to 180: the direction of the minor axis,
-                  turning from +x towards +y (clockwise on the screen, y pointing down)
-    minor_spread, major_spread
-                  float64, twice the standard deviation of the label's area along its
-                  minor and its major axis, in the units (a filled ellipse's half axes)
-
-Raises MemoryError when the records of the labels cannot be had.)doc");
+             "label_moments(labels, unit) -> structured array; see shapemeasure.label_moments.");
 
   module.def("label_hull", &LabelHullOf, py::arg("labels"), py::arg("selection"),
-             R"doc(label_hull(labels, selection) -> int64 array (m, 2)
-
-The convex outline of the pixels whose labels are selected, as labelhull prints it: the
-vertices (x, y) on the grid of pixel corners (pixel (row i, column j) is the square from
-x = j to j + 1 and y = i to i + 1), down the left side from the top-left corner of the top
-selected row, then up the right side, the first vertex not repeated; counter-clockwise on
-the screen, with y pointing down. No selected pixel gives an array of 0 rows.
-
-labels: 2D array of any integer type, as for label_moments.
-selection: a range list as labelhull's ("3,5-7", "7-", "-3", "-"), whose values reach
-    65535 for types of up to 16 bits and 2^bits - 1 for wider ones, else
-    ValueError('bad range list.'); or an iterable of labels, each from 0 to that limit.)doc");
+             "label_hull(labels, selection) -> int64 array (m, 2); see shapemeasure.label_hull.");
 
   module.def("label_hulls", &LabelHulls, py::arg("labels"),
-             R"doc(label_hulls(labels) -> dict {label: int64 array (m, 2)}
-
-The convex outline of every label that occurs (label 0 included), in one pass over the
-array: for each label, what label_hull(labels, [label]) gives, in ascending order of the
-label.
-
-labels: 2D array of any integer type, as for label_moments.)doc");
+             "label_hulls(labels) -> {label: int64 array (m, 2)}; see shapemeasure.label_hulls.");
 }
 
 }  // namespace shapemeasure::python

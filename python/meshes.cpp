@@ -10,8 +10,6 @@
 namespace shapemeasure::python {
 namespace {
 
-py::handle meshType;
-
 // Opens the named file and reads it with read(file) without the GIL; raises the reader's failure.
 template <class Read>
 void ReadFile(const py::handle& path, Read&& read) {
@@ -52,11 +50,12 @@ class MeshArrays : public MeshVisitor {
     colours_.insert(colours_.end(), rgb, rgb + 3);
   }
 
-  py::object Result(py::handle type) {
+  // (vertices, faces, colours), which the package makes a Mesh.
+  py::tuple Result() {
     const std::size_t v = vertices_.size() / 3;
     const std::size_t f = faces_.size() / 3;
-    return type(ArrayOf(std::move(vertices_), v, 3), ArrayOf(std::move(faces_), f, 3),
-                ArrayOf(std::move(colours_), f, 3));
+    return py::make_tuple(ArrayOf(std::move(vertices_), v, 3), ArrayOf(std::move(faces_), f, 3),
+                          ArrayOf(std::move(colours_), f, 3));
   }
 
  private:
@@ -66,13 +65,13 @@ class MeshArrays : public MeshVisitor {
   std::vector<std::uint8_t> colours_;
 };
 
-py::object ReadMesh(const py::handle& path) {
+py::tuple ReadMesh(const py::handle& path) {
   std::optional<MeshArrays> arrays;
   ReadFile(path, [&](std::FILE* file) {
     arrays.emplace(RemainingBytes(file));
     return VisitMesh(file, *arrays);
   });
-  return arrays->Result(meshType);
+  return arrays->Result();
 }
 
 py::array_t<double> ReadMeshPoints(const py::handle& path) {
@@ -91,39 +90,10 @@ py::array_t<double> ReadMeshPoints(const py::handle& path) {
 }  // namespace
 
 void AddMeshFunctions(py::module_& module) {
-  meshType = AddResultType(module, "Mesh", "vertices faces colours",
-                           R"doc(A MESH file, as meshtext lists it.
-
-vertices: float64 (V, 3), x, y, z of each vertex: the file's single floats, widened
-    exactly (meshtext prints them with %f).
-faces: uint32 (F, 3), the three vertex indices of each face, each below V.
-colours: uint8 (F, 3), red, green, blue of each face.)doc");
-
   module.def("read_mesh", &ReadMesh, py::arg("path"),
-             R"doc(read_mesh(path) -> Mesh(vertices, faces, colours)
-
-Reads a MESH file (the binary little-endian PLY triangle mesh with one colour per
-face that meshtext lists) with meshtext's own reader.
-
-path: str, bytes or os.PathLike; a name starting with '-' is a file name here, not
-    standard input.
-
-Raises FileNotFoundError('file not found.') when the file cannot be opened,
-ValueError('bad header.'), ValueError('bad vertex.') or ValueError('bad face.') as
-meshtext reports them.)doc");
+             "read_mesh(path) -> (vertices, faces, colours); see shapemeasure.read_mesh.");
   module.def("read_mesh_points", &ReadMeshPoints, py::arg("path"),
-             R"doc(read_mesh_points(path) -> float64 array (n, 3)
-
-The vertex positions (x, y, z) of a PLY, STL or OBJ mesh file in file order, read
-with meshpoints' own reader: the doubles whose shortest text meshpoints prints (a
-float of the file widened exactly). The format is recognised from the content as
-meshpoints does. The array may have no rows.
-
-path: str, bytes or os.PathLike.
-
-Raises FileNotFoundError('file not found.') when the file cannot be opened,
-ValueError('unknown mesh format.'), ValueError('bad header: <what>.') or
-ValueError('bad vertex.') as meshpoints reports them.)doc");
+             "read_mesh_points(path) -> float64 array (n, 3); see shapemeasure.read_mesh_points.");
 }
 
 }  // namespace shapemeasure::python

@@ -1,4 +1,5 @@
-// The Python module shapemeasure: the measurements of the programs, in-process, as NumPy arrays.
+// The extension module shapemeasure._shapemeasure: the measurements of the programs, in-process, as
+// NumPy arrays.
 #include "module.hpp"
 
 #include <string_view>
@@ -110,39 +111,17 @@ Result<UniqueFile> OpenForReading(const std::string& path) {
   return file;
 }
 
-py::handle AddResultType(py::module_& module, const char* name, const char* fields,
-                         const char* doc) {
-  const py::object type = py::module_::import("collections")
-                              .attr("namedtuple")(name, fields, py::arg("module") = "shapemeasure");
-  type.attr("__doc__") = doc;
-  module.attr(name) = type;
-  return type;
-}
-
 }  // namespace shapemeasure::python
 
 namespace py = pybind11;
 
-PYBIND11_MODULE(shapemeasure, module) {
-  // Each docstring opens with its own signature, in Python's terms rather than C++ types.
+// The compiled half of the package shapemeasure (python/shapemeasure/__init__.py), which gives each
+// function its signature, its documentation and its result type.
+PYBIND11_MODULE(_shapemeasure, module) {
   py::options options;
   options.disable_function_signatures();
-  module.doc() =
-      R"doc(The measurements of the shapemeasure programs, in-process: the same C++ code, its doubles
-unrounded. A measurement printed with the programs' format (%lg, tab-separated) gives the
-program's lines byte for byte.
-
-Coordinates are in the units of the input and in its frame (x, y, z or x, y); extents are
-in the same units; angle steps are in degrees. Label images have row 0 at the top and y
-pointing down: pixel (row i, column j) is the square from x = j to j + 1 and y = i to i + 1,
-times the unit lengths.
-
-The programs' messages are raised with their exact text, without the line feed:
-FileNotFoundError for "file not found.", MemoryError for "memory allocation error." (and
-the label reader's "no allocatable memory for ..."), ValueError for the others ("no point
-found.", "bad step of angle in degree.", the readers' "bad header.", "bad vertex.", ...).
-The label reader's messages are led by the path, as the programs print them. The GIL is released while a file is read
-or a measurement computed: threads may measure at once.)doc";
+  module.doc() = "The compiled functions of the package shapemeasure, which documents them.";
+  module.attr("__version__") = SHAPEMEASURE_VERSION;
   shapemeasure::python::AddPointFunctions(module);
   shapemeasure::python::AddMeshFunctions(module);
   shapemeasure::python::AddLabelFunctions(module);

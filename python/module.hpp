@@ -1,4 +1,4 @@
-// The pieces of the shapemeasure Python module: each area of the module registers its functions
+// The pieces of the extension module shapemeasure._shapemeasure: each area registers its functions
 // from its own source, and they share the conversions of this header.
 //
 // Every function of the module runs the same C++ code as the programs and hands back its doubles
@@ -52,11 +52,6 @@ template <class T, class Allocator>
 py::array_t<T> ArrayOf(std::vector<T, Allocator>&& values, std::size_t rows, std::size_t columns) {
   return ArrayOf(std::move(values), {rows, columns});
 }
-
-// A named tuple type of the results, set as the module's attribute `name`; the module holds it for
-// the handle returned.
-py::handle AddResultType(py::module_& module, const char* name, const char* fields,
-                         const char* doc);
 
 // The registrations, one per area of the module, each in its own source: points.cpp (box,
 // rectangle), meshes.cpp (read_mesh, read_mesh_points) and labels.cpp (read_label_image,

@@ -20,10 +20,6 @@
 namespace shapemeasure::python {
 namespace {
 
-// The result types, named tuples made when the module is loaded; the module holds them.
-py::handle boxType;
-py::handle rectangleType;
-
 // The points of an array-like of shape (n, dimension) as an array, checked: TypeError for a dtype
 // that is not real numbers and ValueError for another shape, both naming the shape expected. The
 // array is the caller's own where the object is one, whatever its dtype and strides. Called with
@@ -175,11 +171,12 @@ Measured<2, 4> MeasureRectangle(const PointView<Stride>& points, std::string_vie
 
 // The shared course of box() and rectangle(): the method and step checked as the programs check
 // their arguments (before the points), the points read, the measurement made without the GIL.
-// measure(points, method, radians) takes the points in either layout.
+// measure(points, method, radians) takes the points in either layout. The result is the tuple
+// (extents, axes, corners), which the package makes a Box or a Rectangle.
 template <std::size_t D, std::size_t Corners, class Measure>
-py::object MeasurePoints(const py::handle& points, const std::string& method, double step,
-                         std::initializer_list<std::string_view> methods, double sweepBound,
-                         py::handle resultType, Measure&& measure) {
+py::tuple MeasurePoints(const py::handle& points, const std::string& method, double step,
+                        std::initializer_list<std::string_view> methods, double sweepBound,
+                        Measure&& measure) {
   bool known = false;
   std::string names;
   for (const std::string_view name : methods) {
@@ -227,87 +224,33 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
     }
   }
   if (failure) RaiseFailure(*failure);
-  return resultType(Vector(measured.extents),
-                    measured.axes ? py::object(Matrix(*measured.axes)) : py::object(py::none()),
-                    Matrix(measured.corners));
+  return py::make_tuple(Vector(measured.extents),
+                        measured.axes ? py::object(Matrix(*measured.axes)) : py::object(py::none()),
+                        Matrix(measured.corners));
 }
 
 }  // namespace
 
 void AddPointFunctions(py::module_& module) {
-  boxType = AddResultType(module, "Box", "extents axes corners",
-                          R"doc(An oriented box, as the meshaxes programs print it.
-
-extents: float64 (3,), the extents along the short, intermediate and long axis, in that
-    order (line 1 of the programs); the axes that took those roles, so with an angle
-    search not necessarily ascending.
-axes: float64 (3, 3), the unit axes d1, d2, d3 as rows, in the frame of the points: d1
-    fixed by the first search (by method 'diameter': from the second to the first point of
-    the farthest pair), d2 by the second, d3 = d2 x d1. None when there are no axes
-    (method 'diameter' on fewer than two distinct points).
-corners: float64 (8, 3), the corners (x, y, z) in the order of lines 2 to 9: rows 0-3 once
-    round the face at the low end of d1, rows 4-7 round the opposite face in the same
-    order, so row k + 4 is row k moved along d1. Without axes every row is the first point.)doc");
-  rectangleType = AddResultType(module, "Rectangle", "extents axes corners",
-                                R"doc(An oriented rectangle, as the contouraxes programs print it.
-
-extents: float64 (2,), the side along the short axis, then along the long axis (line 1).
-axes: float64 (2, 2), the unit axes as rows: d1 the short axis (c, s), d2 = (-s, c) the
-    long axis (by method 'diameter': from the second to the first point of the farthest
-    pair). None when there are no axes (method 'diameter' on fewer than two distinct
-    points).
-corners: float64 (4, 2), the corners (x, y) of lines 2 to 5: once round the rectangle in
-    the turning sense from x to y, from the corner of least short and least long
-    coordinate. Without axes every row is the first point.)doc");
-
   module.def(
       "box",
       [](const py::handle& points, const std::string& method, double step) {
         return MeasurePoints<3, 8>(
-            points, method, step, {"lis", "sil", "lsi", "sli", "diameter"}, kBoxSweepBound, boxType,
+            points, method, step, {"lis", "sil", "lsi", "sli", "diameter"}, kBoxSweepBound,
             [](const auto& view, auto&&... arguments) { return MeasureBox(view, arguments...); });
       },
       py::arg("points"), py::arg("method") = "lis", py::arg("step") = 1.0,
-      R"doc(box(points, method='lis', step=1.0) -> Box(extents, axes, corners)
-
-The oriented box around 3D points, as the program meshaxes_<method> (or meshaxes for
-method 'diameter') computes it from the same points: the same doubles, unrounded.
-
-points: array-like of shape (n, 3), rows (x, y, z) in any units; any real dtype and any
-    strides. C-contiguous float64 points are read in place, not copied; anything else is
-    converted once into float64 columns; the results are in the units of the points.
-method: 'lis', 'sil', 'lsi', 'sli' (angle search; the letters name the roles of d1, d2,
-    d3: l long, i intermediate, s short) or 'diameter' (farthest pairs).
-step: the angle step of the search in degrees, as the programs' step argument; not used
-    by 'diameter', which takes none.
-
-Raises ValueError('bad step of angle in degree.') for a step that is not greater than 0
-or too small for the sweep to advance, ValueError('no point found.') for no rows,
-ValueError for another shape or an unknown method, TypeError for a dtype that is not real
-numbers.)doc");
+      "box(points, method, step) -> (extents, axes, corners); see shapemeasure.box.");
   module.def(
       "rectangle",
       [](const py::handle& points, const std::string& method, double step) {
         return MeasurePoints<2, 4>(points, method, step, {"sl", "ls", "diameter"},
-                                   kRectangleSweepBound, rectangleType,
-                                   [](const auto& view, auto&&... arguments) {
+                                   kRectangleSweepBound, [](const auto& view, auto&&... arguments) {
                                      return MeasureRectangle(view, arguments...);
                                    });
       },
       py::arg("points"), py::arg("method") = "sl", py::arg("step") = 1.0,
-      R"doc(rectangle(points, method='sl', step=1.0) -> Rectangle(extents, axes, corners)
-
-The oriented rectangle around 2D points, as the program contouraxes_<method> (or
-contouraxes for method 'diameter') computes it from the same points: the same doubles.
-
-points: array-like of shape (n, 2), rows (x, y) in any units; any real dtype and any
-    strides, read in place or converted once as for box().
-method: 'sl' (the direction of least extent over a half turn becomes the short axis), 'ls'
-    (the direction of greatest extent becomes the long axis) or 'diameter' (the long axis
-    joins the farthest pair).
-step: the angle step of the search in degrees; not used by 'diameter'.
-
-Raises as box() does.)doc");
+      "rectangle(points, method, step) -> (extents, axes, corners); see shapemeasure.rectangle.");
 }
 
 }  // namespace shapemeasure::python
