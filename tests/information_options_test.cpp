@@ -17,30 +17,23 @@ namespace {
 struct ProgramRow {
   const char* tool;
   const char* arguments;  // of the usage line
-  const char* summary;
 };
 
+// The summary that --help prints second is the description of the program's manual page, which
+// the installed tree's tests hold it to.
 constexpr ProgramRow kPrograms[] = {
-    {"meshaxes_lis", "file {step}",
-     "oriented box around 3D points, long axis first, then intermediate, by angle search"},
-    {"meshaxes_sil", "file {step}",
-     "oriented box around 3D points, short axis first, then intermediate, by angle search"},
-    {"meshaxes_lsi", "file {step}",
-     "oriented box around 3D points, long axis first, then short, by angle search"},
-    {"meshaxes_sli", "file {step}",
-     "oriented box around 3D points, short axis first, then long, by angle search"},
-    {"meshaxes", "file", "oriented box around 3D points from their farthest pairs"},
-    {"contouraxes_sl", "file {step}",
-     "oriented rectangle around 2D points, short axis first, by angle search"},
-    {"contouraxes_ls", "file {step}",
-     "oriented rectangle around 2D points, long axis first, by angle search"},
-    {"contouraxes", "file", "oriented rectangle around 2D points along their farthest pair"},
-    {"meshtext", "MESH", "list a MESH file (binary PLY triangle mesh) as text"},
-    {"meshpoints", "file",
-     "print the vertex positions of a PLY, STL or OBJ mesh file as point lines"},
-    {"labelmoments", "TIFF unitX unitY",
-     "count, centroid, orientation and spreads of every label of a label image"},
-    {"labelhull", "orgTIFF rangeList", "convex outline of the selected labels of a label image"},
+    {"meshaxes_lis", "file {step}"},
+    {"meshaxes_sil", "file {step}"},
+    {"meshaxes_lsi", "file {step}"},
+    {"meshaxes_sli", "file {step}"},
+    {"meshaxes", "file"},
+    {"contouraxes_sl", "file {step}"},
+    {"contouraxes_ls", "file {step}"},
+    {"contouraxes", "file"},
+    {"meshtext", "MESH"},
+    {"meshpoints", "file"},
+    {"labelmoments", "TIFF unitX unitY"},
+    {"labelhull", "orgTIFF rangeList"},
 };
 
 const std::string kPoints = "1 2 3\n4 5 6\n1 2\n";
@@ -50,8 +43,11 @@ class InformationOptions : public testing::TestWithParam<ProgramRow> {};
 TEST_P(InformationOptions, HelpPrintsUsageAndSummary) {
   const ProgramRow& p = GetParam();
   const ToolRun run = RunTool(p.tool, {"--help"}, {kPoints});
-  EXPECT_EQ(run.out,
-            std::string("usage : ") + p.tool + " " + p.arguments + "\n" + p.summary + "\n");
+  const std::string usage = std::string("usage : ") + p.tool + " " + p.arguments + "\n";
+  ASSERT_EQ(run.out.substr(0, usage.size()), usage);
+  const std::string summary = run.out.substr(usage.size());
+  EXPECT_GT(summary.size(), 1u);
+  EXPECT_EQ(summary.find('\n'), summary.size() - 1) << "one line: " << summary;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
 }

@@ -94,6 +94,20 @@ TEST(InstalledTree, HoldsTheCopyrightInDebianFormat) {
   EXPECT_EQ(start, body.size()) << "no line end at the end";
 }
 
+// What --help prints second is the description of the page's NAME section, the one line that
+// says what the program does; it reads no standard input.
+TEST(InstalledTree, HelpSummaryIsThePagesDescription) {
+  for (const auto& p : kPrograms) {
+    const fs::path page = kManDir / (p + ".1.gz");
+    const std::string name = Shell("zcat '" + page.string() + "' | sed -n '/^\\.SH NAME/{n;p;q}'");
+    const std::string lead = p + " \\- ";
+    ASSERT_EQ(name.rfind(lead, 0), 0u) << name;
+    const std::string help =
+        Shell("echo '1 2 3' | '" + (kPrefix / INSTALL_BINDIR / p).string() + "' --help");
+    EXPECT_EQ(help.substr(help.find('\n') + 1), name.substr(lead.size())) << p;
+  }
+}
+
 // The text as a reader sees it, as one line: words broken by hyphenation joined again, every run of
 // blanks and line ends one blank.
 std::string RenderedText(const fs::path& page) {

@@ -16,10 +16,8 @@ void PrintMethodBox(std::string_view method, const sm::PointToolInput& input) {
   if (method != "diameter") {
     const sm::BoxAxisOrder order = sm::ParseBoxAxisOrder(method);
     sm::PrintBox(sm::SearchBox(input.points, input.step, order), order.byRole);
-  } else if (const auto box = sm::FindDiameterBox(input.points)) {
-    sm::PrintBox(*box, sm::kDiameterBoxByRole);
   } else {
-    sm::PrintPointBox(input.points);
+    sm::PrintDiameterBox(input.points);
   }
 }
 

@@ -8,10 +8,10 @@
 // AnswerInformationRequest is called first in a main. Given exactly the one argument "--help" it
 // prints the usage line and the summary, each with a line feed; given exactly "--version" it prints
 // "<name> <version>" and a line feed (the version of the project, 1.0.0 for example). Either way it
-// returns the exit status: 0, or 1 after "write error." when the lines could not be written. For
-// any other arguments it prints nothing and returns nothing, and the program goes on; no file can
-// be named by an argument led by "-", so no run that names a file is taken for a request. Standard
-// input is never read.
+// returns the exit status: 0, or 1 after Fault::kWriteError when the lines could not be written.
+// For any other arguments it prints nothing and returns nothing, and the program goes on; no file
+// can be named by an argument led by "-", so no run that names a file is taken for a request.
+// Standard input is never read.
 #pragma once
 
 #include <optional>

@@ -41,4 +41,12 @@ std::optional<Box> FindDiameterBox(const PointRows<3>& points);
 // (intermediate), d3 the rest (short).
 inline constexpr std::array<int, 3> kDiameterBoxByRole = {2, 1, 0};
 
+// What meshaxes prints: the box, or where none can be formed the box of the first point.
+inline void PrintDiameterBox(const PointList& points) {
+  if (const auto box = FindDiameterBox(points))
+    PrintBox(*box, kDiameterBoxByRole);
+  else
+    PrintPointBox(points);
+}
+
 }  // namespace shapemeasure

@@ -30,4 +30,13 @@ namespace shapemeasure {
 std::optional<Rectangle> FindDiameterRectangle(const PointColumns& points);
 std::optional<Rectangle> FindDiameterRectangle(const PointRows<2>& points);
 
+// What contouraxes prints: the rectangle, or where none can be formed the rectangle of the first
+// point.
+inline void PrintDiameterRectangle(const PointList& points) {
+  if (const auto rectangle = FindDiameterRectangle(points))
+    PrintRectangle(*rectangle);
+  else
+    PrintPointRectangle(points);
+}
+
 }  // namespace shapemeasure

@@ -28,7 +28,15 @@ __all__ = ["Box", "Mesh", "Rectangle", "box", "label_hull", "label_hulls", "labe
            "read_label_image", "read_mesh", "read_mesh_points", "rectangle"]
 
 
-class Box(NamedTuple):
+class _Oriented(NamedTuple):
+    """The fields of a Box and of a Rectangle."""
+
+    extents: numpy.ndarray
+    axes: Optional[numpy.ndarray]
+    corners: numpy.ndarray
+
+
+class Box(_Oriented):
     """An oriented box, as the meshaxes programs print it.
 
     Attributes
@@ -56,12 +64,10 @@ class Box(NamedTuple):
     (8, 3)
     """
 
-    extents: numpy.ndarray
-    axes: Optional[numpy.ndarray]
-    corners: numpy.ndarray
+    __slots__ = ()
 
 
-class Rectangle(NamedTuple):
+class Rectangle(_Oriented):
     """An oriented rectangle, as the contouraxes programs print it.
 
     Attributes
@@ -87,9 +93,7 @@ class Rectangle(NamedTuple):
            [1., 1.]]))
     """
 
-    extents: numpy.ndarray
-    axes: Optional[numpy.ndarray]
-    corners: numpy.ndarray
+    __slots__ = ()
 
 
 class Mesh(NamedTuple):
