@@ -53,7 +53,7 @@ std::vector<Case> ResultCases() {
   std::vector<Case> cases;
   const std::string singleMesh = CollapsedOutput(3, "1.5\t-2\t3\n");
   for (const auto& tool : kMeshTools)
-    cases.push_back({"SinglePoint", tool, {"-"}, "1.5 -2 3\n", singleMesh, "", 0});
+    cases.push_back(Succeeds("SinglePoint", tool, {"-"}, "1.5 -2 3\n", singleMesh));
   // With one step of a full turn or more, each search keeps its first direction: the bounding
   // box, its extents placed by the roles of x (4), y (2) and z (1) in each order.
   const std::string boundingCorners =
@@ -63,37 +63,23 @@ std::vector<Case> ResultCases() {
       {"FullTurnStep", "meshaxes_lis", {"-", "360"}, kBox, "2\t4\t1\n" + boundingCorners, "", 0});
   cases.push_back(
       {"FullTurnStep", "meshaxes_sil", {"-", "400"}, kBox, "1\t4\t2\n" + boundingCorners, "", 0});
-  cases.push_back({"FullTurnStep",
-                   "meshaxes_lsi",
-                   {"@input", "360"},
-                   kBox,
-                   "4\t2\t1\n" + boundingCorners,
-                   "",
-                   0});
+  cases.push_back(Succeeds("FullTurnStep", "meshaxes_lsi", {"@input", "360"}, kBox,
+                           "4\t2\t1\n" + boundingCorners));
   cases.push_back(
       {"FullTurnStep", "meshaxes_sli", {"-", "inf"}, kBox, "1\t2\t4\n" + boundingCorners, "", 0});
   // Default step, one degree.
-  cases.push_back({"AxisParallelBox",
-                   "meshaxes_sil",
-                   {"-"},
-                   kBox,
-                   "1\t2\t4\n-3.77476e-15\t2\t1\n4\t2\t1\n4\t-5.54953e-17\t1\n"
-                   "1.43536e-29\t-7.60501e-15\t1\n-3.80064e-15\t2\t8.69513e-32\n"
-                   "4\t2\t-1.03512e-16\n4\t6.31089e-30\t-2.14502e-16\n"
-                   "-2.58779e-17\t-7.54952e-15\t-1.10991e-16\n",
-                   "",
-                   0});
+  cases.push_back(Succeeds("AxisParallelBox", "meshaxes_sil", {"-"}, kBox,
+                           "1\t2\t4\n-3.77476e-15\t2\t1\n4\t2\t1\n4\t-5.54953e-17\t1\n"
+                           "1.43536e-29\t-7.60501e-15\t1\n-3.80064e-15\t2\t8.69513e-32\n"
+                           "4\t2\t-1.03512e-16\n4\t6.31089e-30\t-2.14502e-16\n"
+                           "-2.58779e-17\t-7.54952e-15\t-1.10991e-16\n"));
   // The long axis follows the space diagonal, slightly shorter than √21 off the grid.
-  cases.push_back({"AxisParallelBox",
-                   "meshaxes_lis",
-                   {"-"},
-                   kBox,
-                   "1.80773\t3.92624\t4.58234\n3.0163\t3.118\t2.59797\n3.0135\t3.94179\t0.988849\n"
-                   "4.96195\t0.909017\t-0.567168\n4.96475\t0.0852295\t1.04195\n"
-                   "-0.961952\t1.09098\t1.56717\n-0.964754\t1.91477\t-0.0419531\n"
-                   "0.9837\t-1.118\t-1.59797\n0.986503\t-1.94179\t0.0111507\n",
-                   "",
-                   0});
+  cases.push_back(
+      Succeeds("AxisParallelBox", "meshaxes_lis", {"-"}, kBox,
+               "1.80773\t3.92624\t4.58234\n3.0163\t3.118\t2.59797\n3.0135\t3.94179\t0.988849\n"
+               "4.96195\t0.909017\t-0.567168\n4.96475\t0.0852295\t1.04195\n"
+               "-0.961952\t1.09098\t1.56717\n-0.964754\t1.91477\t-0.0419531\n"
+               "0.9837\t-1.118\t-1.59797\n0.986503\t-1.94179\t0.0111507\n"));
   cases.push_back(
       {"AxisParallelBox",
        "meshaxes_lsi",
@@ -105,66 +91,36 @@ std::vector<Case> ResultCases() {
        "0.986503\t-1.94179\t0.0111507\n-0.961952\t1.09098\t1.56717\n",
        "",
        0});
-  cases.push_back({"AxisParallelBox",
-                   "meshaxes_sli",
-                   {"-"},
-                   kBox,
-                   "1\t3.59798\t4.47201\n3.17557\t3.61803\t1\n4.80902\t0.412215\t1\n"
-                   "0.824429\t-1.61803\t1\n-0.809017\t1.58779\t1\n3.17557\t3.61803\t7.61624e-18\n"
-                   "4.80902\t0.412215\t-2.12562e-16\n0.824429\t-1.61803\t-2.22119e-16\n"
-                   "-0.809017\t1.58779\t-1.94034e-18\n",
-                   "",
-                   0});
+  cases.push_back(
+      Succeeds("AxisParallelBox", "meshaxes_sli", {"-"}, kBox,
+               "1\t3.59798\t4.47201\n3.17557\t3.61803\t1\n4.80902\t0.412215\t1\n"
+               "0.824429\t-1.61803\t1\n-0.809017\t1.58779\t1\n3.17557\t3.61803\t7.61624e-18\n"
+               "4.80902\t0.412215\t-2.12562e-16\n0.824429\t-1.61803\t-2.22119e-16\n"
+               "-0.809017\t1.58779\t-1.94034e-18\n"));
   // Any argument starting with '-' reads standard input; a file gives the same result.
   for (const char* arg : {"-", "-anything", "@input"})
-    cases.push_back({"SinglePointInput",
-                     "contouraxes_sl",
-                     {arg},
-                     "1.5 -2\n",
-                     "0\t0\n1.5\t-2\n1.5\t-2\n1.5\t-2\n1.5\t-2\n",
-                     "",
-                     0});
-  cases.push_back({"SinglePoint",
-                   "contouraxes_ls",
-                   {"-", "90"},
-                   "1.5 -2\r\n",
-                   "0\t0\n1.5\t-2\n1.5\t-2\n1.5\t-2\n1.5\t-2\n",
-                   "",
-                   0});
+    cases.push_back(Succeeds("SinglePointInput", "contouraxes_sl", {arg}, "1.5 -2\n",
+                             "0\t0\n1.5\t-2\n1.5\t-2\n1.5\t-2\n1.5\t-2\n"));
+  cases.push_back(Succeeds("SinglePoint", "contouraxes_ls", {"-", "90"}, "1.5 -2\r\n",
+                           "0\t0\n1.5\t-2\n1.5\t-2\n1.5\t-2\n1.5\t-2\n"));
   // A half-turn step tries θ = 0 only: the axis-aligned bounding box.
   for (const auto& tool : kContourTools)
-    cases.push_back({"HalfTurnStep",
-                     tool,
-                     {"-", "180"},
-                     "1 2\n3 5\n-1 4\n0.5 0.5\n",
-                     "4\t4.5\n-1\t0.5\n3\t0.5\n3\t5\n-1\t5\n",
-                     "",
-                     0});
+    cases.push_back(Succeeds("HalfTurnStep", tool, {"-", "180"}, "1 2\n3 5\n-1 4\n0.5 0.5\n",
+                             "4\t4.5\n-1\t0.5\n3\t0.5\n3\t5\n-1\t5\n"));
   // The two orders keep different directions.
-  cases.push_back({"Parallelogram",
-                   "contouraxes_sl",
-                   {"-"},
-                   kParallelogram,
-                   "3\t12\n12\t3.43025e-15\n12\t3\n-5.14537e-15\t3\n2.94165e-29\t-1.71512e-14\n",
-                   "",
-                   0});
-  cases.push_back({"Parallelogram",
-                   "contouraxes_ls",
-                   {"-"},
-                   kParallelogram,
-                   "4.84626\t12.3693\n12.5872\t0.64505\n11.4147\t5.34736\n-0.587155\t2.35495\n"
-                   "0.585262\t-2.34736\n",
-                   "",
-                   0});
+  cases.push_back(
+      Succeeds("Parallelogram", "contouraxes_sl", {"-"}, kParallelogram,
+               "3\t12\n12\t3.43025e-15\n12\t3\n-5.14537e-15\t3\n2.94165e-29\t-1.71512e-14\n"));
+  cases.push_back(
+      Succeeds("Parallelogram", "contouraxes_ls", {"-"}, kParallelogram,
+               "4.84626\t12.3693\n12.5872\t0.64505\n11.4147\t5.34736\n-0.587155\t2.35495\n"
+               "0.585262\t-2.34736\n"));
   // Line ends, and lines that are not points, do not change the result.
-  cases.push_back({"CrLfAndNoise",
-                   "contouraxes_ls",
-                   {"-"},
-                   "# outline\r\n4\r\n0 0\r\n10 0\r\n12 3 extra words\r\n2 3\r\n",
-                   "4.84626\t12.3693\n12.5872\t0.64505\n11.4147\t5.34736\n-0.587155\t2.35495\n"
-                   "0.585262\t-2.34736\n",
-                   "",
-                   0});
+  cases.push_back(
+      Succeeds("CrLfAndNoise", "contouraxes_ls", {"-"},
+               "# outline\r\n4\r\n0 0\r\n10 0\r\n12 3 extra words\r\n2 3\r\n",
+               "4.84626\t12.3693\n12.5872\t0.64505\n11.4147\t5.34736\n-0.587155\t2.35495\n"
+               "0.585262\t-2.34736\n"));
   return cases;
 }
 

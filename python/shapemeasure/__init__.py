@@ -258,12 +258,13 @@ def read_mesh_points(path):
     """The vertex positions of a PLY, STL or OBJ mesh file, read with meshpoints' own reader.
 
     The positions are in file order, the doubles whose shortest text meshpoints prints (a float
-    of the file widened exactly). The format is recognised from the content as meshpoints does.
+    of the file widened exactly).
 
     Parameters
     ----------
     path : str, bytes or os.PathLike
-        The file.
+        The mesh file, whose format is recognised from its content as meshpoints recognises it,
+        never from its name.
 
     Returns
     -------
@@ -272,13 +273,13 @@ def read_mesh_points(path):
 
     Raises
     ------
-    FileNotFoundError
-        'file not found.' when the file cannot be opened.
     ValueError
         'unknown mesh format.', 'bad header: <what>.' or 'bad vertex.', as meshpoints reports
         them.
+    FileNotFoundError
+        'file not found.' when the file cannot be opened.
     MemoryError
-        'memory allocation error.'
+        'memory allocation error.' when the vertices do not fit in memory.
 
     Examples
     --------

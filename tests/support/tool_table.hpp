@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run_tool.hpp"
 
@@ -16,6 +18,12 @@ inline void ExpectExactRun(const ToolCase& c) {
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, c.status);
+}
+
+// A row whose program prints exactly `out`, nothing on standard error, and ends with status 0.
+inline ToolCase Succeeds(const char* name, std::string tool, std::vector<std::string> args,
+                         std::string input, std::string out) {
+  return {name, std::move(tool), std::move(args), std::move(input), std::move(out), "", 0};
 }
 
 // "<index>_<name>_<tool>": rows that share a name, one per tool or per argument, stay apart.
