@@ -44,6 +44,7 @@
 
 #include "points/cone_tree.hpp"
 #include "points/face_cells.hpp"
+#include "points/lanes.hpp"
 #include "points/projection_bounds.hpp"
 
 namespace shapemeasure {
@@ -76,17 +77,14 @@ constexpr std::size_t kBlock = 16;
 // Cells of lower levels hold blocks, where blocks are used; from this level on, points.
 constexpr std::size_t kBlockLevels = 4;
 
-// Two doubles handled as one, a lane per cell: the filters test each point against two cells (two
-// opposite faces, or two of the quarters of a cell) with each operation. These GCC/Clang vector
-// extensions lower to scalar code on a target without such registers; each lane's operation is the
-// scalar one, bit for bit. Measured against the same code with a lane loop for every operation
-// (meshaxes_lis, whole runs on the bench's 200k-point inputs, medians of three sets of 11 to 21
-// interleaved runs on a busy machine): about 95 ms instead of 140 ms on the torus, 300 ms instead
-// of 465 ms on the sphere.
-using Pair [[gnu::vector_size(16)]] = double;
-using PairMask [[gnu::vector_size(16)]] = std::int64_t;
-
-Pair Max(Pair p, Pair q) { return p < q ? q : p; }
+// The filters test each point against two cells (two opposite faces, or two of the quarters of a
+// cell) with each operation, a lane of a Pair per cell. Measured against the same code with a lane
+// loop for every operation (meshaxes_lis, whole runs on the bench's 200k-point inputs, medians of
+// three sets of 11 to 21 interleaved runs on a busy machine): about 95 ms instead of 140 ms on the
+// torus, 300 ms instead of 465 ms on the sphere.
+using lanes::Max;
+using lanes::Pair;
+using lanes::PairMask;
 
 struct Cell {
   std::size_t level, face, i, j;

@@ -54,7 +54,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <tuple>
@@ -62,6 +61,7 @@
 #include <vector>
 
 #include "core/pages.hpp"
+#include "points/lanes.hpp"
 
 namespace shapemeasure {
 
@@ -78,17 +78,9 @@ constexpr std::uint32_t kLeafSize = 16;
 // With this few points (or points left after step 2) every pair is evaluated outright.
 constexpr std::size_t kDirectLimit = 64;
 
-// Two doubles side by side, a lane each, in the compilers' vector extension: one instruction per
-// operation where the target has 16-byte registers, the same operations lane by lane where it has
-// none. Each lane rounds as the scalar expression written the same way.
-using Pair [[gnu::vector_size(16)]] = double;
-using PairMask [[gnu::vector_size(16)]] = std::int64_t;
-
-inline Pair LoadPair(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+using lanes::LoadPair;
+using lanes::Pair;
+using lanes::PairMask;
 
 // The search's own arrays: a search on a large input would otherwise spend much of its time on
 // the first touch of their pages.
