@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/numtext.hpp"
 #include "core/pages.hpp"
 
 namespace shapemeasure {
@@ -259,25 +260,19 @@ inline LabelMoments ComputeLabelMoments(const LabelSums& s, double unitX, double
 }
 
 // The bytes of one output line, "%llu\t%llu\t%lg\t%lg\t%lg\t%lg\t%lg\n" of label, count and
-// moments, as printf writes them: std::to_chars in the general format with precision 6 is defined
-// as printf's %g in the C locale (infinities and NaNs included). A million lines take 0.39 s
-// instead of printf's 0.97 s (measured writing to /dev/null), which is what lets labelmoments on a
-// million labels stay within twice its time on 60,000 (bench/). out holds kLabelLineBytes;
-// returns the line's length.
-inline constexpr std::size_t kLabelLineBytes = 128;  // 2 x 20 digits, 5 x 13 ("-1.23457e+308"), 7
+// moments, as printf writes them (WriteGeneral, numtext.hpp, for the %lg). A million lines take
+// 0.39 s instead of printf's 0.97 s (measured writing to /dev/null), which is what lets
+// labelmoments on a million labels stay within twice its time on 60,000 (bench/). out holds
+// kLabelLineBytes; returns the line's length.
+inline constexpr std::size_t kLabelLineBytes = 2 * 21 + 5 * (kGeneralMaxLength + 1);
 
 inline std::size_t FormatLabelLine(char* out, std::uint64_t label, std::uint64_t n,
                                    const LabelMoments& m) {
-  // Each field leaves room for the byte after it; the fields never fill their room anyway.
-  char* const end = out + kLabelLineBytes - 1;
-  char* p = std::to_chars(out, end, label).ptr;
+  char* p = std::to_chars(out, out + 20, label).ptr;
   *p++ = '\t';
-  p = std::to_chars(p, end, n).ptr;
-  for (const double value : {m.mx, m.my, m.orientation, m.firstSpread, m.secondSpread}) {
-    *p++ = '\t';
-    p = std::to_chars(p, end, value, std::chars_format::general, 6).ptr;
-  }
-  *p++ = '\n';
+  p = std::to_chars(p, p + 20, n).ptr;
+  *p++ = '\t';
+  p = WriteGeneralLine(p, {m.mx, m.my, m.orientation, m.firstSpread, m.secondSpread});
   return static_cast<std::size_t>(p - out);
 }
 

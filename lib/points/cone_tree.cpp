@@ -49,7 +49,7 @@ using Vector = ConeTree::Vector;
 
 // At most this many points to a finest cell on average: the cell of a query's own direction then
 // holds a good first best, and the tree's levels stay few.
-constexpr std::size_t kCellPoints = 32;
+constexpr std::size_t kMostCellPoints = 32;
 // On a shell the tree answers the sweeps faster than the lists of extreme_finder.cpp from about
 // half a million points on. Making the finder and asking the 65,341 directions of a step of 1
 // degree, in process (processor time, medians of 5), on the bench's sphere and its first lines:
@@ -126,7 +126,8 @@ ConeTree::ConeTree(const PointView<Stride>& points, double largest) : n_(points.
   double size = 0;
   std::tie(center_, size) = BoxOf(points, 1);
   margin_ = 2e-9 * size + 64 * kUnit * largest + 2 * kFinderAbsoluteSlack;
-  while (depth_ < kMostDepth && 6 * (std::size_t{1} << (2 * depth_)) * kCellPoints < n) ++depth_;
+  while (depth_ < kMostDepth && 6 * (std::size_t{1} << (2 * depth_)) * kMostCellPoints < n)
+    ++depth_;
 
   // A counting sort by finest cell, stable (points of one cell keep input order), in two passes:
   // by coarse cells (the finest key less its lowest 10 bits) straight into place, then each coarse

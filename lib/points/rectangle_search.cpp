@@ -397,7 +397,7 @@ std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointView<
 // SearchRectangle over `scanned`, the points or their candidates.
 template <std::size_t Stride>
 Rectangle SearchRectangleOver(const PointView<Stride>& scanned, double step, bool shortAxisFirst,
-                              CellUse use) {
+                              Pruning use) {
   const auto keep = [&](Rectangle& kept, double theta, double c, double s, double umin, double umax,
                         double vmin, double vmax) {
     const double width = shortAxisFirst ? umax - umin : vmax - vmin;
@@ -408,7 +408,7 @@ Rectangle SearchRectangleOver(const PointView<Stride>& scanned, double step, boo
   std::uint64_t directions = 0;
   SweepAngles(step, kPi, [&](double) { ++directions; });
   const bool worthIt = directions >= kCellDirections && scanned.size() >= kCellPoints;
-  if ((use == CellUse::kAlways || worthIt) && directions <= kMaxCellDirections) {
+  if ((use == Pruning::kAlways || worthIt) && directions <= kMaxCellDirections) {
     try {
       std::vector<double> thetas, c, s;
       thetas.reserve(directions);
@@ -457,7 +457,7 @@ Rectangle SearchRectangleOver(const PointView<Stride>& scanned, double step, boo
 
 template <std::size_t Stride>
 Rectangle SearchRectangleIn(const PointView<Stride>& points, double step, bool shortAxisFirst,
-                            CellUse use) {
+                            Pruning use) {
   if (const std::optional<PointList> candidates = RectangleCandidatesIn(points))
     return SearchRectangleOver(PointColumns(*candidates), step, shortAxisFirst, use);
   return SearchRectangleOver(points, step, shortAxisFirst, use);
@@ -466,11 +466,11 @@ Rectangle SearchRectangleIn(const PointView<Stride>& points, double step, bool s
 }  // namespace
 
 Rectangle SearchRectangle(const PointColumns& points, double step, bool shortAxisFirst,
-                          CellUse use) {
+                          Pruning use) {
   return SearchRectangleIn(points, step, shortAxisFirst, use);
 }
 Rectangle SearchRectangle(const PointRows<2>& points, double step, bool shortAxisFirst,
-                          CellUse use) {
+                          Pruning use) {
   return SearchRectangleIn(points, step, shortAxisFirst, use);
 }
 
