@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 #include <type_traits>
 #include <utility>
@@ -220,6 +221,46 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, LabelSu
   sums.Clear();
   LabelSumsOfBands(unitX, unitY).Add(image, sums);
 }
+
+// The records of one image's labels, in the store its samples call for: the table for samples of
+// up to 16 bits (a record for every value they can take), the hash table for wider ones (a record
+// for every label that occurs). labelmoments and the module's label_moments keep their records
+// here, so that both make the same choice. The image comes in one call or in bands of rows in order
+// from the top, each continuing the one before. Add and ForEachAscending throw std::bad_alloc or
+// std::length_error when the records cannot be had.
+class LabelRecords {
+ public:
+  LabelRecords(double unitX, double unitY) : pass_(unitX, unitY) {}
+
+  // rows: an image or band with bitsPerSample and Row(i), as AddLabelSumsOfRows takes it.
+  template <class Rows>
+  void Add(const Rows& rows) {
+    if constexpr (sizeof(SampleOf<Rows>) <= 2) {
+      if (!table_) {
+        table_.reset(new SumTable);  // not zeroed: only the values of the samples' width are used
+        ClearLabelSums(*table_, rows.bitsPerSample);
+        values_ = std::size_t{1} << rows.bitsPerSample;
+      }
+      pass_.Add(rows, *table_);
+    } else {
+      pass_.Add(rows, map_);  // a new map clears itself at its first label
+    }
+  }
+
+  // Calls visit(label, sums) for every label that occurred, in ascending order of the label.
+  template <class Visit>
+  void ForEachAscending(Visit&& visit) const {
+    if (!table_) return map_.ForEachAscending(visit);
+    for (std::size_t label = 0; label < values_; ++label)
+      if ((*table_)[label].n != 0) visit(std::uint64_t{label}, (*table_)[label]);
+  }
+
+ private:
+  LabelSumsOfBands pass_;
+  std::unique_ptr<SumTable> table_;  // for samples of up to 16 bits
+  LabelSumMap map_;                  // for wider ones
+  std::size_t values_ = 0;           // the values the table's samples can take
+};
 
 struct LabelMoments {
   double mx, my;
