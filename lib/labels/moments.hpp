@@ -142,8 +142,10 @@ class LabelSumMap {
     last_ = Slot{0, kEmpty};
   }
 
-  // The label's record, added with zero sums at its first occurrence.
-  LabelSums& operator[](std::uint64_t label) {
+  // The label's record, added with zero sums at its first occurrence. Taken into the pass over the
+  // pixels: called from LabelRecords, GCC kept it out of line, and labelmoments on the bench's
+  // labels32_fewer.tif ran 4 % more instructions (callgrind).
+  [[gnu::always_inline]] LabelSums& operator[](std::uint64_t label) {
     // The label looked up last is tried first: in the rows of a label image the same few labels
     // come back run after run.
     if (last_.index != kEmpty && last_.label == label) return records_[last_.index];

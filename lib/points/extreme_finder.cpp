@@ -57,6 +57,14 @@ using projection_bounds::kFinderAbsoluteSlack;
 using projection_bounds::kUnit;
 using projection_bounds::LargestMagnitude;
 using Vector = ExtremeFinder::Vector;
+// The filters test each point against two cells (two opposite faces, or two of the quarters of a
+// cell) with each operation, a lane of a Pair per cell. Measured against the same code with a lane
+// loop for every operation (meshaxes_lis, whole runs on the bench's 200k-point inputs, medians of
+// three sets of 11 to 21 interleaved runs on a busy machine): about 95 ms instead of 140 ms on the
+// torus, 300 ms instead of 465 ms on the sphere.
+using lanes::Max;
+using lanes::Pair;
+using lanes::PairMask;
 
 // The finest level follows the number of directions asked for (LevelsFor): from 64 × 64 cells per
 // face up to 512 × 512.
@@ -76,15 +84,6 @@ constexpr std::size_t kSampled = 1024;
 constexpr std::size_t kBlock = 16;
 // Cells of lower levels hold blocks, where blocks are used; from this level on, points.
 constexpr std::size_t kBlockLevels = 4;
-
-// The filters test each point against two cells (two opposite faces, or two of the quarters of a
-// cell) with each operation, a lane of a Pair per cell. Measured against the same code with a lane
-// loop for every operation (meshaxes_lis, whole runs on the bench's 200k-point inputs, medians of
-// three sets of 11 to 21 interleaved runs on a busy machine): about 95 ms instead of 140 ms on the
-// torus, 300 ms instead of 465 ms on the sphere.
-using lanes::Max;
-using lanes::Pair;
-using lanes::PairMask;
 
 struct Cell {
   std::size_t level, face, i, j;

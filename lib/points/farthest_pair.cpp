@@ -81,8 +81,6 @@ constexpr std::size_t kDirectLimit = 64;
 using lanes::LoadPair;
 using lanes::Pair;
 using lanes::PairMask;
-// The search's own arrays are PageVectors: a search on a large input would otherwise spend much of
-// its time on the first touch of their pages.
 
 // The values of a pair, from the two points' coordinates (x, y and, in 3D, z in a row). Swapping
 // the points negates every difference, product and sum exactly (rounding to nearest is symmetric),
