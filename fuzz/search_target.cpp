@@ -64,9 +64,9 @@ void FuzzAngleSearches(const std::uint8_t* data, std::size_t size) {
     const BoxAxisOrder order = ParseBoxAxisOrder(greatestFirst ? "lis" : "sil");
     const Box literal = literal::SearchBox(columns, step, order);
     CheckFuzzProperty(
-        Same(SearchBox(PointColumns(columns), step, order, FinderUse::kAlways), literal) &&
+        Same(SearchBox(PointColumns(columns), step, order, Pruning::kAlways), literal) &&
             Same(SearchBox(PointColumns(columns), step, order), literal) &&
-            Same(SearchBox(RowsOf<3>(rows.data(), n), step, order, FinderUse::kAlways), literal),
+            Same(SearchBox(RowsOf<3>(rows.data(), n), step, order, Pruning::kAlways), literal),
         "the box search gives the literal search's box, bit for bit");
     const std::optional<Box> diameter = literal::FindDiameterBox(columns);
     CheckFuzzProperty(Same(FindDiameterBox(PointColumns(columns)), diameter) &&
@@ -75,10 +75,10 @@ void FuzzAngleSearches(const std::uint8_t* data, std::size_t size) {
   } else {
     const Rectangle literal = literal::SearchRectangle(columns, step, !greatestFirst);
     CheckFuzzProperty(
-        Same(SearchRectangle(PointColumns(columns), step, !greatestFirst, CellUse::kAlways),
+        Same(SearchRectangle(PointColumns(columns), step, !greatestFirst, Pruning::kAlways),
              literal) &&
             Same(SearchRectangle(PointColumns(columns), step, !greatestFirst), literal) &&
-            Same(SearchRectangle(RowsOf<2>(rows.data(), n), step, !greatestFirst, CellUse::kAlways),
+            Same(SearchRectangle(RowsOf<2>(rows.data(), n), step, !greatestFirst, Pruning::kAlways),
                  literal),
         "the rectangle search gives the literal search's rectangle, bit for bit");
     const std::optional<Rectangle> diameter = literal::FindDiameterRectangle(columns);

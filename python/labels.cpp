@@ -224,19 +224,9 @@ py::array_t<MomentRow> MeasureMoments(const py::handle& object, const py::handle
       const LabelMoments m = ComputeLabelMoments(s, unitX, unitY);
       result.push_back({label, s.n, m.mx, m.my, m.orientation, m.firstSpread, m.secondSpread});
     };
-    if constexpr (sizeof(SampleOf<decltype(image)>) <= 2) {
-      // labelmoments' table pass, as for a file of 8 or 16 bits.
-      const auto sum = std::make_unique<SumTable>();
-      AccumulateLabelSums(image, unitX, unitY, *sum);
-      const std::size_t values = std::size_t{1} << image.bitsPerSample;
-      for (std::size_t label = 0; label < values; ++label)
-        if ((*sum)[label].n != 0) add(label, (*sum)[label]);
-    } else {
-      LabelSumMap sums;
-      AccumulateLabelSums(image, unitX, unitY, sums);
-      result.reserve(sums.size());
-      sums.ForEachAscending(add);
-    }
+    LabelRecords records(unitX, unitY);
+    records.Add(image);
+    records.ForEachAscending(add);
     return result;
   });
   const auto n = static_cast<py::ssize_t>(rows.size());

@@ -137,7 +137,7 @@ Measured<D, Corners> AtFirstPoint(const PointView<Stride>& points) {
 
 // byRole as for PrintBox.
 Measured<3, 8> OfBox(const Box& box, const std::array<int, 3>& byRole) {
-  Measured<3, 8> measured{{}, box.axis, CornersOf(box)};
+  Measured<3, 8> measured{{}, box.axis, CornersOfBox(box)};
   for (std::size_t r = 0; r < 3; ++r)
     measured.extents[r] = box.extent[static_cast<std::size_t>(byRole[r])];
   return measured;
@@ -166,7 +166,7 @@ Measured<2, 4> MeasureRectangle(const PointView<Stride>& points, std::string_vie
   const Rectangle& r = *rectangle;
   // u runs along (c, s) and v along (−s, c): rectangle.hpp's frame.
   return {SidesOf(r), std::array<std::array<double, 2>, 2>{{{r.c, r.s}, {-r.s, r.c}}},
-          CornersOf(r)};
+          CornersOfRectangle(r)};
 }
 
 // The shared course of box() and rectangle(): the method and step checked as the programs check

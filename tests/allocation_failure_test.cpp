@@ -163,9 +163,7 @@ std::vector<Computation> Computations() {
        [] { return BitsOf(Run([] { return SearchRectangle(ring, kStep / 8, true); })); },
        BitsOf(literal::SearchRectangle(ring, kStep / 8, true))},
       {"meshaxes_lis",
-       [] {
-         return BitsOf(Run([] { return SearchBox(space, kStep, kOrder, FinderUse::kAlways); }));
-       },
+       [] { return BitsOf(Run([] { return SearchBox(space, kStep, kOrder, Pruning::kAlways); })); },
        BitsOf(literal::SearchBox(space, kStep, kOrder))},
       {"contouraxes", [] { return BitsOf(*Run([] { return FindDiameterRectangle(plane); })); },
        BitsOf(*literal::FindDiameterRectangle(plane))},

@@ -243,7 +243,7 @@ TEST_P(BoxSearchMatchesLiteral, OnEveryPointSetAndStep) {
       const double step = degrees * kRadiansPerDegree;
       const auto expected = BitsOf(literal::SearchBox(set.points, step, order));
       // With the finder whatever the count of points, and as the tools choose.
-      EXPECT_EQ(BitsOf(SearchBox(set.points, step, order, FinderUse::kAlways)), expected)
+      EXPECT_EQ(BitsOf(SearchBox(set.points, step, order, Pruning::kAlways)), expected)
           << set.name << " step " << degrees;
       EXPECT_EQ(BitsOf(SearchBox(set.points, step, order)), expected)
           << set.name << " step " << degrees;
@@ -266,7 +266,7 @@ TEST(RectangleSearchMatchesLiteral, OnEveryPointSetAndStep) {
         const std::string row =
             set.name + " step " + std::to_string(degrees) + (shortAxisFirst ? " sl" : " ls");
         // With the cells' lists whatever the count of points and the step, and as the tools choose.
-        EXPECT_EQ(BitsOf(SearchRectangle(set.points, step, shortAxisFirst, CellUse::kAlways)),
+        EXPECT_EQ(BitsOf(SearchRectangle(set.points, step, shortAxisFirst, Pruning::kAlways)),
                   expected)
             << row;
         EXPECT_EQ(BitsOf(SearchRectangle(set.points, step, shortAxisFirst)), expected) << row;

@@ -111,6 +111,22 @@ TEST(LabelPassesAgreeWithLiteral, MomentSumsBitForBit) {
     for (std::size_t label = 0; label < used; ++label)
       if (literal[label].n != 0) occurring.push_back(kHigh + label);
     ASSERT_EQ(listed, occurring) << "trial " << trial;
+
+    // The records that labelmoments and the module keep choose the table for these samples and
+    // the hash table for the widened ones, and list the same labels either way.
+    for (const bool wide : {false, true}) {
+      LabelRecords records(unitX, unitY);
+      if (wide)
+        records.Add(Widen(image));
+      else
+        records.Add(image);
+      listed.clear();
+      records.ForEachAscending([&](std::uint64_t label, const LabelSums& s) {
+        listed.push_back(wide ? label : kHigh + label);
+        EXPECT_TRUE(SameBits(s, literal[wide ? label - kHigh : label])) << "trial " << trial;
+      });
+      ASSERT_EQ(listed, occurring) << "trial " << trial << (wide ? " wide" : " table");
+    }
   }
 }
 

@@ -1,16 +1,21 @@
 // The number readers against sscanf itself, on the texts either side of the
 // exact short conversion's limits; the "%f" writer of floats against snprintf
 // itself, on every class of float: zeros, subnormals, ties in the seventh
-// decimal, values on either side of the 64-bit fast range, infinities and NaNs.
+// decimal, values on either side of the 64-bit fast range, infinities and NaNs; the "%lg" writer
+// of doubles against snprintf on the edges of its fixed and exponent forms and random doubles.
 #include "core/numtext.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -304,6 +309,85 @@ TEST(FormatFloatFixed, RandomBitPatternsAsPrintf) {
       bits = (bits & 0x807FFFFF) | biased << 23;
     }
     ExpectAsPrintf(bits);
+  }
+}
+
+// WriteGeneral within its stated bound, against snprintf's "%lg".
+void ExpectGeneralAsPrintf(double value) {
+  char written[kGeneralMaxLength + 8];
+  std::fill(std::begin(written), std::end(written), '#');
+  char* const end = WriteGeneral(written, value);
+  char printed[64];
+  const int length = std::snprintf(printed, sizeof printed, "%lg", value);
+  ASSERT_LE(end - written, static_cast<std::ptrdiff_t>(kGeneralMaxLength));
+  ASSERT_EQ(std::string(+written, end), std::string(printed, static_cast<std::size_t>(length)))
+      << "bits " << std::hex << std::bit_cast<std::uint64_t>(value);
+  EXPECT_EQ(written[kGeneralMaxLength], '#') << "wrote past its bound";
+}
+
+TEST(WriteGeneral, EdgesAsPrintf) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           std::numeric_limits<double>::denorm_min(),
+                           -std::numeric_limits<double>::denorm_min(),
+                           DBL_MIN,
+                           -DBL_MIN,
+                           std::bit_cast<double>(std::uint64_t{0x000FFFFFFFFFFFFF}),
+                           DBL_MAX,
+                           -DBL_MAX,
+                           -1.23456789e+308,
+                           -4.9406564584124654e-324,  // the longest texts
+                           1e-5,
+                           0.0001,
+                           0.00001,
+                           -0.000123456789,  // either side of the fixed form's low end
+                           9.999995e-5,
+                           9.9999949999e-5,
+                           0.000099999951,  // rounding up into the fixed form
+                           123456,
+                           1234567,
+                           999999.5,
+                           999999.4,
+                           999998.5,
+                           -999999.5,  // its high end
+                           0.5,
+                           2.5,
+                           1.0000005,
+                           1.0000015,
+                           1.2345650,
+                           1.2345665,  // ties in the sixth digit
+                           0.1,
+                           1.0 / 3,
+                           100,
+                           1e6,
+                           1e15,
+                           1e16,
+                           1e100,
+                           1e-100,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           nan,
+                           -nan,
+                           std::bit_cast<double>(std::uint64_t{0x7FF0000000000001}),
+                           std::bit_cast<double>(std::uint64_t{0xFFF8000000000001})};
+  for (const double value : values) ExpectGeneralAsPrintf(value);
+}
+
+TEST(WriteGeneral, RandomDoublesAsPrintf) {
+  std::mt19937_64 random(11);
+  // Uniform bits, then magnitudes of 1e-7 to 1e9 where both forms and their rounding meet, then
+  // short decimals whose seventh digit is a 5.
+  for (int k = 0; k < 300000; ++k) {
+    std::uint64_t bits = random();
+    if (k % 3 == 1) bits = (bits & 0x800FFFFFFFFFFFFF) | (std::uint64_t{999 + bits % 54} << 52);
+    const double value =
+        k % 3 == 2 ? static_cast<double>(static_cast<std::int64_t>(bits % 20000001) - 10000000) *
+                         0.5 * std::pow(10.0, static_cast<int>(bits >> 58) % 16 - 10)
+                   : std::bit_cast<double>(bits);
+    ExpectGeneralAsPrintf(value);
   }
 }
 

@@ -101,7 +101,7 @@ TEST(PointLayouts, BoxSearchesGiveTheSameBitsFromRowsAsFromColumns) {
   for (const LayoutCase& c : Cases(3)) {
     const PointColumns columns(c.columns);
     const PointRows<3> rows = c.Rows<3>();
-    for (const FinderUse use : {FinderUse::kAlways, FinderUse::kWhenWorthIt})
+    for (const Pruning use : {Pruning::kAlways, Pruning::kWhenWorthIt})
       for (const double step : {0.05, 0.3})
         EXPECT_EQ(BitsOf(SearchBox(rows, step, ParseBoxAxisOrder("sil"), use)),
                   BitsOf(SearchBox(columns, step, ParseBoxAxisOrder("sil"), use)))
@@ -150,7 +150,7 @@ TEST(PointLayouts, RectangleSearchesGiveTheSameBitsFromRowsAsFromColumns) {
   for (const LayoutCase& c : Cases(2)) {
     const PointColumns columns(c.columns);
     const PointRows<2> rows = c.Rows<2>();
-    for (const CellUse use : {CellUse::kAlways, CellUse::kWhenWorthIt})
+    for (const Pruning use : {Pruning::kAlways, Pruning::kWhenWorthIt})
       for (const bool shortAxisFirst : {true, false})
         EXPECT_EQ(BitsOf(SearchRectangle(rows, 0.01, shortAxisFirst, use)),
                   BitsOf(SearchRectangle(columns, 0.01, shortAxisFirst, use)))

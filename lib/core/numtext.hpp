@@ -22,6 +22,10 @@
 // kShortDecimalPadding bytes readable from it; it answers kUnsure wherever ScanField has more to
 // do.
 //
+// Writing "%lg" (WriteGeneral) gives the bytes of printf("%lg") in the C locale: std::to_chars in
+// the general format with precision 6 is defined as that conversion, infinities and NaNs included
+// ("inf", "-nan"), and it needs no format string or locale per call.
+//
 // Writing (FormatFloatFixed) gives the bytes of printf("%f") for a float
 // widened to double: the sign whenever the sign bit is set (so -0.000000), the
 // integer digits, a dot and six decimals, rounded to nearest with ties to even
@@ -30,9 +34,11 @@
 #pragma once
 
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace shapemeasure {
 
@@ -163,5 +169,26 @@ inline constexpr std::size_t kFloatFixedMaxLength = 47;
 // bytes, the zero that snprintf may add included) and returns the end of the
 // text; no terminating zero is kept.
 char* FormatFloatFixed(char* out, float value);
+
+// The longest text WriteGeneral writes: a sign, six significant digits with their dot and a
+// three-digit exponent, "-1.23457e+308"; a fixed-point text is at most "-0.000123457", 12.
+inline constexpr std::size_t kGeneralMaxLength = 13;
+
+// Writes "%lg" of value at out (room for kGeneralMaxLength bytes) and returns the end of the text;
+// no terminating zero.
+inline char* WriteGeneral(char* out, double value) {
+  return std::to_chars(out, out + kGeneralMaxLength, value, std::chars_format::general, 6).ptr;
+}
+
+// Writes a line of "%lg" fields separated by tabs and ended by a line feed (room for
+// kGeneralMaxLength + 1 bytes a field) and returns its end.
+inline char* WriteGeneralLine(char* out, std::initializer_list<double> values) {
+  for (const double value : values) {
+    out = WriteGeneral(out, value);
+    *out++ = '\t';
+  }
+  out[-1] = '\n';
+  return out;
+}
 
 }  // namespace shapemeasure

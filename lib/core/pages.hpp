@@ -34,6 +34,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace shapemeasure {
 
@@ -105,6 +106,14 @@ struct UninitialisedLargeArrayAllocator : LargeArrayAllocator<T> {
     ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
   }
 };
+
+// Arrays from the pages as std::vector holds them: PageVector's elements are value-initialised as
+// std::vector's are; ScratchVector leaves the elements it adds without a value as the block has
+// them, as new T[n] does, for arrays that are written before they are read.
+template <class T>
+using PageVector = std::vector<T, LargeArrayAllocator<T>>;
+template <class T>
+using ScratchVector = std::vector<T, UninitialisedLargeArrayAllocator<T>>;
 
 class PresentBuffer {
  public:

@@ -14,12 +14,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/numtext.hpp"
 #include "core/pages.hpp"
 
 namespace shapemeasure {
@@ -141,8 +143,10 @@ class LabelSumMap {
     last_ = Slot{0, kEmpty};
   }
 
-  // The label's record, added with zero sums at its first occurrence.
-  LabelSums& operator[](std::uint64_t label) {
+  // The label's record, added with zero sums at its first occurrence. Taken into the pass over the
+  // pixels: called from LabelRecords, GCC kept it out of line, and labelmoments on the bench's
+  // labels32_fewer.tif ran 4 % more instructions (callgrind).
+  [[gnu::always_inline]] LabelSums& operator[](std::uint64_t label) {
     // The label looked up last is tried first: in the rows of a label image the same few labels
     // come back run after run.
     if (last_.index != kEmpty && last_.label == label) return records_[last_.index];
@@ -228,6 +232,46 @@ inline Result<double> CheckUnitLength(double length) {
   return length;
 }
 
+// The records of one image's labels, in the store its samples call for: the table for samples of
+// up to 16 bits (a record for every value they can take), the hash table for wider ones (a record
+// for every label that occurs). labelmoments and the module's label_moments keep their records
+// here, so that both make the same choice. The image comes in one call or in bands of rows in order
+// from the top, each continuing the one before. Add and ForEachAscending throw std::bad_alloc or
+// std::length_error when the records cannot be had.
+class LabelRecords {
+ public:
+  LabelRecords(double unitX, double unitY) : pass_(unitX, unitY) {}
+
+  // rows: an image or band with bitsPerSample and Row(i), as AddLabelSumsOfRows takes it.
+  template <class Rows>
+  void Add(const Rows& rows) {
+    if constexpr (sizeof(SampleOf<Rows>) <= 2) {
+      if (!table_) {
+        table_.reset(new SumTable);  // not zeroed: only the values of the samples' width are used
+        ClearLabelSums(*table_, rows.bitsPerSample);
+        values_ = std::size_t{1} << rows.bitsPerSample;
+      }
+      pass_.Add(rows, *table_);
+    } else {
+      pass_.Add(rows, map_);  // a new map clears itself at its first label
+    }
+  }
+
+  // Calls visit(label, sums) for every label that occurred, in ascending order of the label.
+  template <class Visit>
+  void ForEachAscending(Visit&& visit) const {
+    if (!table_) return map_.ForEachAscending(visit);
+    for (std::size_t label = 0; label < values_; ++label)
+      if ((*table_)[label].n != 0) visit(std::uint64_t{label}, (*table_)[label]);
+  }
+
+ private:
+  LabelSumsOfBands pass_;
+  std::unique_ptr<SumTable> table_;  // for samples of up to 16 bits
+  LabelSumMap map_;                  // for wider ones
+  std::size_t values_ = 0;           // the values the table's samples can take
+};
+
 struct LabelMoments {
   double mx, my;
   double orientation;                // degrees: direction of the minor axis, from +x towards +y
@@ -267,25 +311,19 @@ inline LabelMoments ComputeLabelMoments(const LabelSums& s, double unitX, double
 }
 
 // The bytes of one output line, "%llu\t%llu\t%lg\t%lg\t%lg\t%lg\t%lg\n" of label, count and
-// moments, as printf writes them: std::to_chars in the general format with precision 6 is defined
-// as printf's %g in the C locale (infinities and NaNs included). A million lines take 0.39 s
-// instead of printf's 0.97 s (measured writing to /dev/null), which is what lets labelmoments on a
-// million labels stay within twice its time on 60,000 (bench/). out holds kLabelLineBytes;
-// returns the line's length.
-inline constexpr std::size_t kLabelLineBytes = 128;  // 2 x 20 digits, 5 x 13 ("-1.23457e+308"), 7
+// moments, as printf writes them (WriteGeneral, numtext.hpp, for the %lg). A million lines take
+// 0.39 s instead of printf's 0.97 s (measured writing to /dev/null), which is what lets
+// labelmoments on a million labels stay within twice its time on 60,000 (bench/). out holds
+// kLabelLineBytes; returns the line's length.
+inline constexpr std::size_t kLabelLineBytes = 2 * 21 + 5 * (kGeneralMaxLength + 1);
 
 inline std::size_t FormatLabelLine(char* out, std::uint64_t label, std::uint64_t n,
                                    const LabelMoments& m) {
-  // Each field leaves room for the byte after it; the fields never fill their room anyway.
-  char* const end = out + kLabelLineBytes - 1;
-  char* p = std::to_chars(out, end, label).ptr;
+  char* p = std::to_chars(out, out + 20, label).ptr;
   *p++ = '\t';
-  p = std::to_chars(p, end, n).ptr;
-  for (const double value : {m.mx, m.my, m.orientation, m.firstSpread, m.secondSpread}) {
-    *p++ = '\t';
-    p = std::to_chars(p, end, value, std::chars_format::general, 6).ptr;
-  }
-  *p++ = '\n';
+  p = std::to_chars(p, p + 20, n).ptr;
+  *p++ = '\t';
+  p = WriteGeneralLine(p, {m.mx, m.my, m.orientation, m.firstSpread, m.secondSpread});
   return static_cast<std::size_t>(p - out);
 }
 

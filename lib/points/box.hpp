@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "core/numtext.hpp"
 #include "points/pointlist.hpp"
 
 namespace shapemeasure {
@@ -49,7 +50,7 @@ using BoxCorners = std::array<std::array<double, 3>, 8>;
 
 // The eight corners in the order of the output lines: t1·d1 + t2·d2 + t3·d3, each coordinate
 // summed in that order.
-inline BoxCorners CornersOf(const Box& box) {
+inline BoxCorners CornersOfBox(const Box& box) {
   const bool atMax[8][3] = {{false, false, false}, {false, false, true}, {false, true, true},
                             {false, true, false},  {true, false, false}, {true, false, true},
                             {true, true, true},    {true, true, false}};
@@ -64,21 +65,28 @@ inline BoxCorners CornersOf(const Box& box) {
   return corners;
 }
 
+// A line of three numbers, as WriteGeneralLine writes it.
+inline constexpr std::size_t kBoxLineBytes = 3 * (kGeneralMaxLength + 1);
+
 // byRole: the index (0, 1, 2 for d1, d2, d3) of the short, intermediate and long axis.
 inline void PrintBox(const Box& box, const std::array<int, 3>& byRole) {
-  std::printf("%lg\t%lg\t%lg\n", box.extent[static_cast<std::size_t>(byRole[0])],
-              box.extent[static_cast<std::size_t>(byRole[1])],
-              box.extent[static_cast<std::size_t>(byRole[2])]);
-  for (const auto& corner : CornersOf(box))
-    std::printf("%lg\t%lg\t%lg\n", corner[0], corner[1], corner[2]);
+  char text[9 * kBoxLineBytes];
+  char* end = WriteGeneralLine(text, {box.extent[static_cast<std::size_t>(byRole[0])],
+                                      box.extent[static_cast<std::size_t>(byRole[1])],
+                                      box.extent[static_cast<std::size_t>(byRole[2])]});
+  for (const auto& corner : CornersOfBox(box))
+    end = WriteGeneralLine(end, {corner[0], corner[1], corner[2]});
+  std::fwrite(text, 1, static_cast<std::size_t>(end - text), stdout);
 }
 
 // Without two distinct points there are no axes; the box shrinks to the first point, whose
 // coordinates are printed as read rather than through any axis, so no rounding creeps in.
 inline void PrintPointBox(const PointList& points) {
-  std::printf("%lg\t%lg\t%lg\n", 0.0, 0.0, 0.0);
+  char text[9 * kBoxLineBytes];
+  char* end = WriteGeneralLine(text, {0.0, 0.0, 0.0});
   for (int corner = 0; corner < 8; ++corner)
-    std::printf("%lg\t%lg\t%lg\n", points.x[0], points.y[0], points.z[0]);
+    end = WriteGeneralLine(end, {points.x[0], points.y[0], points.z[0]});
+  std::fwrite(text, 1, static_cast<std::size_t>(end - text), stdout);
 }
 
 }  // namespace shapemeasure

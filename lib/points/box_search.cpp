@@ -75,12 +75,12 @@ Box SearchBoxWith(double step, const BoxAxisOrder& order, ExtremesOf&& extremesO
 // SearchBox in the layout of the points.
 template <std::size_t Stride>
 Box SearchBoxIn(const PointView<Stride>& points, double step, const BoxAxisOrder& order,
-                FinderUse use) {
+                Pruning use) {
   const double directions = (kTwoPi / step + 1) * (kPi / step + 1);
   const bool worthIt = directions >= 2000 && points.size() >= 64;
   using Finder = projection::ExtremeFinder;
   std::optional<Finder> finder;
-  if (use == FinderUse::kAlways || worthIt)
+  if (use == Pruning::kAlways || worthIt)
     finder = Finder::Make(points, Finder::LevelsFor(directions, points.size()));
   if (finder) {
     return SearchBoxWith(step, order, [&](double dx, double dy, double dz) {
@@ -95,11 +95,11 @@ Box SearchBoxIn(const PointView<Stride>& points, double step, const BoxAxisOrder
 
 }  // namespace
 
-Box SearchBox(const PointColumns& points, double step, const BoxAxisOrder& order, FinderUse use) {
+Box SearchBox(const PointColumns& points, double step, const BoxAxisOrder& order, Pruning use) {
   return SearchBoxIn(points, step, order, use);
 }
 
-Box SearchBox(const PointRows<3>& points, double step, const BoxAxisOrder& order, FinderUse use) {
+Box SearchBox(const PointRows<3>& points, double step, const BoxAxisOrder& order, Pruning use) {
   return SearchBoxIn(points, step, order, use);
 }
 

@@ -26,6 +26,7 @@
 
 #include "points/box.hpp"
 #include "points/pointlist.hpp"
+#include "points/pruning.hpp"
 #include "points/sweep.hpp"
 
 namespace shapemeasure {
@@ -56,17 +57,14 @@ inline bool Improves(bool keepsGreatest, double extent, double kept) {
   return keepsGreatest ? extent > kept : extent < kept;
 }
 
-enum class FinderUse { kWhenWorthIt, kAlways };
-
 // Making the finder's lists costs about as much as a thousand one-pass loops over the points (less
 // on most sets), so it is used when the searches visit 2000 directions or more (a step of about
 // 5.7 degrees or less) and the set holds 64 points or more.
-// kAlways makes the finder whatever the step and the count, which the tests use to compare it with
-// the one-pass loop on small sets.
+// Pruning::kAlways makes the finder whatever the step and the count.
 // The points in either layout (PointView, pointlist.hpp); a PointList is taken as its columns.
 Box SearchBox(const PointColumns& points, double step, const BoxAxisOrder& order,
-              FinderUse use = FinderUse::kWhenWorthIt);
+              Pruning use = Pruning::kWhenWorthIt);
 Box SearchBox(const PointRows<3>& points, double step, const BoxAxisOrder& order,
-              FinderUse use = FinderUse::kWhenWorthIt);
+              Pruning use = Pruning::kWhenWorthIt);
 
 }  // namespace shapemeasure

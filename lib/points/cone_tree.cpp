@@ -32,9 +32,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
-#include <vector>
 
-#include "points/face_cells.hpp"
 #include "points/projection_bounds.hpp"
 
 namespace shapemeasure {
@@ -49,7 +47,7 @@ using Vector = ConeTree::Vector;
 
 // At most this many points to a finest cell on average: the cell of a query's own direction then
 // holds a good first best, and the tree's levels stay few.
-constexpr std::size_t kCellPoints = 32;
+constexpr std::size_t kMostCellPoints = 32;
 // On a shell the tree answers the sweeps faster than the lists of extreme_finder.cpp from about
 // half a million points on. Making the finder and asking the 65,341 directions of a step of 1
 // degree, in process (processor time, medians of 5), on the bench's sphere and its first lines:
@@ -66,21 +64,6 @@ constexpr std::size_t kLeastPoints = std::size_t{1} << 19;
 constexpr std::size_t kMostDepth = 10;
 
 double Dot(const Vector& p, const Vector& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
-
-// The bits of x at the even places of the result: a Z-order key interleaves two such.
-std::uint32_t Spread(std::uint32_t x) {
-  x = (x | x << 8) & 0x00ff00ffu;
-  x = (x | x << 4) & 0x0f0f0f0fu;
-  x = (x | x << 2) & 0x33333333u;
-  return (x | x << 1) & 0x55555555u;
-}
-std::uint32_t Compact(std::uint32_t x) {
-  x &= 0x55555555u;
-  x = (x | x >> 1) & 0x33333333u;
-  x = (x | x >> 2) & 0x0f0f0f0fu;
-  x = (x | x >> 4) & 0x00ff00ffu;
-  return (x | x >> 8) & 0x0000ffffu;
-}
 
 // Every read of the input goes through here.
 template <std::size_t Stride>
@@ -121,12 +104,14 @@ struct ConeTree::Node {
 };
 
 template <std::size_t Stride>
-ConeTree::ConeTree(const PointView<Stride>& points, double largest) : n_(points.size()) {
+ConeTree::ConeTree(const PointView<Stride>& points, double largest)
+    : n_(points.size()), sorted_(points.size()) {
   const std::size_t n = n_;
   double size = 0;
   std::tie(center_, size) = BoxOf(points, 1);
   margin_ = 2e-9 * size + 64 * kUnit * largest + 2 * kFinderAbsoluteSlack;
-  while (depth_ < kMostDepth && 6 * (std::size_t{1} << (2 * depth_)) * kCellPoints < n) ++depth_;
+  while (depth_ < kMostDepth && 6 * (std::size_t{1} << (2 * depth_)) * kMostCellPoints < n)
+    ++depth_;
 
   // A counting sort by finest cell, stable (points of one cell keep input order), in two passes:
   // by coarse cells (the finest key less its lowest 10 bits) straight into place, then each coarse
@@ -138,51 +123,49 @@ ConeTree::ConeTree(const PointView<Stride>& points, double largest) : n_(points.
   const std::size_t cells = 6 * (std::size_t{1} << (2 * depth_));
   const std::size_t fineBits = 2 * std::min<std::size_t>(depth_, 5);
   const std::size_t coarseCells = cells >> fineBits;
-  std::unique_ptr<std::uint32_t[]> cell(new std::uint32_t[n]);
-  std::vector<std::uint32_t> coarse(coarseCells + 1, 0);
+  ScratchVector<std::uint32_t> cell(n);
+  PageVector<std::uint32_t> coarse(coarseCells + 1, 0);
   for (std::size_t k = 0; k < n; ++k) {
     const Vector p = PointOf(points, k);
     cell[k] = LeafOf({p[0] - center_[0], p[1] - center_[1], p[2] - center_[2]});
     ++coarse[(cell[k] >> fineBits) + 1];
   }
   std::size_t widest = 0;
-  for (std::size_t c = 0; c < coarseCells; ++c) {
+  for (std::size_t c = 0; c < coarseCells; ++c)
     widest = std::max<std::size_t>(widest, coarse[c + 1]);
-    coarse[c + 1] += coarse[c];
-  }
-  sorted_.reset(new double[3 * n]);
-  inputIndex_.reset(new std::uint32_t[n]);
-  std::unique_ptr<std::uint32_t[]> sortedCell(new std::uint32_t[n]);
+  CountsToStarts(coarse.data(), coarseCells);
+  double* const xyz = sorted_.xyz();
+  std::uint32_t* const input = sorted_.input();
+  ScratchVector<std::uint32_t> sortedCell(n);
   {
-    std::vector<std::uint32_t> at(coarse.begin(), coarse.end() - 1);
+    PageVector<std::uint32_t> at(coarse.begin(), coarse.end() - 1);
     for (std::size_t k = 0; k < n; ++k) {
       const std::uint32_t i = at[cell[k] >> fineBits]++;
       const Vector p = PointOf(points, k);
-      for (std::size_t a = 0; a < 3; ++a) sorted_[3 * i + a] = p[a];
-      inputIndex_[i] = static_cast<std::uint32_t>(k);
+      sorted_.Put(i, p[0], p[1], p[2], static_cast<std::uint32_t>(k));
       sortedCell[i] = cell[k];
     }
   }
-  cell.reset();
-  start_.reset(new std::uint32_t[cells + 1]);
-  std::uint32_t* const start = start_.get();
+  cell = {};
+  start_.resize(cells + 1);
+  std::uint32_t* const start = start_.data();
   std::fill(start, start + cells + 1, 0);
   for (std::size_t i = 0; i < n; ++i) ++start[sortedCell[i] + 1];
-  for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
-  std::unique_ptr<double[]> buffer(new double[3 * widest]);
-  std::unique_ptr<std::uint32_t[]> indices(new std::uint32_t[widest]);
-  std::vector<std::uint32_t> at(std::size_t{1} << fineBits);
+  CountsToStarts(start, cells);
+  ScratchVector<double> buffer(3 * widest);
+  ScratchVector<std::uint32_t> indices(widest);
+  PageVector<std::uint32_t> at(std::size_t{1} << fineBits);
   for (std::size_t c = 0; c < coarseCells; ++c) {
     const std::size_t begin = coarse[c], end = coarse[c + 1];
     const std::size_t firstCell = c << fineBits;
     for (std::size_t f = 0; f < at.size(); ++f) at[f] = start[firstCell + f] - start[firstCell];
     for (std::size_t i = begin; i < end; ++i) {
       const std::uint32_t j = at[sortedCell[i] - firstCell]++;
-      for (std::size_t a = 0; a < 3; ++a) buffer[3 * j + a] = sorted_[3 * i + a];
-      indices[j] = inputIndex_[i];
+      for (std::size_t a = 0; a < 3; ++a) buffer[3 * j + a] = xyz[3 * i + a];
+      indices[j] = input[i];
     }
-    std::copy(buffer.get(), buffer.get() + 3 * (end - begin), sorted_.get() + 3 * begin);
-    std::copy(indices.get(), indices.get() + (end - begin), inputIndex_.get() + begin);
+    std::copy(buffer.data(), buffer.data() + 3 * (end - begin), xyz + 3 * begin);
+    std::copy(indices.data(), indices.data() + (end - begin), input + begin);
   }
   MakeNodes();
 }
@@ -213,37 +196,10 @@ bool ConeTree::Suits(const PointView<Stride>& points) {
 template bool ConeTree::Suits(const PointColumns&);
 template bool ConeTree::Suits(const PointRows<3>&);
 
-// The finest cell of direction v, as the sort placed points: the face is the axis and sign of v's
-// largest component, the cell the square the other two components, divided by that one, fall in.
+// The key of the finest cell of direction v, as the sort placed points.
 std::uint32_t ConeTree::LeafOf(const Vector& v) const {
-  // Selects rather than branches: the face of a point in random order is a coin toss (making the
-  // tree of the sphere of 1e7 points in process, processor time, least of 5: 0.94 to 0.97 s
-  // instead of 1.05 to 1.07 s).
-  const double x = std::fabs(v[0]), y = std::fabs(v[1]), z = std::fabs(v[2]);
-  const bool yLargest = y > x, zLargest = z > std::max(x, y);
-  const double along = zLargest ? z : std::max(x, y);
-  if (!(along > 0)) return 0;  // the centre itself: any cell bounds it
-  const double first = zLargest ? v[0] : (yLargest ? v[0] : v[1]);   // Others(axis)[0]
-  const double second = zLargest ? v[1] : (yLargest ? v[2] : v[2]);  // Others(axis)[1]
-  const double largest = zLargest ? v[2] : (yLargest ? v[1] : v[0]);
-  const std::uint32_t axis = zLargest ? 2 : (yLargest ? 1 : 0);
   const std::size_t side = std::size_t{1} << depth_;
-  const double scale = 0.5 * double(side) / along;
-  const auto index = [&](double component) {
-    return static_cast<std::uint32_t>(FaceCell(component, along, scale, side));
-  };
-  const std::size_t face = 2 * axis + (largest < 0 ? 1 : 0);
-  return static_cast<std::uint32_t>(face * side * side) |
-         (Spread(index(first)) << 1 | Spread(index(second)));
-}
-
-// The unit direction of the centre of a node's cell.
-Vector ConeTree::CenterOf(std::size_t level, std::size_t node) const {
-  const std::size_t cells = std::size_t{1} << (2 * level);
-  const std::size_t face = node / cells;
-  const auto morton = static_cast<std::uint32_t>(node % cells);
-  return CellCentre(face, double(Compact(morton >> 1)), double(Compact(morton)),
-                    double(std::size_t{1} << level));
+  return KeyOf(CellOfDirection(v, side), side);
 }
 
 // The finest cells' bounds from their points, in one pass over the sorted points; each coarser
@@ -251,19 +207,20 @@ Vector ConeTree::CenterOf(std::size_t level, std::size_t node) const {
 // the node's axis a at angle θ from a', v·a = t·cos θ + w'·a with |w'·a| ≤ W'·sin θ, and across
 // it |v⊥| ≤ |t|·sin θ + W'.
 void ConeTree::MakeNodes() {
-  nodes_.reset(new Node[LevelStart(depth_ + 1)]);
-  Node* const finest = nodes_.get() + LevelStart(depth_);
+  nodes_.resize(LevelStart(depth_ + 1));
+  Node* const finest = nodes_.data() + LevelStart(depth_);
   const std::size_t cells = 6 * (std::size_t{1} << (2 * depth_));
+  const double* const xyz = sorted_.xyz();
   for (std::size_t g = 0; g < cells; ++g) {
     Node& node = finest[g];
-    node.axis = CenterOf(depth_, g);
+    node.axis = CentreOfKey(static_cast<std::uint32_t>(g), std::size_t{1} << depth_);
     node.begin = start_[g], node.end = start_[g + 1];
     double tmax = -std::numeric_limits<double>::infinity();
     double tmin = std::numeric_limits<double>::infinity(), w2 = 0, r2 = 0;
     const Vector& e = node.axis;
     for (std::size_t i = node.begin; i < node.end; ++i) {
-      const Vector v{sorted_[3 * i] - center_[0], sorted_[3 * i + 1] - center_[1],
-                     sorted_[3 * i + 2] - center_[2]};
+      const Vector v{xyz[3 * i] - center_[0], xyz[3 * i + 1] - center_[1],
+                     xyz[3 * i + 2] - center_[2]};
       const double t = Dot(v, e);
       const Vector across{v[0] - t * e[0], v[1] - t * e[1], v[2] - t * e[2]};
       tmax = std::max(tmax, t), tmin = std::min(tmin, t);
@@ -273,11 +230,11 @@ void ConeTree::MakeNodes() {
     node.tcap = tmax, node.tmin = tmin, node.w = std::sqrt(w2), node.r = std::sqrt(r2);
   }
   for (std::size_t level = depth_; level-- > 0;) {
-    Node* const nodes = nodes_.get() + LevelStart(level);
-    const Node* const children = nodes_.get() + LevelStart(level + 1);
+    Node* const nodes = nodes_.data() + LevelStart(level);
+    const Node* const children = nodes_.data() + LevelStart(level + 1);
     for (std::size_t g = 0; g < 6 * (std::size_t{1} << (2 * level)); ++g) {
       Node& node = nodes[g];
-      node.axis = CenterOf(level, g);
+      node.axis = CentreOfKey(static_cast<std::uint32_t>(g), std::size_t{1} << level);
       node.begin = children[4 * g].begin, node.end = children[4 * g + 3].end;
       node.tcap = -std::numeric_limits<double>::infinity();
       node.tmin = std::numeric_limits<double>::infinity(), node.w = 0, node.r = 0;
@@ -311,18 +268,18 @@ std::pair<double, double> ConeTree::Along(const Vector& d, std::size_t* consider
   return {Extreme<false>(d, considered), Extreme<true>(d, considered)};
 }
 
-// The one-pass loop over a finest cell's points, continuing from `best`; zeroAt and zero keep the
-// first point in input order that projects to zero.
+// The one-pass loop over a finest cell's points, continuing from `best`; every projection is
+// offered to `zero`.
 template <bool Greatest>
-inline void ConeTree::Scan(const Vector& d, std::size_t leaf, double& best, std::uint32_t& zeroAt,
-                           double& zero) const {
+inline void ConeTree::Scan(const Vector& d, std::size_t leaf, double& best, FirstZero& zero) const {
   const double dx = d[0], dy = d[1], dz = d[2];
   const Node& node = nodes_[LevelStart(depth_) + leaf];
-  const double* const p = sorted_.get();
+  const double* const p = sorted_.xyz();
+  const std::uint32_t* const input = sorted_.input();
   for (std::size_t i = node.begin; i < node.end; ++i) {
     const double v = p[3 * i] * dx + p[3 * i + 1] * dy + p[3 * i + 2] * dz;
     if (Greatest ? v > best : v < best) best = v;
-    if (v == 0 && inputIndex_[i] < zeroAt) zeroAt = inputIndex_[i], zero = v;
+    zero.Offer(v, input[i]);
   }
 }
 
@@ -343,12 +300,11 @@ double ConeTree::Extreme(const Vector& d, std::size_t* considered) const {
   };
   double best =
       Greatest ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-  std::uint32_t zeroAt = std::numeric_limits<std::uint32_t>::max();
-  double zero = 0;
+  FirstZero zero;
   std::size_t looked = 0;
   const auto beaten = [&](double upper) { return Greatest ? upper < best : -upper > best; };
   const std::size_t own = LeafOf(e);
-  Scan<Greatest>(d, own, best, zeroAt, zero);
+  Scan<Greatest>(d, own, best, zero);
   looked += nodes_[LevelStart(depth_) + own].end - nodes_[LevelStart(depth_) + own].begin;
 
   struct Visit {
@@ -361,7 +317,7 @@ double ConeTree::Extreme(const Vector& d, std::size_t* considered) const {
   const auto push = [&](std::size_t level, std::size_t first, std::size_t count) {
     std::array<Visit, 6> children;
     std::size_t kept = 0;
-    const Node* const nodes = nodes_.get() + LevelStart(level);
+    const Node* const nodes = nodes_.data() + LevelStart(level);
     for (std::size_t g = first; g < first + count; ++g) {
       if (nodes[g].begin == nodes[g].end) continue;
       const double upper = bound(nodes[g]);
@@ -382,12 +338,12 @@ double ConeTree::Extreme(const Vector& d, std::size_t* considered) const {
       continue;
     }
     if (visit.node == own) continue;
-    Scan<Greatest>(d, visit.node, best, zeroAt, zero);
+    Scan<Greatest>(d, visit.node, best, zero);
     looked +=
         nodes_[LevelStart(depth_) + visit.node].end - nodes_[LevelStart(depth_) + visit.node].begin;
   }
   if (considered) *considered += looked;
-  return best == 0 ? zero : best;
+  return zero.Settle(best);
 }
 
 }  // namespace projection

@@ -23,9 +23,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <utility>
 
+#include "core/pages.hpp"
+#include "points/direction_index.hpp"
 #include "points/pointlist.hpp"
 
 namespace shapemeasure {
@@ -56,20 +57,17 @@ class ConeTree {
   template <bool Greatest>
   double Extreme(const Vector& d, std::size_t* considered) const;
   template <bool Greatest>
-  void Scan(const Vector& d, std::size_t leaf, double& best, std::uint32_t& zeroAt,
-            double& zero) const;
+  void Scan(const Vector& d, std::size_t leaf, double& best, FirstZero& zero) const;
   std::uint32_t LeafOf(const Vector& v) const;
-  Vector CenterOf(std::size_t level, std::size_t node) const;
   void MakeNodes();
 
   std::size_t n_;
   Vector center_{};
-  double margin_ = 0;                 // beyond the rounding of every bound and of two projections
-  std::size_t depth_ = 0;             // the finest cells are the nodes of level depth_
-  std::unique_ptr<double[]> sorted_;  // x, y and z side by side, by finest cell
-  std::unique_ptr<std::uint32_t[]> inputIndex_;  // each sorted point's index in the input
-  std::unique_ptr<std::uint32_t[]> start_;       // each finest cell's first sorted point, and n
-  std::unique_ptr<Node[]> nodes_;                // level after level, face after face
+  double margin_ = 0;                   // beyond the rounding of every bound and of two projections
+  std::size_t depth_ = 0;               // the finest cells are the nodes of level depth_
+  DirectionSorted sorted_;              // by finest cell
+  ScratchVector<std::uint32_t> start_;  // each finest cell's first sorted point, and n
+  ScratchVector<Node> nodes_;           // level after level, face after face
 };
 
 }  // namespace projection

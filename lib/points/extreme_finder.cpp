@@ -39,11 +39,12 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 #include <type_traits>
-#include <vector>
 
 #include "points/cone_tree.hpp"
-#include "points/face_cells.hpp"
+#include "points/direction_index.hpp"
+#include "points/lanes.hpp"
 #include "points/projection_bounds.hpp"
 
 namespace shapemeasure {
@@ -56,6 +57,14 @@ using projection_bounds::kFinderAbsoluteSlack;
 using projection_bounds::kUnit;
 using projection_bounds::LargestMagnitude;
 using Vector = ExtremeFinder::Vector;
+// The filters test each point against two cells (two opposite faces, or two of the quarters of a
+// cell) with each operation, a lane of a Pair per cell. Measured against the same code with a lane
+// loop for every operation (meshaxes_lis, whole runs on the bench's 200k-point inputs, medians of
+// three sets of 11 to 21 interleaved runs on a busy machine): about 95 ms instead of 140 ms on the
+// torus, 300 ms instead of 465 ms on the sphere.
+using lanes::Max;
+using lanes::Pair;
+using lanes::PairMask;
 
 // The finest level follows the number of directions asked for (LevelsFor): from 64 × 64 cells per
 // face up to 512 × 512.
@@ -76,18 +85,6 @@ constexpr std::size_t kBlock = 16;
 // Cells of lower levels hold blocks, where blocks are used; from this level on, points.
 constexpr std::size_t kBlockLevels = 4;
 
-// Two doubles handled as one, a lane per cell: the filters test each point against two cells (two
-// opposite faces, or two of the quarters of a cell) with each operation. These GCC/Clang vector
-// extensions lower to scalar code on a target without such registers; each lane's operation is the
-// scalar one, bit for bit. Measured against the same code with a lane loop for every operation
-// (meshaxes_lis, whole runs on the bench's 200k-point inputs, medians of three sets of 11 to 21
-// interleaved runs on a busy machine): about 95 ms instead of 140 ms on the torus, 300 ms instead
-// of 465 ms on the sphere.
-using Pair [[gnu::vector_size(16)]] = double;
-using PairMask [[gnu::vector_size(16)]] = std::int64_t;
-
-Pair Max(Pair p, Pair q) { return p < q ? q : p; }
-
 struct Cell {
   std::size_t level, face, i, j;
 };
@@ -95,11 +92,11 @@ struct Cell {
 // Points (or blocks) by index, ascending, with room for `room` of them. Indices rather than
 // copies of coordinates: the memory a run touches costs more than the gathers.
 struct List {
-  std::unique_ptr<std::uint32_t[]> index;
+  ScratchVector<std::uint32_t> index;  // its room; the first `count` are the list
   std::size_t count = 0;
   std::size_t size() const { return count; }
   void Make(std::size_t room) {
-    index.reset(new std::uint32_t[room]);
+    index = ScratchVector<std::uint32_t>(room);
     count = 0;
   }
 };
@@ -194,7 +191,7 @@ class ExtremeFinder::Engine {
   Engine(const std::array<const double*, 3>& input, std::size_t n, std::size_t stride,
          double largest, std::size_t levels);
   std::pair<double, double> Along(const Vector& d);
-  bool UsesBlocks() const { return boxes_ != nullptr; }
+  bool UsesBlocks() const { return !boxes_.empty(); }
   std::size_t Considered(const Vector& d);
 
  private:
@@ -228,33 +225,32 @@ class ExtremeFinder::Engine {
   // Coordinate a of point k is Axis(a)[k * stride_].
   const double* Axis(std::size_t a) const { return axis_[a]; }
   // The least and the greatest coordinate along an axis of each block.
-  const double* Low(std::size_t axis) const { return boxes_.get() + 2 * axis * blocks_; }
-  const double* High(std::size_t axis) const { return boxes_.get() + (2 * axis + 1) * blocks_; }
+  const double* Low(std::size_t axis) const { return boxes_.data() + 2 * axis * blocks_; }
+  const double* High(std::size_t axis) const { return boxes_.data() + (2 * axis + 1) * blocks_; }
   static double Dot(const Vector& p, const Vector& q) {
     return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
   }
 
-  // The points the lists index: the input's, or their copy sorted by direction, whose x, y and z
-  // lie side by side, one cache line for the three where a list is sparse (the lists of the
-  // 1e7-point sphere, in process: 3.0 s against 3.15 to 3.6 s with three arrays). Coordinate a of
-  // input point k is input_[a][k * inputStride_]: 1 for columns, 3 for rows.
+  // The points the lists index: the input's, or their copy sorted by direction (with three arrays
+  // instead of the copy's x, y and z side by side, the lists of the 1e7-point sphere took 3.15 to
+  // 3.6 s in process instead of 3.0 s). Coordinate a of input point k is
+  // input_[a][k * inputStride_]: 1 for columns, 3 for rows.
   std::size_t n_;
   std::array<const double*, 3> axis_;
   std::size_t stride_;
   std::array<const double*, 3> input_;
   std::size_t inputStride_;
-  std::unique_ptr<double[]> sorted_;             // the copy; none when unsorted
-  std::unique_ptr<std::uint32_t[]> inputIndex_;  // each sorted point's index in the input
-  std::size_t levels_ = kLeastLevels;            // level levels_ − 1 is the finest
-  std::size_t finestSide_ = 0;                   // the finest level's cells along a side of a face
+  std::optional<DirectionSorted> sorted_;  // the copy; none when unsorted
+  std::size_t levels_ = kLeastLevels;      // level levels_ − 1 is the finest
+  std::size_t finestSide_ = 0;             // the finest level's cells along a side of a face
   double slack_ = 0;
   List finest_;  // the finest cells' points, cell after cell
-  std::vector<Stretch> stretch_;
+  PageVector<Stretch> stretch_;
   std::size_t budget_ = 0;  // the most points that finest_ may hold
   std::array<bool, 3> axisBuilt_{};
   std::size_t blocks_ = 0;
-  std::unique_ptr<double[]> boxes_;  // none when blocks are not used
-  std::array<List, 2> faceBlocks_;   // the two faces of the axis being split, by blocks
+  ScratchVector<double> boxes_;     // empty when blocks are not used
+  std::array<List, 2> faceBlocks_;  // the two faces of the axis being split, by blocks
   std::array<std::array<List, 4>, kBlockLevels> blockScratch_;  // the quarters by blocks, by level
   std::array<List, 2> faceLists_;                         // the two faces of the axis being split
   std::array<std::array<List, 4>, kMostLevels> scratch_;  // the quarters being split, by level
@@ -369,12 +365,12 @@ ExtremeFinder::Engine::Engine(const std::array<const double*, 3>& input, std::si
 inline double ExtremeFinder::Engine::MakeBoxes() {
   const std::size_t n = n_;
   blocks_ = (n + kBlock - 1) / kBlock;
-  boxes_.reset(new double[6 * blocks_]);
+  boxes_.resize(6 * blocks_);
   double size = 0;
   for (std::size_t a = 0; a < 3; ++a) {
     const double* p = Axis(a);
     const std::size_t s = stride_;
-    double* low = boxes_.get() + 2 * a * blocks_;
+    double* low = boxes_.data() + 2 * a * blocks_;
     double* high = low + blocks_;
     for (std::size_t r = 0; r < blocks_; ++r) {
       const std::size_t begin = r * kBlock, end = std::min(begin + kBlock, n);
@@ -400,7 +396,7 @@ inline void ExtremeFinder::Engine::KeepBlocksIfSmall(double size) {
     extents += widest;
   }
   if (!(extents <= double(blocks_) * size / 8)) {
-    boxes_.reset();
+    boxes_ = {};
     return;
   }
   for (List& face : faceBlocks_) face.Make(blocks_);
@@ -432,9 +428,8 @@ inline void ExtremeFinder::Engine::KeepBlocksIfSmall(double size) {
 // 16 × 16 the blocks were too wide to gain.
 inline bool ExtremeFinder::Engine::SortByDirection() {
   const std::size_t n = n_;
-  // Keys of the fine cells; key >> 4 is the coarse cell holding a fine one (the Z-order curve takes
-  // the bits of i and j in turn, highest first).
-  constexpr std::size_t kSide = 64, kCells = 6 * kSide * kSide, kBits = 6, kCoarsen = 4;
+  // Keys of the fine cells (direction_index.hpp); key >> 4 is the coarse cell holding a fine one.
+  constexpr std::size_t kSide = 64, kCells = 6 * kSide * kSide, kCoarsen = 4;
   Vector center{};
   double halfSide = 0;
   for (std::size_t a = 0; a < 3; ++a) {
@@ -450,27 +445,13 @@ inline bool ExtremeFinder::Engine::SortByDirection() {
   const double shell = 0.75 * halfSide;
   const double shellSquared = shell * shell;
   std::size_t outer = 0;
-  std::unique_ptr<std::uint16_t[]> cell(new std::uint16_t[n]);
-  std::vector<std::uint32_t> start(kCells + 1, 0);  // counts of the coarse cells first
+  ScratchVector<std::uint16_t> cell(n);
+  PageVector<std::uint32_t> start(kCells + 1, 0);  // counts of the coarse cells first
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t at = k * inputStride_;
     const Vector v{input_[0][at] - center[0], input_[1][at] - center[1], input_[2][at] - center[2]};
     if (Dot(v, v) >= shellSquared) ++outer;
-    std::size_t axis = 0;
-    for (std::size_t a = 1; a < 3; ++a)
-      if (std::fabs(v[a]) > std::fabs(v[axis])) axis = a;
-    const double along = std::fabs(v[axis]);
-    std::size_t key = 0;
-    if (along > 0) {
-      const double scale = 0.5 * double(kSide) / along;
-      const auto [b, c] = Others(axis);
-      const std::size_t i = FaceCell(v[b], along, scale, kSide);
-      const std::size_t j = FaceCell(v[c], along, scale, kSide);
-      std::size_t morton = 0;
-      for (std::size_t bit = 0; bit < kBits; ++bit)
-        morton |= ((i >> bit & 1) << (2 * bit + 1)) | ((j >> bit & 1) << (2 * bit));
-      key = (2 * axis + (v[axis] < 0 ? 1 : 0)) * kSide * kSide + morton;
-    }
+    const std::uint32_t key = KeyOf(CellOfDirection(v, kSide), kSide);
     cell[k] = static_cast<std::uint16_t>(key);
     ++start[(key >> kCoarsen) + 1];
   }
@@ -480,16 +461,15 @@ inline bool ExtremeFinder::Engine::SortByDirection() {
     std::fill(start.begin(), start.end(), 0);
     for (std::size_t k = 0; k < n; ++k) ++start[std::size_t{cell[k]} + 1];
   }
-  for (std::size_t c = 0; c < kCells; ++c) start[c + 1] += start[c];
-  sorted_.reset(new double[3 * n]);
-  inputIndex_.reset(new std::uint32_t[n]);
-  double* const sorted = sorted_.get();
+  CountsToStarts(start.data(), kCells);
+  DirectionSorted& sorted = sorted_.emplace(n);
   for (std::size_t k = 0; k < n; ++k) {
-    const std::uint32_t at = start[std::size_t{cell[k]} >> shift]++;
-    for (std::size_t a = 0; a < 3; ++a) sorted[3 * at + a] = input_[a][k * inputStride_];
-    inputIndex_[at] = static_cast<std::uint32_t>(k);
+    const std::size_t in = k * inputStride_;
+    sorted.Put(start[std::size_t{cell[k]} >> shift]++, input_[0][in], input_[1][in], input_[2][in],
+               static_cast<std::uint32_t>(k));
   }
-  axis_ = {sorted, sorted + 1, sorted + 2};
+  const double* const xyz = sorted.xyz();
+  axis_ = {xyz, xyz + 1, xyz + 2};
   stride_ = 3;
   return onShell;
 }
@@ -511,17 +491,8 @@ std::size_t ExtremeFinder::Engine::Considered(const Vector& d) {
 }
 
 inline Cell ExtremeFinder::Engine::CellOf(const Vector& d) const {
-  std::size_t axis = 0;
-  for (std::size_t a = 1; a < 3; ++a)
-    if (std::fabs(d[a]) > std::fabs(d[axis])) axis = a;
-  const double along = std::fabs(d[axis]);
-  const double side = double(finestSide_);
-  const auto index = [&](double component) {
-    const double at = (component / along + 1) * 0.5 * side;
-    return static_cast<std::size_t>(std::clamp(at, 0.0, side - 1));
-  };
-  const auto [b, c] = Others(axis);
-  return {levels_ - 1, 2 * axis + (d[axis] < 0 ? 1 : 0), index(d[b]), index(d[c])};
+  const DirectionCell cell = CellOfDirection(d, finestSide_);
+  return {levels_ - 1, cell.face, cell.i, cell.j};
 }
 
 inline Stretch ExtremeFinder::Engine::Finest(const Cell& cell) {
@@ -553,7 +524,7 @@ inline void ExtremeFinder::Engine::SplitAxis(std::size_t axis) {
       Append(r,
              reach.BoxPasses(Low(axis)[r], High(axis)[r], Low(b)[r], High(b)[r], Low(c)[r],
                              High(c)[r]),
-             kept[0].index.get(), kept[1].index.get(), kept[0].count, kept[1].count);
+             kept[0].index.data(), kept[1].index.data(), kept[0].count, kept[1].count);
     for (std::size_t f = 0; f < 2; ++f) DescendBlocks(faces[f], kept[f]);
     kept[0].count = kept[1].count = 0;
     return;
@@ -562,8 +533,8 @@ inline void ExtremeFinder::Engine::SplitAxis(std::size_t axis) {
   const double* pc = Axis(c);
   std::array<List, 2>& kept = faceLists_;
   for (std::uint32_t k = 0; k < n_; ++k)
-    Append(k, reach.Passes(pa[k * s], pb[k * s], pc[k * s]), kept[0].index.get(),
-           kept[1].index.get(), kept[0].count, kept[1].count);
+    Append(k, reach.Passes(pa[k * s], pb[k * s], pc[k * s]), kept[0].index.data(),
+           kept[1].index.data(), kept[0].count, kept[1].count);
   for (std::size_t f = 0; f < 2; ++f) Descend(faces[f], ListPoints{kept[f]});
   kept[0].count = kept[1].count = 0;
 }
@@ -638,7 +609,7 @@ inline void ExtremeFinder::Engine::KeepQuarterBlocks(const Cell& cell, const Lis
                *b1 = High(quarters.b), *c0 = Low(quarters.c), *c1 = High(quarters.c);
   std::array<std::uint32_t*, 4> out;
   std::array<std::size_t, 4> count{};
-  for (std::size_t k = 0; k < 4; ++k) out[k] = to[k].index.get();
+  for (std::size_t k = 0; k < 4; ++k) out[k] = to[k].index.data();
   for (std::size_t i = 0; i < from.size(); ++i) {
     const std::uint32_t r = from.index[i];
     const double la = a0[r], ha = a1[r], lb = b0[r], hb = b1[r], lc = c0[r], hc = c1[r];
@@ -737,8 +708,8 @@ inline void ExtremeFinder::Engine::Descend(const Cell& cell, const Points& list)
     if (finest_.size() + kept.size() <= budget_) {
       stretch = {static_cast<std::uint32_t>(finest_.size()),
                  static_cast<std::uint32_t>(finest_.size() + kept.size())};
-      std::copy(kept.index.get(), kept.index.get() + kept.size(),
-                finest_.index.get() + finest_.size());
+      std::copy(kept.index.data(), kept.index.data() + kept.size(),
+                finest_.index.data() + finest_.size());
       finest_.count += kept.size();
     }
     const std::size_t shift = levels_ - 1 - below.level;
@@ -768,7 +739,7 @@ inline void ExtremeFinder::Engine::KeepQuarters(const Cell& cell, const Points& 
   const std::size_t s = stride_;
   std::array<std::uint32_t*, 4> out;
   std::array<std::size_t, 4> count{};
-  for (std::size_t k = 0; k < 4; ++k) out[k] = to[k].index.get();
+  for (std::size_t k = 0; k < 4; ++k) out[k] = to[k].index.data();
   from.ForEach([&](std::uint32_t k) {
     const double a = pa[k * s], b = pb[k * s], c = pc[k * s];
     Append(k, reach[0].Passes(a, b, c), out[0], out[1], count[0], count[1]);
@@ -831,7 +802,7 @@ inline double ExtremeFinder::Engine::Scan(const Vector& d, Stretch stretch) cons
   }
   const double *px = Axis(0), *py = Axis(1), *pz = Axis(2);
   const std::size_t s = stride_;
-  const std::uint32_t* index = finest_.index.get();
+  const std::uint32_t* index = finest_.index.data();
   std::uint32_t k = index[stretch.begin];
   double best = px[k * s] * dx + py[k * s] * dy + pz[k * s] * dz;
   for (std::size_t i = stretch.begin + 1; i < stretch.end; ++i) {
@@ -839,14 +810,14 @@ inline double ExtremeFinder::Engine::Scan(const Vector& d, Stretch stretch) cons
     const double p = px[k * s] * dx + py[k * s] * dy + pz[k * s] * dz;
     if (Greatest ? p > best : p < best) best = p;
   }
-  if (best != 0 || !inputIndex_) return best;
-  std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
+  if (best != 0 || !sorted_) return best;
+  const std::uint32_t* const input = sorted_->input();
+  FirstZero zero;
   for (std::size_t i = stretch.begin; i < stretch.end; ++i) {
     k = index[i];
-    const double p = px[k * s] * dx + py[k * s] * dy + pz[k * s] * dz;
-    if (p == 0 && inputIndex_[k] < first) first = inputIndex_[k], best = p;
+    zero.Offer(px[k * s] * dx + py[k * s] * dy + pz[k * s] * dz, input[k]);
   }
-  return best;
+  return zero.Settle(best);
 }
 
 }  // namespace projection

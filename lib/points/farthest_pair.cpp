@@ -54,7 +54,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <tuple>
@@ -62,6 +61,7 @@
 #include <vector>
 
 #include "core/pages.hpp"
+#include "points/lanes.hpp"
 
 namespace shapemeasure {
 
@@ -78,22 +78,9 @@ constexpr std::uint32_t kLeafSize = 16;
 // With this few points (or points left after step 2) every pair is evaluated outright.
 constexpr std::size_t kDirectLimit = 64;
 
-// Two doubles side by side, a lane each, in the compilers' vector extension: one instruction per
-// operation where the target has 16-byte registers, the same operations lane by lane where it has
-// none. Each lane rounds as the scalar expression written the same way.
-using Pair [[gnu::vector_size(16)]] = double;
-using PairMask [[gnu::vector_size(16)]] = std::int64_t;
-
-inline Pair LoadPair(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// The search's own arrays: a search on a large input would otherwise spend much of its time on
-// the first touch of their pages.
-template <class T>
-using Scratch = std::vector<T, LargeArrayAllocator<T>>;
+using lanes::LoadPair;
+using lanes::Pair;
+using lanes::PairMask;
 
 // The values of a pair, from the two points' coordinates (x, y and, in 3D, z in a row). Swapping
 // the points negates every difference, product and sum exactly (rounding to nearest is symmetric),
@@ -270,7 +257,7 @@ class PairSearch {
   // reaches M; no point of a pair that can still be kept lies outside them.
   void MarkLiveCells(CellGrid& grid) const;
   static std::array<std::size_t, std::size_t{1} << K> Children(std::size_t l, std::size_t c);
-  void MarkLivePairs(const std::vector<Scratch<Bounds>>& levels, Scratch<std::uint8_t>& live,
+  void MarkLivePairs(const std::vector<PageVector<Bounds>>& levels, PageVector<std::uint8_t>& live,
                      std::size_t l, std::size_t a, std::size_t b) const;
   // Step 2: words_ holds, in input order, the sort key and index of every point of a live cell
   // whose |w|² reaches the threshold: every point that can still be in the kept pair.
@@ -409,9 +396,9 @@ class PairSearch {
   // whose points can still take part in a pair of value M.
   struct CellGrid {
     CellIndex index;
-    std::vector<Scratch<Cell>> levels;
-    Scratch<std::uint32_t> counts;  // of the grid's points, NaN left out
-    Scratch<std::uint8_t> live;
+    std::vector<PageVector<Cell>> levels;  // one array a level, a few dozen at most: the heap's
+    PageVector<std::uint32_t> counts;      // of the grid's points, NaN left out
+    PageVector<std::uint8_t> live;
     double r2Max = -1;          // the greatest |w|² of the points (NaN left out)
     std::size_t outermost = 0;  // the first point that has it
   };
@@ -419,8 +406,10 @@ class PairSearch {
   // A node and the run of points it holds.
   struct Span {
     std::uint32_t at, begin, end;
-    Span left(const Scratch<Node>& nodes) const { return {at + 1, begin, nodes[at].split}; }
-    Span right(const Scratch<Node>& nodes) const { return {nodes[at].right, nodes[at].split, end}; }
+    Span left(const PageVector<Node>& nodes) const { return {at + 1, begin, nodes[at].split}; }
+    Span right(const PageVector<Node>& nodes) const {
+      return {nodes[at].right, nodes[at].split, end};
+    }
   };
 
   const Value& value_;
@@ -428,8 +417,8 @@ class PairSearch {
   const Frame& frame_;
   const double slack_;
   Kept& kept_;
-  Scratch<std::uint64_t> words_;  // curve key << 32 | point index, in curve order
-  Scratch<Node> nodes_;
+  PageVector<std::uint64_t> words_;  // curve key << 32 | point index, in curve order
+  PageVector<Node> nodes_;
 };
 
 // ---- Steps 1 to 4 in the order they run
@@ -628,8 +617,8 @@ auto PairSearch<K, Value, Frame, S>::Children(std::size_t l, std::size_t c)
 
 // The cells below cells a ≤ b of level l that take part in a pair whose bound reaches M.
 template <std::size_t K, class Value, class Frame, std::size_t S>
-void PairSearch<K, Value, Frame, S>::MarkLivePairs(const std::vector<Scratch<Cell>>& levels,
-                                                   Scratch<std::uint8_t>& live, std::size_t l,
+void PairSearch<K, Value, Frame, S>::MarkLivePairs(const std::vector<PageVector<Cell>>& levels,
+                                                   PageVector<std::uint8_t>& live, std::size_t l,
                                                    std::size_t a, std::size_t b) const {
   const Cell& A = levels[l][a];
   const Cell& B = levels[l][b];
@@ -727,7 +716,7 @@ void SortByKey(std::uint64_t* begin, std::uint64_t* end, int keyBits) {
   const std::uint64_t mask = buckets - 1;
   // The tables of the first deal come from the heap, the others' from the stack.
   std::array<std::uint32_t, 2 * 64 + 1> small;
-  Scratch<std::uint32_t> large(buckets > 64 ? 2 * buckets + 1 : 0);
+  PageVector<std::uint32_t> large(buckets > 64 ? 2 * buckets + 1 : 0);
   std::uint32_t* start = buckets > 64 ? large.data() : small.data();
   std::uint32_t* next = start + buckets + 1;
   std::fill(start, next, 0);

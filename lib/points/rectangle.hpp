@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "core/numtext.hpp"
 #include "points/pointlist.hpp"
 
 namespace shapemeasure {
@@ -29,7 +30,7 @@ inline std::array<double, 2> SidesOf(const Rectangle& r) {
 }
 
 // The four corners (x, y) in the order of the output lines.
-inline std::array<std::array<double, 2>, 4> CornersOf(const Rectangle& r) {
+inline std::array<std::array<double, 2>, 4> CornersOfRectangle(const Rectangle& r) {
   const double uv[4][2] = {{r.umin, r.vmin}, {r.umax, r.vmin}, {r.umax, r.vmax}, {r.umin, r.vmax}};
   std::array<std::array<double, 2>, 4> corners;
   for (std::size_t k = 0; k < 4; ++k) {
@@ -39,17 +40,25 @@ inline std::array<std::array<double, 2>, 4> CornersOf(const Rectangle& r) {
   return corners;
 }
 
+// A line of two numbers, as WriteGeneralLine writes it.
+inline constexpr std::size_t kRectangleLineBytes = 2 * (kGeneralMaxLength + 1);
+
 inline void PrintRectangle(const Rectangle& r) {
   const auto sides = SidesOf(r);
-  std::printf("%lg\t%lg\n", sides[0], sides[1]);
-  for (const auto& [x, y] : CornersOf(r)) std::printf("%lg\t%lg\n", x, y);
+  char text[5 * kRectangleLineBytes];
+  char* end = WriteGeneralLine(text, {sides[0], sides[1]});
+  for (const auto& [x, y] : CornersOfRectangle(r)) end = WriteGeneralLine(end, {x, y});
+  std::fwrite(text, 1, static_cast<std::size_t>(end - text), stdout);
 }
 
 // Without two distinct points there are no axes; the rectangle shrinks to the first point, whose
 // coordinates are printed as read rather than through any axis, so no rounding creeps in.
 inline void PrintPointRectangle(const PointList& points) {
-  std::printf("%lg\t%lg\n", 0.0, 0.0);
-  for (int corner = 0; corner < 4; ++corner) std::printf("%lg\t%lg\n", points.x[0], points.y[0]);
+  char text[5 * kRectangleLineBytes];
+  char* end = WriteGeneralLine(text, {0.0, 0.0});
+  for (int corner = 0; corner < 4; ++corner)
+    end = WriteGeneralLine(end, {points.x[0], points.y[0]});
+  std::fwrite(text, 1, static_cast<std::size_t>(end - text), stdout);
 }
 
 }  // namespace shapemeasure

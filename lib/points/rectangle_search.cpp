@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <new>
 #include <span>
 #include <tuple>
 #include <vector>
 
+#include "core/pages.hpp"
 #include "points/projection_bounds.hpp"
 #include "points/sweep.hpp"
 
@@ -62,6 +62,7 @@ std::optional<PointList> FilterCandidates(const PointView<Stride>& points) {
   const auto n = static_cast<std::uint32_t>(points.size());
   // The edges of the polygon through the farthest of the points forEach visits along `count`
   // directions.
+  // The polygon's arrays hold 8 or 64 entries: the heap's.
   const auto polygon = [&](std::uint32_t count, std::uint32_t first, const auto& forEach) {
     std::vector<std::array<double, 2>> direction(count);
     for (std::uint32_t j = 0; j < count; ++j)
@@ -98,7 +99,7 @@ std::optional<PointList> FilterCandidates(const PointView<Stride>& points) {
   // whose points all lie on its hull), before that costs much memory.
   const std::vector<EdgeTest> coarse = polygon(8, 0, allPoints);
   if (coarse.empty()) return std::nullopt;
-  std::vector<std::uint32_t> kept;
+  PageVector<std::uint32_t> kept;
   for (std::uint32_t k = 0; k < n; ++k) {
     if (!outside(coarse, k)) continue;
     if (kept.size() * 2 >= n) return std::nullopt;
@@ -110,7 +111,7 @@ std::optional<PointList> FilterCandidates(const PointView<Stride>& points) {
       for (const std::uint32_t k : kept) visit(k);
     });
     if (!fine.empty()) {
-      std::vector<std::uint32_t> finer;
+      PageVector<std::uint32_t> finer;
       for (const std::uint32_t k : kept)
         if (outside(fine, k)) finer.push_back(k);
       kept = std::move(finer);
@@ -176,9 +177,9 @@ struct Query {
 
 // The extents of each direction, filled in cell by cell.
 struct Extents {
-  const std::vector<double>& c;
-  const std::vector<double>& s;
-  std::vector<std::array<double, 4>> value;  // greatest u, greatest v, least u, least v
+  const PageVector<double>& c;
+  const PageVector<double>& s;
+  PageVector<std::array<double, 4>> value;  // greatest u, greatest v, least u, least v
 };
 
 // The loops of the one-pass search, over one list, each for one of the four extents: the first
@@ -284,8 +285,7 @@ class CellSearch {
   static constexpr std::size_t kMaxDepth = 40;
 
   struct Buffer {
-    std::unique_ptr<double[]> x, y;
-    std::size_t capacity = 0;
+    ScratchVector<double> x, y;  // written before they are read
   };
 
   // Answers `queries` (sorted by angle, all within [lo, hi)) from `list`, which holds every point
@@ -319,10 +319,9 @@ class CellSearch {
   PointColumns Narrow(const PointView<Stride>& list, double lo, double hi, std::size_t reference,
                       Buffer& out, HalvesFarthest& halves) const {
     const std::size_t n = list.x.size();
-    if (out.capacity < n) {
-      out.x = std::make_unique_for_overwrite<double[]>(n);
-      out.y = std::make_unique_for_overwrite<double[]>(n);
-      out.capacity = n;
+    if (out.x.size() < n) {
+      out.x = ScratchVector<double>(n);
+      out.y = ScratchVector<double>(n);
     }
     const auto [cx, cy] = Middle(lo, hi);
     const double centre = lo + (hi - lo) / 2;
@@ -332,8 +331,8 @@ class CellSearch {
     // of m, all far below it.
     const ConeTest test(list.x[reference], list.y[reference], cx, cy, (hi - lo) / 2 + 1e-9,
                         margin_);
-    double* x = out.x.get();
-    double* y = out.y.get();
+    double* x = out.x.data();
+    double* y = out.y.data();
     std::size_t kept = 0;
     double best0 = -HUGE_VAL, best1 = -HUGE_VAL;
     halves = {0, 0};
@@ -352,7 +351,7 @@ class CellSearch {
 
   double margin_;
   Extents& extents_;
-  std::vector<Buffer> buffers_;
+  std::vector<Buffer> buffers_;  // one a depth, kMaxDepth at most: the heap's
 };
 
 template <std::size_t Stride>
@@ -368,14 +367,14 @@ std::optional<PointList> RectangleCandidatesIn(const PointView<Stride>& points) 
 // The directions are at most kMaxCellDirections (the caller's bound), so the queries' 32-bit
 // indices hold them.
 template <std::size_t Stride>
-std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointView<Stride>& scanned,
-                                                                const std::vector<double>& thetas,
-                                                                const std::vector<double>& c,
-                                                                const std::vector<double>& s) {
+std::optional<PageVector<std::array<double, 4>>> SearchByCells(const PointView<Stride>& scanned,
+                                                               const PageVector<double>& thetas,
+                                                               const PageVector<double>& c,
+                                                               const PageVector<double>& s) {
   const std::optional<double> largest = LargestMagnitude({scanned.x, scanned.y});
   if (!largest || scanned.size() == 0) return std::nullopt;
   const std::uint64_t count = c.size();
-  std::vector<Query> queries;
+  PageVector<Query> queries;
   queries.reserve(4 * count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const double theta = thetas[i];
@@ -388,7 +387,7 @@ std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointView<
   }
   std::sort(queries.begin(), queries.end(),
             [](const Query& a, const Query& b) { return a.angle < b.angle; });
-  Extents extents{c, s, std::vector<std::array<double, 4>>(count)};
+  Extents extents{c, s, PageVector<std::array<double, 4>>(count)};
   if (!CellSearch(ProjectionMargin(*largest), extents).RunAll(scanned, queries))
     return std::nullopt;
   return std::move(extents.value);
@@ -397,7 +396,7 @@ std::optional<std::vector<std::array<double, 4>>> SearchByCells(const PointView<
 // SearchRectangle over `scanned`, the points or their candidates.
 template <std::size_t Stride>
 Rectangle SearchRectangleOver(const PointView<Stride>& scanned, double step, bool shortAxisFirst,
-                              CellUse use) {
+                              Pruning use) {
   const auto keep = [&](Rectangle& kept, double theta, double c, double s, double umin, double umax,
                         double vmin, double vmax) {
     const double width = shortAxisFirst ? umax - umin : vmax - vmin;
@@ -408,9 +407,9 @@ Rectangle SearchRectangleOver(const PointView<Stride>& scanned, double step, boo
   std::uint64_t directions = 0;
   SweepAngles(step, kRectangleSweepBound, [&](double) { ++directions; });
   const bool worthIt = directions >= kCellDirections && scanned.size() >= kCellPoints;
-  if ((use == CellUse::kAlways || worthIt) && directions <= kMaxCellDirections) {
+  if ((use == Pruning::kAlways || worthIt) && directions <= kMaxCellDirections) {
     try {
-      std::vector<double> thetas, c, s;
+      PageVector<double> thetas, c, s;
       thetas.reserve(directions);
       c.reserve(directions);
       s.reserve(directions);
@@ -457,7 +456,7 @@ Rectangle SearchRectangleOver(const PointView<Stride>& scanned, double step, boo
 
 template <std::size_t Stride>
 Rectangle SearchRectangleIn(const PointView<Stride>& points, double step, bool shortAxisFirst,
-                            CellUse use) {
+                            Pruning use) {
   if (const std::optional<PointList> candidates = RectangleCandidatesIn(points))
     return SearchRectangleOver(PointColumns(*candidates), step, shortAxisFirst, use);
   return SearchRectangleOver(points, step, shortAxisFirst, use);
@@ -466,11 +465,11 @@ Rectangle SearchRectangleIn(const PointView<Stride>& points, double step, bool s
 }  // namespace
 
 Rectangle SearchRectangle(const PointColumns& points, double step, bool shortAxisFirst,
-                          CellUse use) {
+                          Pruning use) {
   return SearchRectangleIn(points, step, shortAxisFirst, use);
 }
 Rectangle SearchRectangle(const PointRows<2>& points, double step, bool shortAxisFirst,
-                          CellUse use) {
+                          Pruning use) {
   return SearchRectangleIn(points, step, shortAxisFirst, use);
 }
 

@@ -19,10 +19,15 @@
 #include <optional>
 
 #include "points/pointlist.hpp"
+#include "points/pruning.hpp"
 #include "points/rectangle.hpp"
 #include "points/sweep.hpp"
 
 namespace shapemeasure {
+
+// The search's sweep, θ over a half turn: the bound a step is checked against (CheckAngleStep,
+// sweep.hpp).
+inline constexpr double kRectangleSweepBound = kPi;
 
 // Past the filter, when the search visits many directions, each direction's four extents come from
 // lists of the points that can hold them (cells of directions, halved as long as they hold several
@@ -32,22 +37,16 @@ namespace shapemeasure {
 // kCellPoints points or more, and up to kMaxCellDirections directions (a step of about 4e-5
 // degrees), whose extents they hold at once. Where their memory fails, or where a first cell
 // keeps most of the points (all at one place or on one line) so that the lists would shrink little,
-// the one-pass loop runs. CellUse::kAlways makes them whatever the step and the count, which the
-// tests use to compare them with the one-pass loop on small sets.
-// The search's sweep, θ over a half turn: the bound a step is checked against (CheckAngleStep,
-// sweep.hpp).
-inline constexpr double kRectangleSweepBound = kPi;
-
-enum class CellUse { kWhenWorthIt, kAlways };
+// the one-pass loop runs. Pruning::kAlways makes them whatever the step and the count.
 inline constexpr std::uint64_t kCellDirections = 16;
 inline constexpr std::uint64_t kCellPoints = 64;
 inline constexpr std::uint64_t kMaxCellDirections = std::uint64_t{1} << 22;
 
 // The points in either layout (pointlist.hpp); a PointList is taken as its columns.
 Rectangle SearchRectangle(const PointColumns& points, double step, bool shortAxisFirst,
-                          CellUse use = CellUse::kWhenWorthIt);
+                          Pruning use = Pruning::kWhenWorthIt);
 Rectangle SearchRectangle(const PointRows<2>& points, double step, bool shortAxisFirst,
-                          CellUse use = CellUse::kWhenWorthIt);
+                          Pruning use = Pruning::kWhenWorthIt);
 
 // The points that can hold an extreme u or v in some direction, copied in input order; nothing when
 // that would be most of the points (every point lies on the hull of an outline; a coordinate is not

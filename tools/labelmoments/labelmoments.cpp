@@ -30,8 +30,8 @@ void PrintLabel(std::uint64_t label, const LabelSums& s, double unitX, double un
   std::fwrite(line, 1, length, stdout);
 }
 
-// Runs step, and tells whether it had the memory it asked for: the hash table's vectors throw
-// std::bad_alloc or std::length_error when they cannot grow.
+// Runs step, and tells whether it had the memory it asked for: the records throw std::bad_alloc
+// or std::length_error when they cannot be had.
 template <class Step>
 bool HadMemory(Step&& step) {
   try {
@@ -42,8 +42,6 @@ bool HadMemory(Step&& step) {
   }
   return false;
 }
-
-SumTable sum;  // static: 65536 records are too large for the stack
 
 int Run(int argc, char** argv) {
   if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
@@ -56,39 +54,24 @@ int Run(int argc, char** argv) {
   const auto unitX = ParseUnitLength(argv[2]);
   const auto unitY = ParseUnitLength(argv[3]);
   const bool summing = unitX && unitY;
-  LabelSumsOfBands pass(summing ? unitX.value() : 1, summing ? unitY.value() : 1);
-  LabelSumMap sums;
+  LabelRecords records(summing ? unitX.value() : 1, summing ? unitY.value() : 1);
   bool allocationFailed = false;
   auto image = ReadImageRows(argv[1], request, [&]<class Sample>(const LabelRowBand<Sample>& rows) {
     if (!summing || allocationFailed) return;
-    if constexpr (sizeof(Sample) <= 2) {
-      if (rows.first == 0) ClearLabelSums(sum, rows.bitsPerSample);
-      pass.Add(rows, sum);
-    } else {
-      allocationFailed = !HadMemory([&] {
-        if (rows.first == 0) sums.Clear();
-        pass.Add(rows, sums);
-      });
-    }
+    allocationFailed = !HadMemory([&] { records.Add(rows); });
   });
   if (!image) return ReportFailure(image.failure());
   if (!unitX) return ReportFailure(unitX.failure());
   if (!unitY) return ReportFailure(unitY.failure());
   if (allocationFailed) return ReportFailure(Failure(Fault::kMemoryAllocation));
 
-  if (image->bitsPerSample <= 16) {
-    const std::uint32_t labels = std::uint32_t{1} << image->bitsPerSample;
-    for (std::uint32_t label = 0; label < labels; ++label)
-      if (sum[label].n != 0) PrintLabel(label, sum[label], unitX.value(), unitY.value());
-  } else {
-    // Every record is had, and the labels sorted, before the first line is printed.
-    const bool printed = HadMemory([&] {
-      sums.ForEachAscending([&](std::uint64_t label, const LabelSums& s) {
-        PrintLabel(label, s, unitX.value(), unitY.value());
-      });
+  // Every record is had, and the labels sorted, before the first line is printed.
+  const bool printed = HadMemory([&] {
+    records.ForEachAscending([&](std::uint64_t label, const LabelSums& s) {
+      PrintLabel(label, s, unitX.value(), unitY.value());
     });
-    if (!printed) return ReportFailure(Failure(Fault::kMemoryAllocation));
-  }
+  });
+  if (!printed) return ReportFailure(Failure(Fault::kMemoryAllocation));
   if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
   return 0;
 }
