@@ -13,6 +13,7 @@
 #include "points/box_search.hpp"
 #include "points/diameter_box.hpp"
 #include "points/diameter_rectangle.hpp"
+#include "points/least_rectangle.hpp"
 #include "points/rectangle.hpp"
 #include "points/rectangle_search.hpp"
 #include "points/sweep.hpp"
@@ -158,14 +159,26 @@ Measured<3, 8> MeasureBox(const PointView<Stride>& points, std::string_view meth
   return OfBox(SearchBox(points, step, order), order.byRole);
 }
 
+// A measurement that refuses its points (the least rectangles' non-finite coordinates), thrown
+// out of the measurement made without the GIL and raised after it.
+struct RefusedPoints {
+  Failure failure;
+};
+
 template <std::size_t Stride>
 Measured<2, 4> MeasureRectangle(const PointView<Stride>& points, std::string_view method,
                                 double step) {
   std::optional<Rectangle> rectangle;
-  if (method == "diameter")
+  if (method == "diameter") {
     rectangle = FindDiameterRectangle(points);
-  else
+  } else if (method == "area" || method == "width") {
+    auto least = FindLeastRectangle(
+        points, method == "area" ? RectangleMeasure::kArea : RectangleMeasure::kWidth);
+    if (!least) throw RefusedPoints{least.failure()};
+    rectangle = least.value();
+  } else {
     rectangle = SearchRectangle(points, step, method == "sl");
+  }
   if (!rectangle) return AtFirstPoint<2, 4>(points);
   const Rectangle& r = *rectangle;
   // u runs along (c, s) and v along (−s, c): rectangle.hpp's frame.
@@ -188,7 +201,8 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
   }
   if (!known) throw py::value_error("method must be one of " + names + ", not '" + method + "'");
   double radians = kDefaultStep;
-  if (method != "diameter") {  // the farthest-pair programs take no step
+  // The farthest-pair and least-rectangle programs take no step.
+  if (method != "diameter" && method != "area" && method != "width") {
     auto parsed = CheckAngleStep(step, sweepBound);
     if (!parsed) RaiseFailure(parsed.failure());
     radians = parsed.value();
@@ -224,6 +238,8 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
       }
     } catch (const std::bad_alloc&) {
       failure = Error("memory allocation error.");
+    } catch (const RefusedPoints& refused) {
+      failure = refused.failure;
     }
   }
   if (failure) RaiseFailure(*failure);
@@ -254,8 +270,8 @@ corners: float64 (8, 3), the corners (x, y, z) in the order of lines 2 to 9: row
 extents: float64 (2,), the side along the short axis, then along the long axis (line 1).
 axes: float64 (2, 2), the unit axes as rows: d1 the short axis (c, s), d2 = (-s, c) the
     long axis (by method 'diameter': from the second to the first point of the farthest
-    pair). None when there are no axes (method 'diameter' on fewer than two distinct
-    points).
+    pair). None when there are no axes (methods 'diameter', 'area' and 'width' on fewer
+    than two distinct points).
 corners: float64 (4, 2), the corners (x, y) of lines 2 to 5: once round the rectangle in
     the turning sense from x to y, from the corner of least short and least long
     coordinate. Without axes every row is the first point.)doc");
@@ -288,7 +304,7 @@ numbers.)doc");
   module.def(
       "rectangle",
       [](const py::handle& points, const std::string& method, double step) {
-        return MeasurePoints<2, 4>(points, method, step, {"sl", "ls", "diameter"},
+        return MeasurePoints<2, 4>(points, method, step, {"sl", "ls", "diameter", "area", "width"},
                                    kRectangleSweepBound, rectangleType,
                                    [](const auto& view, auto&&... arguments) {
                                      return MeasureRectangle(view, arguments...);
@@ -303,11 +319,14 @@ contouraxes for method 'diameter') computes it from the same points: the same do
 points: array-like of shape (n, 2), rows (x, y) in any units; any real dtype and any
     strides, read in place or converted once as for box().
 method: 'sl' (the direction of least extent over a half turn becomes the short axis), 'ls'
-    (the direction of greatest extent becomes the long axis) or 'diameter' (the long axis
-    joins the farthest pair).
-step: the angle step of the search in degrees; not used by 'diameter'.
+    (the direction of greatest extent becomes the long axis), 'diameter' (the long axis
+    joins the farthest pair), 'area' (the least-area rectangle) or 'width' (the short side
+    is the least width, the long side the extent across it), the last two by rotating
+    calipers over the exact convex hull.
+step: the angle step of the search in degrees; not used by 'diameter', 'area', 'width'.
 
-Raises as box() does.)doc");
+Raises as box() does, and ValueError('not a finite coordinate.') for a NaN or infinite
+coordinate with 'area' and 'width'.)doc");
 }
 
 }  // namespace shapemeasure::python

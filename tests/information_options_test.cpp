@@ -35,6 +35,8 @@ constexpr ProgramRow kPrograms[] = {
     {"contouraxes_ls", "file {step}",
      "oriented rectangle around 2D points, long axis first, by angle search"},
     {"contouraxes", "file", "oriented rectangle around 2D points along their farthest pair"},
+    {"contouraxes_area", "file", "least-area rectangle around 2D points"},
+    {"contouraxes_width", "file", "least-width rectangle around 2D points"},
     {"meshtext", "MESH", "list a MESH file (binary PLY triangle mesh) as text"},
     {"meshpoints", "file",
      "print the vertex positions of a PLY, STL or OBJ mesh file as point lines"},
@@ -50,7 +52,8 @@ class InformationOptions : public testing::TestWithParam<ProgramRow> {};
 TEST_P(InformationOptions, HelpPrintsUsageAndSummary) {
   const ProgramRow& p = GetParam();
   const ToolRun run = RunTool(p.tool, {"--help"}, {kPoints});
-  EXPECT_EQ(run.out, std::string("usage : ") + p.tool + " " + p.arguments + "\n" + p.summary + "\n");
+  EXPECT_EQ(run.out,
+            std::string("usage : ") + p.tool + " " + p.arguments + "\n" + p.summary + "\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
 }

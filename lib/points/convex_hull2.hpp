@@ -1,0 +1,39 @@
+// convex_hull2 — the exact convex hull of 2D points given as doubles.
+//
+// Method: Andrew's monotone chain. The points are sorted by x, then y (exact comparisons), equal
+// points kept once, and the lower and upper chains built with the exact orientation test Orient2D
+// (predicates.hpp): a point of a chain is dropped when it does not turn strictly counterclockwise,
+// so every hull vertex is a strict corner and every input point lies inside or on the hull.
+//
+// Output: the hull's vertices as the input's coordinates, counterclockwise, from the least point
+// in (x, y) order (the least x, of those the least y), without collinear vertices and without
+// repeats. Defined answers for the degenerate sets: no point gives none; one point, or all points
+// equal, gives that point; points all on one line give the two ends of their segment, the least
+// first.
+//
+// Range: the coordinates are scaled by one power of two (exactly, and undone on output) into
+// Orient2D's guaranteed range where their magnitudes allow it, that is when the largest
+// magnitude is at most 2^580 times the least nonzero one; then the hull is exact. Beyond that
+// spread it is still computed, with the orientation signs no longer guaranteed.
+//
+// Failure: "not a finite coordinate.\n" when any coordinate is NaN or infinite.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "core/error.hpp"
+#include "points/pointlist.hpp"
+
+namespace shapemeasure {
+
+using Point2 = std::array<double, 2>;
+
+// The points in either layout (pointlist.hpp); a PointList is taken as its columns.
+Result<std::vector<Point2>> ConvexHull2(const PointColumns& points);
+Result<std::vector<Point2>> ConvexHull2(const PointRows<2>& points);
+
+// The text of the failure above, kept in one place for the hull searches.
+inline constexpr const char* kNotFiniteText = "not a finite coordinate.";
+
+}  // namespace shapemeasure
