@@ -90,40 +90,45 @@ void FuzzLeastRectangles(const std::uint8_t* data, std::size_t size) {
   const std::vector<Point2> hull = ConvexHull2(PointColumns(columns)).value();
   CheckFuzzProperty(found.value().has_value() == (hull.size() >= 2),
                     "a rectangle exactly when two points differ");
-  if (hull.size() < 3) return;
+  if (hull.size() < 2) return;
 
-  const std::size_t chosen = LeastEdge(hull, measure);
-  std::size_t least = 0;
-  ExactCandidate leastCandidate = ExactCandidateOf(hull, 0);
-  for (std::size_t i = 1; i < hull.size(); ++i) {
-    const auto candidate = ExactCandidateOf(hull, i);
-    if (CompareExact(candidate, leastCandidate, measure) < 0) {
-      least = i;
-      leastCandidate = candidate;
+  if (hull.size() >= 3) {
+    const std::size_t chosen = LeastEdge(hull, measure);
+    std::size_t least = 0;
+    ExactCandidate leastCandidate = ExactCandidateOf(hull, 0);
+    for (std::size_t i = 1; i < hull.size(); ++i) {
+      const auto candidate = ExactCandidateOf(hull, i);
+      if (CompareExact(candidate, leastCandidate, measure) < 0) {
+        least = i;
+        leastCandidate = candidate;
+      }
     }
-  }
-  const bool smallIntegers = std::all_of(hull.begin(), hull.end(), [](const Point2& p) {
-    return std::fabs(p[0]) <= 0x1p25 && std::fabs(p[1]) <= 0x1p25 && p[0] == std::trunc(p[0]) &&
-           p[1] == std::trunc(p[1]);
-  });
-  if (smallIntegers) {
-    CheckFuzzProperty(chosen == least, "on small integers the chosen edge is the first least one");
-  } else if (largest <= 1e100 && leastNonzero >= 1e-100) {
-    const double d = 2 * largest, eps = 0x1p-53;
-    const double bound = measure == RectangleMeasure::kWidth ? 64 * eps * d : 64 * eps * d * d;
-    CheckFuzzProperty(Approximate(ExactCandidateOf(hull, chosen), measure) <=
-                          Approximate(leastCandidate, measure) + bound,
-                      "the chosen edge's measure is within the bound of the least");
+    const bool smallIntegers = std::all_of(hull.begin(), hull.end(), [](const Point2& p) {
+      return std::fabs(p[0]) <= 0x1p25 && std::fabs(p[1]) <= 0x1p25 && p[0] == std::trunc(p[0]) &&
+             p[1] == std::trunc(p[1]);
+    });
+    if (smallIntegers) {
+      CheckFuzzProperty(chosen == least,
+                        "on small integers the chosen edge is the first least one");
+    } else if (largest <= 1e100 && leastNonzero >= 1e-100) {
+      const double d = 2 * largest, eps = 0x1p-53;
+      const double bound = measure == RectangleMeasure::kWidth ? 64 * eps * d : 64 * eps * d * d;
+      CheckFuzzProperty(Approximate(ExactCandidateOf(hull, chosen), measure) <=
+                            Approximate(leastCandidate, measure) + bound,
+                        "the chosen edge's measure is within the bound of the least");
+    }
   }
   if (largest <= 1e100) {
     const Rectangle r = *found.value();
     bool inside = true;
     for (std::size_t k = 0; k < n; ++k) {
       const double x = columns.x[k], y = columns.y[k];
-      const double tolerance = 4 * 0x1p-53 * (std::fabs(x) + std::fabs(y));
+      const double tolerance = 4 * 0x1p-53 * (std::fabs(x) + std::fabs(y)) + 4 * 0x1p-1074;
       const double u = x * r.c + y * r.s, v = y * r.c - x * r.s;
-      inside = inside && u >= r.umin - tolerance && u <= r.umax + tolerance &&
-               v >= r.vmin - tolerance && v <= r.vmax + tolerance;
+      // A segment's width is 0, taken at its first end.
+      const double across = tolerance + (hull.size() == 2 ? 8 * 0x1p-53 * largest : 0);
+      inside = inside && u >= r.umin - across && u <= r.umax + across && v >= r.vmin - tolerance &&
+               v <= r.vmax + tolerance;
     }
     CheckFuzzProperty(inside, "every point lies in the rectangle up to its projection's rounding");
   }

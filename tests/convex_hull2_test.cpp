@@ -135,16 +135,24 @@ Points MakeSet(int family, int n, std::mt19937_64& random) {
       case 4:  // a few ulps around one point far from the origin
         points.push_back({Ulps(1e8 + 0.3, ulps(random)), Ulps(-7.1, ulps(random))});
         break;
-      default: {  // a few ulps off a line through far points
+      case 5: {  // a few ulps off a line through far points
         const double t = unit(random);
         points.push_back({Ulps(1e3 + 0.1 * t, ulps(random)), Ulps(2e3 + 0.3 * t, ulps(random))});
+        break;
+      }
+      default: {  // every magnitude at once, subnormals included, often on an axis
+        const auto any = [&] {
+          const int exponent = std::uniform_int_distribution<int>(-1074, 1000)(random);
+          return small(random) == 0 ? 0.0 : std::ldexp(unit(random), exponent);
+        };
+        points.push_back({any(), any()});
       }
     }
   }
   return points;
 }
 
-constexpr int kFamilies = 6;
+constexpr int kFamilies = 7;
 
 TEST(ConvexHull2, IsTheExactHullOfEveryFamily) {
   std::mt19937_64 random(11);
@@ -260,17 +268,22 @@ Points Integers(int family, int n, std::mt19937_64& random) {
 
 constexpr RectangleMeasure kMeasures[] = {RectangleMeasure::kArea, RectangleMeasure::kWidth};
 
-// Integer coordinates: the calipers choose exactly the first least edge.
+// Integer coordinates, also times a power of two: the calipers choose exactly the first least
+// edge.
 TEST(LeastRectangle, ChoosesExactlyTheFirstLeastEdgeOnIntegers) {
   std::mt19937_64 random(12);
   for (const int family : {0, 1, 3})
     for (const int n : {3, 5, 12, 40, 200})
       for (int trial = 0; trial < 20; ++trial) {
-        const auto hull = HullOf(Integers(family, n, random)).value();
-        if (hull.size() < 3) continue;
-        for (const auto measure : kMeasures)
-          ASSERT_EQ(LeastEdge(hull, measure), BruteForceLeastEdge(hull, measure))
-              << "family " << family << ", " << n << " points";
+        const auto integers = HullOf(Integers(family, n, random)).value();
+        if (integers.size() < 3) continue;
+        for (const double scale : {1.0, 0.5, 0x1p-140, 0x1p100}) {
+          auto hull = integers;
+          for (auto& [x, y] : hull) x *= scale, y *= scale;
+          for (const auto measure : kMeasures)
+            ASSERT_EQ(LeastEdge(hull, measure), BruteForceLeastEdge(hull, measure))
+                << "family " << family << ", " << n << " points, scale " << scale;
+        }
       }
 }
 
@@ -290,7 +303,7 @@ TEST(LeastRectangle, StaysWithinItsBoundsOnEveryFamily) {
         const auto columns = Columns(points);
         const PointColumns view = ViewOf(columns);
         for (const auto measure : kMeasures) {
-          if (hull.size() >= 3) {
+          if (hull.size() >= 3 && largest <= 1e100) {
             const double chosen =
                 Approximate(ExactCandidateOf(hull, LeastEdge(hull, measure)), measure);
             const double least =
@@ -309,10 +322,12 @@ TEST(LeastRectangle, StaysWithinItsBoundsOnEveryFamily) {
           const auto sides = SidesOf(r);
           EXPECT_LE(sides[0], sides[1] * (1 + 8 * eps) + 8 * eps * d);  // short side first
           for (const auto& [x, y] : points) {
-            const double tolerance = 4 * eps * (std::fabs(x) + std::fabs(y));
+            const double tolerance = 4 * eps * (std::fabs(x) + std::fabs(y)) + 4 * 0x1p-1074;
             const double u = x * r.c + y * r.s, v = y * r.c - x * r.s;
-            EXPECT_GE(u, r.umin - tolerance);
-            EXPECT_LE(u, r.umax + tolerance);
+            // A segment's width is 0, taken at its first end.
+            const double across = tolerance + (hull.size() == 2 ? 4 * eps * d : 0);
+            EXPECT_GE(u, r.umin - across);
+            EXPECT_LE(u, r.umax + across);
             EXPECT_GE(v, r.vmin - tolerance);
             EXPECT_LE(v, r.vmax + tolerance);
           }

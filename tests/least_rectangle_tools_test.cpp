@@ -64,7 +64,7 @@ std::vector<Case> CommandLineCases() {
                      tool,
                      {"-"},
                      "2 1\n1 3\n1 1.5\n-1 2\n0 0\n",
-                     "2.23607\t2.23607\n1\t3\n-1\t2\n0\t-0\n2\t1\n",
+                     "2.23607\t2.23607\n1\t3\n-1\t2\n0\t0\n2\t1\n",
                      "",
                      0});
   }

@@ -11,10 +11,12 @@
 // equal, gives that point; points all on one line give the two ends of their segment, the least
 // first.
 //
-// Range: the coordinates are scaled by one power of two (exactly, and undone on output) into
-// Orient2D's guaranteed range where their magnitudes allow it, that is when the largest
-// magnitude is at most 2^580 times the least nonzero one; then the hull is exact. Beyond that
-// spread it is still computed, with the orientation signs no longer guaranteed.
+// Exact for any finite doubles, since Orient2D is. The coordinates are first scaled by one power
+// of two (exactly, and undone on output) into the range of Orient2D's fast evaluation where their
+// magnitudes allow it (the largest at most about 2^580 times the least nonzero one), so that sets
+// of very small or very large coordinates do not take its slow wide-integer path at every test.
+// Before sorting, Akl and Toussaint's filter drops the points strictly inside the polygon of the
+// points extreme along eight directions (exact tests too), which no vertex can be.
 //
 // Failure: "not a finite coordinate.\n" when any coordinate is NaN or infinite.
 #pragma once

@@ -1,20 +1,69 @@
 #include "points/least_rectangle.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "points/expansion.hpp"
+#include "points/predicates.hpp"
 
 namespace shapemeasure {
 
 namespace {
 
-constexpr double kExactIntegerBound = 0x1p25;
+// The exponent of the lowest set bit of a nonzero double: it is a multiple of 2 to that power.
+int LowestBitExponent(double v) {
+  int exponent = 0;
+  const auto mantissa =
+      static_cast<std::uint64_t>(std::ldexp(std::frexp(std::fabs(v), &exponent), 53));
+  return exponent - 53 + std::countr_zero(mantissa);
+}
 
-bool HasSmallIntegerCoordinates(const std::vector<Point2>& hull) {
+// Whether the hull's coordinates are integers of magnitude at most 2^25 up to one power of two
+// 2^k, -150 <= k <= 120: then differences, C, S and L are exact in doubles (multiples of 2^2k of at
+// most 53 bits), and the products C·S·L of the comparisons are neither below 2^-900 nor above
+// 2^880 when nonzero, so their expansions are exact too.
+bool OnSmallGrid(const std::vector<Point2>& hull) {
+  int grid = INT_MAX;
+  double largest = 0;
   for (const auto& p : hull)
     for (const double v : p)
-      if (!(std::fabs(v) <= kExactIntegerBound) || v != std::trunc(v)) return false;
-  return true;
+      if (v != 0) {
+        grid = std::min(grid, LowestBitExponent(v));
+        largest = std::max(largest, std::fabs(v));
+      }
+  if (largest == 0) return true;
+  return grid >= -150 && grid <= 120 && largest <= std::ldexp(1.0, grid + 25);
+}
+
+// The hull scaled by a power of two (exactly, unless coordinates spread beyond 2^1000 or so) so
+// that its largest magnitude is near 1, where it is far from it: the squares and products of the
+// candidates then neither overflow nor underflow, and the directions of the edges stay those of
+// the hull.
+std::vector<Point2> NearUnit(const std::vector<Point2>& hull) {
+  double largest = 0;
+  for (const auto& [x, y] : hull) largest = std::max({largest, std::fabs(x), std::fabs(y)});
+  if (largest == 0 || (largest >= 0x1p-200 && largest <= 0x1p200)) return hull;
+  const int scale = -std::ilogb(largest);
+  std::vector<Point2> scaled = hull;
+  for (auto& [x, y] : scaled) {
+    x = std::ldexp(x, scale);
+    y = std::ldexp(y, scale);
+  }
+  return scaled;
+}
+
+// The edge vector q − p scaled by a power of two to a largest component in [1, 2), so that its
+// squares neither overflow nor underflow whatever the edge's length: the candidates' ratios and
+// the direction do not change (exactly so, the scaling being exact but for subnormal components
+// of edges beyond 2^1000 or so in length).
+std::array<double, 2> EdgeVector(const Point2& p, const Point2& q) {
+  const double ex = q[0] - p[0], ey = q[1] - p[1];
+  const int scale = -std::ilogb(std::max(std::fabs(ex), std::fabs(ey)));
+  return {std::ldexp(ex, scale), std::ldexp(ey, scale)};
 }
 
 struct Candidate {
@@ -46,30 +95,34 @@ Result<std::optional<Rectangle>> FindLeastRectangleIn(const PointView<Stride>& p
 
 }  // namespace
 
-std::size_t LeastEdge(const std::vector<Point2>& hull, RectangleMeasure measure) {
+std::size_t LeastEdge(const std::vector<Point2>& unscaled, RectangleMeasure measure) {
+  const std::vector<Point2> hull = NearUnit(unscaled);
   const std::size_t h = hull.size();
-  const bool exact = HasSmallIntegerCoordinates(hull);
+  const bool exact = OnSmallGrid(hull);
   const auto next = [h](std::size_t k) { return k + 1 == h ? 0 : k + 1; };
   std::size_t a = 1, r = 1, l = 1;
   std::size_t best = 0;
   Candidate bestCandidate{};
   for (std::size_t i = 0; i < h; ++i) {
-    const Point2 p = hull[i], q = hull[next(i)];
-    const double ex = q[0] - p[0], ey = q[1] - p[1];
+    const Point2 p = hull[i];
+    const auto [ex, ey] = EdgeVector(p, hull[next(i)]);
     const auto cross = [&](std::size_t k) {
       return ex * (hull[k][1] - p[1]) - ey * (hull[k][0] - p[0]);
     };
     const auto dot = [&](std::size_t k) {
       return ex * (hull[k][0] - p[0]) + ey * (hull[k][1] - p[1]);
     };
-    // Each caliper moves forward while the next vertex is strictly greater; h steps bound the
-    // walk should rounding ever make the values fail to rise and fall once round the hull.
+    // Each caliper moves forward while the next vertex is strictly greater, decided exactly (the
+    // sign of the edge product), so each stops at the first greatest value; h steps bound a walk.
+    const Point2 q = hull[next(i)];
+    const auto forward = [&](std::size_t k) { return EdgeAlong(p, q, hull[k], hull[next(k)]); };
+    const auto outward = [&](std::size_t k) { return EdgeTurn(p, q, hull[k], hull[next(k)]); };
     if (i == 0) r = next(0);
-    for (std::size_t steps = 0; steps < h && dot(next(r)) > dot(r); ++steps) r = next(r);
+    for (std::size_t steps = 0; steps < h && forward(r) > 0; ++steps) r = next(r);
     if (i == 0) a = r;
-    for (std::size_t steps = 0; steps < h && cross(next(a)) > cross(a); ++steps) a = next(a);
+    for (std::size_t steps = 0; steps < h && outward(a) > 0; ++steps) a = next(a);
     if (i == 0) l = a;
-    for (std::size_t steps = 0; steps < h && dot(next(l)) < dot(l); ++steps) l = next(l);
+    for (std::size_t steps = 0; steps < h && forward(l) < 0; ++steps) l = next(l);
     const Candidate candidate{cross(a), dot(r) - dot(l), ex * ex + ey * ey};
     if (i == 0 || Less(candidate, bestCandidate, measure, exact)) {
       best = i;
@@ -82,15 +135,17 @@ std::size_t LeastEdge(const std::vector<Point2>& hull, RectangleMeasure measure)
 Rectangle RectangleOnEdge(const std::vector<Point2>& hull, std::size_t i,
                           RectangleMeasure measure) {
   const std::size_t h = hull.size();
-  const Point2 p = hull[i], q = hull[i + 1 == h ? 0 : i + 1];
-  const double ex = q[0] - p[0], ey = q[1] - p[1];
+  // The direction and the choice of the short side from the hull near unit size.
+  const std::vector<Point2> scaled = NearUnit(hull);
+  const Point2 p = scaled[i];
+  const auto [ex, ey] = EdgeVector(p, scaled[i + 1 == h ? 0 : i + 1]);
   const double length = std::sqrt(ex * ex + ey * ey);
   const double tx = ex / length, ty = ey / length;
   // The frame (c, s) = n = (t_y, −t_x), unless the area's short side runs along the edge.
   double c = ty, s = -tx;
   if (measure == RectangleMeasure::kArea && h > 2) {
     double cross = 0, dotMin = HUGE_VAL, dotMax = -HUGE_VAL;
-    for (const auto& v : hull) {
+    for (const auto& v : scaled) {
       cross = std::fmax(cross, ex * (v[1] - p[1]) - ey * (v[0] - p[0]));
       const double d = ex * (v[0] - p[0]) + ey * (v[1] - p[1]);
       dotMin = std::fmin(dotMin, d);

@@ -10,10 +10,11 @@
 // its rectangle's area C·S / L. The least candidate wins, the first edge in the hull's order on a
 // tie.
 //
-// Exactness: when every hull coordinate is an integer of magnitude at most 2^25 (outlines of
-// labels, pixel coordinates), C, S and L are exact in doubles and the candidates are compared
-// exactly (C_i²·L_j against C_j²·L_i, C_i·S_i·L_j against C_j·S_j·L_i, with products exact as
-// expansions), so the chosen edge is exactly a least one. Otherwise the candidates are compared
+// Exactness: when the hull's coordinates are integers of magnitude at most 2^25 up to one power
+// of two 2^k, -150 <= k <= 120 (outlines of labels, pixel coordinates, their halves and quarters),
+// C, S and L are exact in doubles and the candidates are compared exactly (C_i²·L_j against
+// C_j²·L_i, C_i·S_i·L_j against C_j·S_j·L_i, with products exact as expansions), so the chosen
+// edge is exactly a least one. Otherwise the candidates are compared
 // as evaluated in doubles, from the rounded edge vectors: the chosen edge's exact width is within
 // 64·2^-53·D of the least, its exact area within 64·2^-53·D² of the least, D being twice the
 // greatest magnitude of a hull coordinate.
@@ -24,8 +25,10 @@
 // same frame when C <= S (across the edge is the short side), otherwise u along e and v along −n.
 // The extents are those of the hull's vertices in that frame, evaluated as rectangle.hpp writes
 // its formulas; every input point lies within them up to the rounding of its projection (at most
-// 4·2^-53·(|x| + |y|) on each axis). With two hull vertices (collinear points) the width is 0 and
-// the long side the segment; with one (all points equal) there is no rectangle.
+// 4·2^-53·(|x| + |y|) + 4·2^-1074 on each axis, the last term for products that underflow). With
+// two hull vertices (collinear points) the width is 0, u taken at the first vertex (the other's
+// projection lies within 4·2^-53·D of it), and the long side is the segment; with one (all points
+// equal) there is no rectangle.
 #pragma once
 
 #include <cstddef>
