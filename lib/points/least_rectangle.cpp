@@ -39,15 +39,21 @@ bool OnSmallGrid(const std::vector<Point2>& hull) {
   return grid >= -150 && grid <= 120 && largest <= std::ldexp(1.0, grid + 25);
 }
 
-// The hull scaled by a power of two (exactly, unless coordinates spread beyond 2^1000 or so) so
-// that its largest magnitude is near 1, where it is far from it: the squares and products of the
-// candidates then neither overflow nor underflow, and the directions of the edges stay those of
-// the hull.
+// The hull scaled by a power of two towards a largest magnitude near 1, where it is far from it,
+// so that the differences and products of the candidates neither overflow nor underflow. The
+// scaling stops where the least nonzero magnitude would leave the normal doubles, so it is always
+// exact and distinct vertices stay distinct.
 std::vector<Point2> NearUnit(const std::vector<Point2>& hull) {
-  double largest = 0;
-  for (const auto& [x, y] : hull) largest = std::max({largest, std::fabs(x), std::fabs(y)});
+  double largest = 0, leastNonzero = HUGE_VAL;
+  for (const auto& p : hull)
+    for (const double v : p)
+      if (v != 0) {
+        largest = std::max(largest, std::fabs(v));
+        leastNonzero = std::min(leastNonzero, std::fabs(v));
+      }
   if (largest == 0 || (largest >= 0x1p-200 && largest <= 0x1p200)) return hull;
-  const int scale = -std::ilogb(largest);
+  const int scale = std::max(-std::ilogb(largest), -1022 - std::ilogb(leastNonzero));
+  if (scale == 0) return hull;
   std::vector<Point2> scaled = hull;
   for (auto& [x, y] : scaled) {
     x = std::ldexp(x, scale);
@@ -62,7 +68,9 @@ std::vector<Point2> NearUnit(const std::vector<Point2>& hull) {
 // of edges beyond 2^1000 or so in length).
 std::array<double, 2> EdgeVector(const Point2& p, const Point2& q) {
   const double ex = q[0] - p[0], ey = q[1] - p[1];
-  const int scale = -std::ilogb(std::max(std::fabs(ex), std::fabs(ey)));
+  const double largest = std::max(std::fabs(ex), std::fabs(ey));
+  if (largest == 0) return {0.0, 0.0};  // distinct vertices never give it
+  const int scale = -std::ilogb(largest);
   return {std::ldexp(ex, scale), std::ldexp(ey, scale)};
 }
 
@@ -105,7 +113,8 @@ std::size_t LeastEdge(const std::vector<Point2>& unscaled, RectangleMeasure meas
   Candidate bestCandidate{};
   for (std::size_t i = 0; i < h; ++i) {
     const Point2 p = hull[i];
-    const auto [ex, ey] = EdgeVector(p, hull[next(i)]);
+    const std::array<double, 2> edge = EdgeVector(p, hull[next(i)]);
+    const double ex = edge[0], ey = edge[1];
     const auto cross = [&](std::size_t k) {
       return ex * (hull[k][1] - p[1]) - ey * (hull[k][0] - p[0]);
     };
@@ -138,7 +147,8 @@ Rectangle RectangleOnEdge(const std::vector<Point2>& hull, std::size_t i,
   // The direction and the choice of the short side from the hull near unit size.
   const std::vector<Point2> scaled = NearUnit(hull);
   const Point2 p = scaled[i];
-  const auto [ex, ey] = EdgeVector(p, scaled[i + 1 == h ? 0 : i + 1]);
+  const std::array<double, 2> edge = EdgeVector(p, scaled[i + 1 == h ? 0 : i + 1]);
+  const double ex = edge[0], ey = edge[1];
   const double length = std::sqrt(ex * ex + ey * ey);
   const double tx = ex / length, ty = ey / length;
   // The frame (c, s) = n = (t_y, −t_x), unless the area's short side runs along the edge.
