@@ -36,7 +36,7 @@
 //                    with a coordinate it cannot project, and otherwise gives along each
 //                    direction the least and greatest of the one-pass loop, bit for bit.
 //   FuzzLeastRectangles the first byte chooses the measure (odd: width, even: area) and whether the
-//                    doubles that follow are cut to small integers (bit 1), the rest are up to 48
+//                    doubles that follow are cut to small integers (bit 1), the rest are up to 24
 //                    points of 2 coordinates; a set with a coordinate not finite is refused with
 //                    its message, any other gives a rectangle exactly when two points differ; the
 //                    calipers' edge is the first least of every hull edge compared exactly (on

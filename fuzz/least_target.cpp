@@ -15,7 +15,7 @@ namespace shapemeasure {
 namespace {
 
 // At most this many points: the brute force compares every hull edge exactly.
-constexpr std::size_t kMaxPoints = 48;
+constexpr std::size_t kMaxPoints = 24;
 
 struct ExactCandidate {
   ExactNumber cross, span, length2;

@@ -52,7 +52,8 @@ std::vector<Point2> NearUnit(const std::vector<Point2>& hull) {
         leastNonzero = std::min(leastNonzero, std::fabs(v));
       }
   if (largest == 0 || (largest >= 0x1p-200 && largest <= 0x1p200)) return hull;
-  const int scale = std::max(-std::ilogb(largest), -1022 - std::ilogb(leastNonzero));
+  int scale = -std::ilogb(largest);
+  if (scale < 0) scale = std::min(0, std::max(scale, -1022 - std::ilogb(leastNonzero)));
   if (scale == 0) return hull;
   std::vector<Point2> scaled = hull;
   for (auto& [x, y] : scaled) {
