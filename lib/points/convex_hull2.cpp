@@ -38,7 +38,10 @@ void AppendChain(Iterator first, Iterator last, std::vector<Point2>& hull, std::
 
 // The hull of points, by the monotone chain; the points are taken by value and sorted.
 std::vector<Point2> MonotoneChain(std::vector<Point2> sorted) {
-  std::sort(sorted.begin(), sorted.end());
+  // Finite coordinates only (refused otherwise), so the comparison is a strict weak order.
+  std::sort(sorted.begin(), sorted.end(), [](const Point2& a, const Point2& b) {
+    return a[0] < b[0] || (a[0] == b[0] && a[1] < b[1]);
+  });
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   if (sorted.size() <= 2) return sorted;
   // The lower chain from the least point to the greatest, then the upper one back, which shares
