@@ -35,6 +35,13 @@
 //                    its cone tree, over the points as columns and as rows, refuses only a set
 //                    with a coordinate it cannot project, and otherwise gives along each
 //                    direction the least and greatest of the one-pass loop, bit for bit.
+//   FuzzLeastRectangles the first byte chooses the measure (odd: width, even: area) and whether the
+//                    doubles that follow are cut to small integers (bit 1), the rest are up to 24
+//                    points of 2 coordinates; a set with a coordinate not finite is refused with
+//                    its message, any other gives a rectangle exactly when two points differ; the
+//                    calipers' edge is the first least of every hull edge compared exactly (on
+//                    small integers) or within the stated bound of it, and every point lies in
+//                    the rectangle up to the rounding of its projection.
 //   FuzzPointList    the first byte chooses the dimension (odd: 3, even: 2), the rest is a point
 //                    file; the points are bit for bit those of the literal reader.
 //   FuzzRangeList    the bytes up to the first zero byte as a range list, as a command line would
@@ -63,6 +70,7 @@ void FuzzMeshListing(const std::uint8_t* data, std::size_t size);
 void FuzzMeshPoints(const std::uint8_t* data, std::size_t size);
 void FuzzAngleSearches(const std::uint8_t* data, std::size_t size);
 void FuzzExtremeFinder(const std::uint8_t* data, std::size_t size);
+void FuzzLeastRectangles(const std::uint8_t* data, std::size_t size);
 void FuzzPointList(const std::uint8_t* data, std::size_t size);
 void FuzzRangeList(const std::uint8_t* data, std::size_t size);
 

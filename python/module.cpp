@@ -25,6 +25,7 @@ PyObject* ExceptionType(Fault fault) {
     case Fault::kWriteError:
     case Fault::kNoPointFound:
     case Fault::kBadAngleStep:
+    case Fault::kNotFiniteCoordinate:
     case Fault::kBadUnitLength:
     case Fault::kBadRangeList:
     case Fault::kBadHeader:

@@ -13,6 +13,7 @@
 #include "points/box_search.hpp"
 #include "points/diameter_box.hpp"
 #include "points/diameter_rectangle.hpp"
+#include "points/least_rectangle.hpp"
 #include "points/rectangle.hpp"
 #include "points/rectangle_search.hpp"
 #include "points/sweep.hpp"
@@ -154,14 +155,26 @@ Measured<3, 8> MeasureBox(const PointView<Stride>& points, std::string_view meth
   return OfBox(SearchBox(points, step, order), order.byRole);
 }
 
+// A measurement that refuses its points (the least rectangles' non-finite coordinates), thrown
+// out of the measurement made without the GIL and raised after it.
+struct RefusedPoints {
+  Failure failure;
+};
+
 template <std::size_t Stride>
 Measured<2, 4> MeasureRectangle(const PointView<Stride>& points, std::string_view method,
                                 double step) {
   std::optional<Rectangle> rectangle;
-  if (method == "diameter")
+  if (method == "diameter") {
     rectangle = FindDiameterRectangle(points);
-  else
+  } else if (method == "area" || method == "width") {
+    auto least = FindLeastRectangle(
+        points, method == "area" ? RectangleMeasure::kArea : RectangleMeasure::kWidth);
+    if (!least) throw RefusedPoints{least.failure()};
+    rectangle = least.value();
+  } else {
     rectangle = SearchRectangle(points, step, method == "sl");
+  }
   if (!rectangle) return AtFirstPoint<2, 4>(points);
   const Rectangle& r = *rectangle;
   // u runs along (c, s) and v along (−s, c): rectangle.hpp's frame.
@@ -185,7 +198,8 @@ py::tuple MeasurePoints(const py::handle& points, const std::string& method, dou
   }
   if (!known) throw py::value_error("method must be one of " + names + ", not '" + method + "'");
   double radians = kDefaultStep;
-  if (method != "diameter") {  // the farthest-pair programs take no step
+  // The farthest-pair and least-rectangle programs take no step.
+  if (method != "diameter" && method != "area" && method != "width") {
     auto parsed = CheckAngleStep(step, sweepBound);
     if (!parsed) RaiseFailure(parsed.failure());
     radians = parsed.value();
@@ -221,6 +235,8 @@ py::tuple MeasurePoints(const py::handle& points, const std::string& method, dou
       }
     } catch (const std::bad_alloc&) {
       failure = Failure(Fault::kMemoryAllocation);
+    } catch (const RefusedPoints& refused) {
+      failure = refused.failure;
     }
   }
   if (failure) RaiseFailure(*failure);
@@ -244,7 +260,7 @@ void AddPointFunctions(py::module_& module) {
   module.def(
       "rectangle",
       [](const py::handle& points, const std::string& method, double step) {
-        return MeasurePoints<2, 4>(points, method, step, {"sl", "ls", "diameter"},
+        return MeasurePoints<2, 4>(points, method, step, {"sl", "ls", "diameter", "area", "width"},
                                    kRectangleSweepBound, [](const auto& view, auto&&... arguments) {
                                      return MeasureRectangle(view, arguments...);
                                    });

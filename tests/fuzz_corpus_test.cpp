@@ -48,6 +48,7 @@ std::size_t Replay(const std::string& name, Target target) {
 TEST(FuzzCorpus, Finder) { EXPECT_GT(Replay("finder", FuzzExtremeFinder), 0u); }
 TEST(FuzzCorpus, Image) { EXPECT_GT(Replay("image", FuzzImageReader), 0u); }
 TEST(FuzzCorpus, Labels) { EXPECT_GT(Replay("labels", FuzzLabelPasses), 0u); }
+TEST(FuzzCorpus, Least) { EXPECT_GT(Replay("least", FuzzLeastRectangles), 0u); }
 TEST(FuzzCorpus, Mesh) { EXPECT_GT(Replay("mesh", FuzzMeshListing), 0u); }
 TEST(FuzzCorpus, MeshPoints) { EXPECT_GT(Replay("meshpoints", FuzzMeshPoints), 0u); }
 TEST(FuzzCorpus, Points) { EXPECT_GT(Replay("points", FuzzPointList), 0u); }

@@ -30,6 +30,8 @@ constexpr ProgramRow kPrograms[] = {
     {"contouraxes_sl", "file {step}"},
     {"contouraxes_ls", "file {step}"},
     {"contouraxes", "file"},
+    {"contouraxes_area", "file"},
+    {"contouraxes_width", "file"},
     {"meshtext", "MESH"},
     {"meshpoints", "file"},
     {"labelmoments", "TIFF unitX unitY"},

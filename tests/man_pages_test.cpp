@@ -1,4 +1,4 @@
-// The installed tree: exactly the twelve programs, their manual pages gzipped without name or time
+// The installed tree: exactly the programs, their manual pages gzipped without name or time
 // stamp, each page rendering with man(1) at 80 columns without a single warning, naming its
 // program, this version and every message its program can print, and the licence in Debian's
 // machine-readable copyright format.
@@ -28,8 +28,9 @@ const fs::path kManDir = kPrefix / INSTALL_MANDIR / "man1";
 const fs::path kCopyright = kPrefix / "share/doc/shapemeasure/copyright";
 
 const std::vector<std::string> kPrograms = {
-    "contouraxes",  "contouraxes_ls", "contouraxes_sl", "labelhull",    "labelmoments", "meshaxes",
-    "meshaxes_lis", "meshaxes_lsi",   "meshaxes_sil",   "meshaxes_sli", "meshpoints",   "meshtext"};
+    "contouraxes",  "contouraxes_area", "contouraxes_ls", "contouraxes_sl", "contouraxes_width",
+    "labelhull",    "labelmoments",     "meshaxes",       "meshaxes_lis",   "meshaxes_lsi",
+    "meshaxes_sil", "meshaxes_sli",     "meshpoints",     "meshtext"};
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -54,7 +55,7 @@ std::string Contents(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-TEST(InstalledTree, HoldsTheTwelveProgramsAndOnePagePerProgram) {
+TEST(InstalledTree, HoldsTheProgramsAndOnePagePerProgram) {
   EXPECT_EQ(Names(kPrefix / INSTALL_BINDIR), kPrograms);
   std::vector<std::string> pages;
   for (const auto& p : kPrograms) pages.push_back(p + ".1.gz");
@@ -173,6 +174,12 @@ std::vector<Page> Pages() {
   }
   pages.push_back({"meshaxes", PointToolMessages("usage : meshaxes file", false)});
   pages.push_back({"contouraxes", PointToolMessages("usage : contouraxes file", false)});
+  for (const char* measure : {"area", "width"}) {
+    const std::string name = std::string("contouraxes_") + measure;
+    auto messages = PointToolMessages("usage : " + name + " file", false);
+    messages.push_back("not a finite coordinate.");
+    pages.push_back({name, messages});
+  }
   pages.push_back({"meshtext",
                    {"usage : meshtext MESH", "file not found.", "bad header.", "bad vertex.",
                     "bad face.", "write error."}});

@@ -21,6 +21,7 @@ constexpr FaultEntry kFaults[] = {
     {Fault::kWriteError, kLine, "write error."},
     {Fault::kNoPointFound, kLine, "no point found."},
     {Fault::kBadAngleStep, kLine, "bad step of angle in degree."},
+    {Fault::kNotFiniteCoordinate, kLine, "not a finite coordinate."},
     {Fault::kBadUnitLength, kLine, "bad unit length."},
     {Fault::kBadRangeList, kLine, "bad range list."},
     {Fault::kBadHeader, kLine, "bad header."},

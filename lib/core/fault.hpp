@@ -30,6 +30,7 @@ enum class Fault : std::uint8_t {
   // The point tools and the point reader.
   kNoPointFound,
   kBadAngleStep,
+  kNotFiniteCoordinate,
   // The label tools.
   kBadUnitLength,
   kBadRangeList,

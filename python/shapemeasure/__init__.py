@@ -178,19 +178,21 @@ def rectangle(points, method="sl", step=1.0):
     """The oriented rectangle around 2D points.
 
     Computed as the program contouraxes_<method> (or contouraxes for method 'diameter')
-    computes it from the same points: the same doubles.
+    computes it from the same points: the same doubles. 'area' and 'width' are exact: rotating
+    calipers over the exact convex hull's edges.
 
     Parameters
     ----------
     points : array_like, shape (n, 2)
         Rows (x, y) in any units; any real dtype and any strides, read in place or converted
         once as for `box`.
-    method : {'sl', 'ls', 'diameter'}, default 'sl'
+    method : {'sl', 'ls', 'diameter', 'area', 'width'}, default 'sl'
         'sl': the direction of least extent over a half turn becomes the short axis; 'ls': the
         direction of greatest extent becomes the long axis; 'diameter': the long axis joins the
-        farthest pair.
+        farthest pair; 'area': the least-area rectangle; 'width': the short side is the least
+        width, the long side the extent across it.
     step : float, default 1.0
-        The angle step of the search in degrees; not used by 'diameter'.
+        The angle step of the search in degrees; not used by 'diameter', 'area' and 'width'.
 
     Returns
     -------
@@ -200,7 +202,8 @@ def rectangle(points, method="sl", step=1.0):
     Raises
     ------
     ValueError, TypeError, MemoryError
-        As `box` raises them.
+        As `box` raises them; with 'area' and 'width' also ValueError for a NaN or infinite
+        coordinate ('not a finite coordinate.').
 
     Examples
     --------

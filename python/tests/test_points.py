@@ -285,3 +285,27 @@ def test_diameter_takes_no_step():
 def test_bad_arguments_name_what_is_expected(call, error, text):
     with pytest.raises(error, match=text):
         call()
+
+
+LEAST_PROGRAMS = {"area": "contouraxes_area", "width": "contouraxes_width"}
+
+
+@pytest.mark.parametrize("method", LEAST_PROGRAMS)
+@pytest.mark.parametrize("kind", [kind for kind in KINDS if kind != "not finite"] + ["outline"])
+def test_least_rectangles_give_the_programs_lines(tmp_path, kind, method):
+    points = (example_points("outline.txt", 2) if kind == "outline" else generated(kind)[:, :2])
+    status, out, err = run(LEAST_PROGRAMS[method], write_points(tmp_path / "points", points))
+    assert (status, err) == (0, "")
+    result = shapemeasure.rectangle(points, method)
+    assert printed(result) == out
+    assert (result.axes is None) == (kind in ("single", "coincident"))
+
+
+@pytest.mark.parametrize("method", LEAST_PROGRAMS)
+def test_least_rectangles_refuse_what_is_not_finite(tmp_path, method):
+    points = generated("not finite")[:, :2]
+    status, out, err = run(LEAST_PROGRAMS[method], write_points(tmp_path / "points", points))
+    assert (status, out) == (1, "")
+    with pytest.raises(ValueError) as raised:
+        shapemeasure.rectangle(points, method)
+    assert str(raised.value) + "\n" == err == "not a finite coordinate.\n"
