@@ -8,6 +8,7 @@
 #include "fuzz_targets.hpp"
 #include "points/convex_hull2.hpp"
 #include "points/least_rectangle.hpp"
+#include "support/exact_candidates.hpp"
 #include "support/exact_number.hpp"
 
 namespace shapemeasure {
@@ -16,37 +17,6 @@ namespace {
 
 // At most this many points: the brute force compares every hull edge exactly.
 constexpr std::size_t kMaxPoints = 24;
-
-struct ExactCandidate {
-  ExactNumber cross, span, length2;
-};
-
-ExactCandidate ExactCandidateOf(const std::vector<Point2>& hull, std::size_t i) {
-  const auto e = [](double v) { return ExactNumber(v); };
-  const Point2 p = hull[i], q = hull[(i + 1) % hull.size()];
-  const ExactNumber ex = e(q[0]) - e(p[0]), ey = e(q[1]) - e(p[1]);
-  ExactNumber cross, dotMin, dotMax;
-  for (const auto& v : hull) {
-    const ExactNumber dx = e(v[0]) - e(p[0]), dy = e(v[1]) - e(p[1]);
-    const ExactNumber c = ex * dy - ey * dx, d = ex * dx + ey * dy;
-    if (cross < c) cross = c;
-    if (d < dotMin) dotMin = d;
-    if (dotMax < d) dotMax = d;
-  }
-  return {cross, dotMax - dotMin, ex * ex + ey * ey};
-}
-
-int CompareExact(const ExactCandidate& a, const ExactCandidate& b, RectangleMeasure measure) {
-  if (measure == RectangleMeasure::kWidth)
-    return Compare(a.cross * a.cross * b.length2, b.cross * b.cross * a.length2);
-  return Compare(a.cross * a.span * b.length2, b.cross * b.span * a.length2);
-}
-
-double Approximate(const ExactCandidate& c, RectangleMeasure measure) {
-  if (measure == RectangleMeasure::kWidth)
-    return c.cross.ToDouble() / std::sqrt(c.length2.ToDouble());
-  return c.cross.ToDouble() * c.span.ToDouble() / c.length2.ToDouble();
-}
 
 }  // namespace
 
@@ -94,15 +64,8 @@ void FuzzLeastRectangles(const std::uint8_t* data, std::size_t size) {
 
   if (hull.size() >= 3) {
     const std::size_t chosen = LeastEdge(hull, measure);
-    std::size_t least = 0;
-    ExactCandidate leastCandidate = ExactCandidateOf(hull, 0);
-    for (std::size_t i = 1; i < hull.size(); ++i) {
-      const auto candidate = ExactCandidateOf(hull, i);
-      if (CompareExact(candidate, leastCandidate, measure) < 0) {
-        least = i;
-        leastCandidate = candidate;
-      }
-    }
+    const std::size_t least = LeastEdgeByExactComparison(hull, measure);
+    const ExactCandidate leastCandidate = ExactCandidateOf(hull, least);
     const bool smallIntegers = std::all_of(hull.begin(), hull.end(), [](const Point2& p) {
       return std::fabs(p[0]) <= 0x1p25 && std::fabs(p[1]) <= 0x1p25 && p[0] == std::trunc(p[0]) &&
              p[1] == std::trunc(p[1]);

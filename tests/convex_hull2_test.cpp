@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "points/least_rectangle.hpp"
+#include "support/exact_candidates.hpp"
 #include "support/exact_number.hpp"
 
 namespace shapemeasure {
@@ -206,54 +207,6 @@ TEST(ConvexHull2, RefusesCoordinatesThatAreNotFinite) {
   }
 }
 
-// Each hull edge's candidate, exactly: the width squared C²/L and the area C·S/L as fractions,
-// C, S and L computed from the coordinates without rounding.
-struct ExactCandidate {
-  ExactNumber cross, span, length2;
-};
-
-ExactCandidate ExactCandidateOf(const Points& hull, std::size_t i) {
-  const Point2 p = hull[i], q = hull[(i + 1) % hull.size()];
-  const ExactNumber ex = E(q[0]) - E(p[0]), ey = E(q[1]) - E(p[1]);
-  ExactNumber cross, dotMin, dotMax;
-  for (const auto& v : hull) {
-    const ExactNumber dx = E(v[0]) - E(p[0]), dy = E(v[1]) - E(p[1]);
-    const ExactNumber c = ex * dy - ey * dx, d = ex * dx + ey * dy;
-    if (cross < c) cross = c;
-    if (d < dotMin) dotMin = d;
-    if (dotMax < d) dotMax = d;
-  }
-  return {cross, dotMax - dotMin, ex * ex + ey * ey};
-}
-
-// The sign of candidate a's measure minus b's.
-int CompareExact(const ExactCandidate& a, const ExactCandidate& b, RectangleMeasure measure) {
-  if (measure == RectangleMeasure::kWidth)
-    return Compare(a.cross * a.cross * b.length2, b.cross * b.cross * a.length2);
-  return Compare(a.cross * a.span * b.length2, b.cross * b.span * a.length2);
-}
-
-// The measure in doubles, for the bound that the search in rounded arithmetic keeps.
-double Approximate(const ExactCandidate& c, RectangleMeasure measure) {
-  if (measure == RectangleMeasure::kWidth)
-    return c.cross.ToDouble() / std::sqrt(c.length2.ToDouble());
-  return c.cross.ToDouble() * c.span.ToDouble() / c.length2.ToDouble();
-}
-
-// The first edge of least measure, by exact comparison of every edge's candidate.
-std::size_t BruteForceLeastEdge(const Points& hull, RectangleMeasure measure) {
-  std::size_t best = 0;
-  ExactCandidate bestCandidate = ExactCandidateOf(hull, 0);
-  for (std::size_t i = 1; i < hull.size(); ++i) {
-    const auto candidate = ExactCandidateOf(hull, i);
-    if (CompareExact(candidate, bestCandidate, measure) < 0) {
-      best = i;
-      bestCandidate = candidate;
-    }
-  }
-  return best;
-}
-
 Points Integers(int family, int n, std::mt19937_64& random) {
   std::uniform_int_distribution<int> wide(-1000, 1000);
   if (family == 0) {
@@ -281,7 +234,7 @@ TEST(LeastRectangle, ChoosesExactlyTheFirstLeastEdgeOnIntegers) {
           auto hull = integers;
           for (auto& [x, y] : hull) x *= scale, y *= scale;
           for (const auto measure : kMeasures)
-            ASSERT_EQ(LeastEdge(hull, measure), BruteForceLeastEdge(hull, measure))
+            ASSERT_EQ(LeastEdge(hull, measure), LeastEdgeByExactComparison(hull, measure))
                 << "family " << family << ", " << n << " points, scale " << scale;
         }
       }
@@ -306,8 +259,8 @@ TEST(LeastRectangle, StaysWithinItsBoundsOnEveryFamily) {
           if (hull.size() >= 3 && largest <= 1e100) {
             const double chosen =
                 Approximate(ExactCandidateOf(hull, LeastEdge(hull, measure)), measure);
-            const double least =
-                Approximate(ExactCandidateOf(hull, BruteForceLeastEdge(hull, measure)), measure);
+            const double least = Approximate(
+                ExactCandidateOf(hull, LeastEdgeByExactComparison(hull, measure)), measure);
             const double bound =
                 measure == RectangleMeasure::kWidth ? 64 * eps * d : 64 * eps * d * d;
             EXPECT_LE(chosen, least + bound);

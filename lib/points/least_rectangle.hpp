@@ -51,6 +51,18 @@ Result<std::optional<Rectangle>> FindLeastRectangle(const PointColumns& points,
 Result<std::optional<Rectangle>> FindLeastRectangle(const PointRows<2>& points,
                                                     RectangleMeasure measure);
 
+// What contouraxes_area and contouraxes_width print: the rectangle, or where all points are equal
+// the rectangle of the first point; nothing is printed on a failure.
+inline Status PrintLeastRectangle(const PointList& points, RectangleMeasure measure) {
+  auto rectangle = FindLeastRectangle(points, measure);
+  if (!rectangle) return rectangle.failure();
+  if (rectangle.value())
+    PrintRectangle(*rectangle.value());
+  else
+    PrintPointRectangle(points);
+  return {};
+}
+
 // The index i of the chosen edge h[i] → h[i + 1] of a hull of three vertices or more.
 std::size_t LeastEdge(const std::vector<Point2>& hull, RectangleMeasure measure);
 // The rectangle on edge i of a hull of two vertices or more, as described above.

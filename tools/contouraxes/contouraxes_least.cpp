@@ -3,10 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.hpp"
 #include "points/least_rectangle.hpp"
 #include "points/pointtool.hpp"
-#include "points/rectangle.hpp"
 
 #ifndef LEAST_MEASURE
 #error "LEAST_MEASURE must name the measure, \"area\" or \"width\""
@@ -23,14 +21,7 @@ int main(int argc, char** argv) {
   const std::string_view summary = kMeasure == RectangleMeasure::kArea
                                        ? "least-area rectangle around 2D points"
                                        : "least-width rectangle around 2D points";
-  return RunPointTool(argc, argv, {.name = name, .summary = summary, .dimension = 2},
-                      [&](const PointToolInput& input) -> Status {
-                        auto rectangle = FindLeastRectangle(input.points, kMeasure);
-                        if (!rectangle) return rectangle.failure();
-                        if (rectangle.value())
-                          PrintRectangle(*rectangle.value());
-                        else
-                          PrintPointRectangle(input.points);
-                        return {};
-                      });
+  return RunPointTool(
+      argc, argv, {.name = name, .summary = summary, .dimension = 2},
+      [&](const PointToolInput& input) { return PrintLeastRectangle(input.points, kMeasure); });
 }
