@@ -13,6 +13,7 @@
 #include "points/box_search.hpp"
 #include "points/diameter_box.hpp"
 #include "points/diameter_rectangle.hpp"
+#include "points/least_box.hpp"
 #include "points/rectangle.hpp"
 #include "points/rectangle_search.hpp"
 #include "points/sweep.hpp"
@@ -148,19 +149,26 @@ Measured<3, 8> OfBox(const Box& box, const std::array<int, 3>& byRole) {
 }
 
 template <std::size_t Stride>
-Measured<3, 8> MeasureBox(const PointView<Stride>& points, std::string_view method, double step) {
+Result<Measured<3, 8>> MeasureBox(const PointView<Stride>& points, std::string_view method,
+                                  double step) {
   if (method == "diameter") {
     const auto box = FindDiameterBox(points);
     if (!box) return AtFirstPoint<3, 8>(points);
     return OfBox(*box, kDiameterBoxByRole);
+  }
+  if (method == "volume") {
+    const auto box = FindLeastVolumeBox(points);
+    if (!box) return box.failure();
+    if (!box.value()) return AtFirstPoint<3, 8>(points);
+    return OfBox(box.value()->box, box.value()->byRole);
   }
   const BoxAxisOrder order = ParseBoxAxisOrder(method);
   return OfBox(SearchBox(points, step, order), order.byRole);
 }
 
 template <std::size_t Stride>
-Measured<2, 4> MeasureRectangle(const PointView<Stride>& points, std::string_view method,
-                                double step) {
+Result<Measured<2, 4>> MeasureRectangle(const PointView<Stride>& points, std::string_view method,
+                                        double step) {
   std::optional<Rectangle> rectangle;
   if (method == "diameter")
     rectangle = FindDiameterRectangle(points);
@@ -169,13 +177,13 @@ Measured<2, 4> MeasureRectangle(const PointView<Stride>& points, std::string_vie
   if (!rectangle) return AtFirstPoint<2, 4>(points);
   const Rectangle& r = *rectangle;
   // u runs along (c, s) and v along (−s, c): rectangle.hpp's frame.
-  return {SidesOf(r), std::array<std::array<double, 2>, 2>{{{r.c, r.s}, {-r.s, r.c}}},
-          CornersOf(r)};
+  return Measured<2, 4>{SidesOf(r), std::array<std::array<double, 2>, 2>{{{r.c, r.s}, {-r.s, r.c}}},
+                        CornersOf(r)};
 }
 
 // The shared course of box() and rectangle(): the method and step checked as the programs check
 // their arguments (before the points), the points read, the measurement made without the GIL.
-// measure(points, method, radians) takes the points in either layout.
+// measure(points, method, radians) takes the points in either layout and gives a Result.
 template <std::size_t D, std::size_t Corners, class Measure>
 py::object MeasurePoints(const py::handle& points, const std::string& method, double step,
                          std::initializer_list<std::string_view> methods, double sweepBound,
@@ -188,7 +196,7 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
   }
   if (!known) throw py::value_error("method must be one of " + names + ", not '" + method + "'");
   double radians = kDefaultStep;
-  if (method != "diameter") {  // the farthest-pair programs take no step
+  if (method != "diameter" && method != "volume") {  // those programs take no step
     auto parsed = CheckAngleStep(step, sweepBound);
     if (!parsed) RaiseFailure(parsed.failure());
     radians = parsed.value();
@@ -212,13 +220,18 @@ py::object MeasurePoints(const py::handle& points, const std::string& method, do
     // while a copy is made.
     py::gil_scoped_release released;
     try {
+      const auto take = [&](auto&& outcome) {
+        if (outcome)
+          measured = outcome.value();
+        else
+          failure = outcome.failure();
+      };
       if (inPlace) {
         const auto* rows = static_cast<const double*>(array.data());
-        measured =
-            measure(RowsOf<D>(rows, static_cast<std::size_t>(array.shape(0))), method, radians);
+        take(measure(RowsOf<D>(rows, static_cast<std::size_t>(array.shape(0))), method, radians));
       } else if (auto list = cast ? Result<PointList>(std::move(*cast))
                                   : ToPointList(array, static_cast<int>(D))) {
-        measured = measure(PointColumns(list.value()), method, radians);
+        take(measure(PointColumns(list.value()), method, radians));
       } else {
         failure = list.failure();
       }
@@ -264,7 +277,8 @@ corners: float64 (4, 2), the corners (x, y) of lines 2 to 5: once round the rect
       "box",
       [](const py::handle& points, const std::string& method, double step) {
         return MeasurePoints<3, 8>(
-            points, method, step, {"lis", "sil", "lsi", "sli", "diameter"}, kBoxSweepBound, boxType,
+            points, method, step, {"lis", "sil", "lsi", "sli", "diameter", "volume"},
+            kBoxSweepBound, boxType,
             [](const auto& view, auto&&... arguments) { return MeasureBox(view, arguments...); });
       },
       py::arg("points"), py::arg("method") = "lis", py::arg("step") = 1.0,
@@ -277,12 +291,14 @@ points: array-like of shape (n, 3), rows (x, y, z) in any units; any real dtype 
     strides. C-contiguous float64 points are read in place, not copied; anything else is
     converted once into float64 columns; the results are in the units of the points.
 method: 'lis', 'sil', 'lsi', 'sli' (angle search; the letters name the roles of d1, d2,
-    d3: l long, i intermediate, s short) or 'diameter' (farthest pairs).
+    d3: l long, i intermediate, s short), 'diameter' (farthest pairs) or 'volume' (the
+    least-volume box of meshaxes_volume: d1 short, d2 intermediate, d3 long).
 step: the angle step of the search in degrees, as the programs' step argument; not used
-    by 'diameter', which takes none.
+    by 'diameter' and 'volume', which take none.
 
 Raises ValueError('bad step of angle in degree.') for a step that is not greater than 0
 or too small for the sweep to advance, ValueError('no point found.') for no rows,
+ValueError('not a finite coordinate.') for a NaN or infinite coordinate with 'volume',
 ValueError for another shape or an unknown method, TypeError for a dtype that is not real
 numbers.)doc");
   module.def(

@@ -30,6 +30,7 @@ constexpr ProgramRow kPrograms[] = {
     {"meshaxes_sli", "file {step}",
      "oriented box around 3D points, short axis first, then long, by angle search"},
     {"meshaxes", "file", "oriented box around 3D points from their farthest pairs"},
+    {"meshaxes_volume", "file", "least-volume oriented box around 3D points"},
     {"contouraxes_sl", "file {step}",
      "oriented rectangle around 2D points, short axis first, by angle search"},
     {"contouraxes_ls", "file {step}",

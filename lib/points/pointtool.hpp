@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "core/error.hpp"
@@ -56,7 +57,8 @@ Result<PointToolInput> ReadPointToolInput(std::span<const char* const> args,
 // The step argument: atof's value, checked by CheckAngleStep.
 Result<double> ParseAngleStep(const char* text, double sweepBound);
 
-// computeAndPrint(const PointToolInput&) writes the tool's result on standard output.
+// computeAndPrint(const PointToolInput&) writes the tool's result on standard output; where it
+// returns a Status, a failure ends the run with its message instead.
 template <class ComputeAndPrint>
 int RunPointTool(int argc, char** argv, const PointToolCommand& command,
                  ComputeAndPrint&& computeAndPrint) {
@@ -64,7 +66,13 @@ int RunPointTool(int argc, char** argv, const PointToolCommand& command,
   auto input = ReadPointToolInput(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), command);
   if (!input) return ReportFailure(input.failure());
-  computeAndPrint(std::as_const(input.value()));
+  if constexpr (std::is_same_v<std::invoke_result_t<ComputeAndPrint&, const PointToolInput&>,
+                               Status>) {
+    if (auto status = computeAndPrint(std::as_const(input.value())); !status)
+      return ReportFailure(status.failure());
+  } else {
+    computeAndPrint(std::as_const(input.value()));
+  }
   input->points = {};  // released after the output
   if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
   return 0;
