@@ -59,12 +59,13 @@ bool CanBePerpendicular(const V3& u, const Arc& arc) {
 bool ArcsCanBePerpendicular(const Arc& a, const Arc& b) {
   return std::fabs(Dot(a.mid, b.mid)) <= a.reach + b.reach + 2 * kSlack;
 }
-// Points p, q of two arcs are opposite or equal only if |m ∓ m'| ≤ |m − p| + |q − m'|.
-bool ArcsCanMeet(const Arc& a, const Arc& b) {
-  const V3 minus = Sub(a.mid, b.mid);
+// Points p, q of two arcs are opposite only if |m + m'| = |(m − p) + (m' − q)| ≤ reach + reach'.
+// (Two edges flush with the same face of a box, not parallel, span a face of the hull in it:
+// that box is among A's.)
+bool ArcsCanBeOpposite(const Arc& a, const Arc& b) {
   const V3 plus = {a.mid[0] + b.mid[0], a.mid[1] + b.mid[1], a.mid[2] + b.mid[2]};
   const double bound = a.reach + b.reach + 2 * kSlack;
-  return std::min(Dot(minus, minus), Dot(plus, plus)) <= bound * bound;
+  return Dot(plus, plus) <= bound * bound;
 }
 
 // Where no candidate is measured (no direction survives the rounding), the coordinate axes.
@@ -105,12 +106,92 @@ class BoxKeeper {
   Frame best_;
 };
 
+// The greatest projection on a direction over a closed polyhedron's surface, by ascent along the
+// edges of its faces from a corner: a corner whose neighbours are none higher is the highest
+// (the edges from a corner span the polyhedron's cone there), and a point inside an edge or a
+// face of the polyhedron that is not the highest has a higher neighbour along that edge or in
+// that face; so the first vertex without a strictly higher neighbour is the highest, to within
+// the projections' rounding.
+class SurfaceAscent {
+ public:
+  SurfaceAscent(const std::vector<V3>& p, const ConvexHull3& hull) {
+    std::vector<std::size_t> local(p.size(), kNoFace);
+    const auto localOf = [&](std::size_t k) {
+      if (local[k] == kNoFace) local[k] = points_.size(), points_.push_back(p[k]);
+      return local[k];
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (const HullEdge& edge : hull.edges) {
+      const std::size_t a = localOf(edge.from), b = localOf(edge.to);
+      pairs.push_back({a, b}), pairs.push_back({b, a});
+    }
+    std::sort(pairs.begin(), pairs.end());
+    first_.assign(points_.size() + 1, 0);
+    for (const auto& [a, b] : pairs) ++first_[a + 1], neighbours_.push_back(b);
+    for (std::size_t k = 0; k < points_.size(); ++k) first_[k + 1] += first_[k];
+    corner_.assign(points_.size(), false);
+    for (const std::size_t k : hull.vertices) corner_[local[k]] = true;
+    start_ = local[hull.vertices.front()];
+  }
+
+  const std::vector<V3>& points() const { return points_; }
+  std::size_t start() const { return start_; }
+
+  // The highest projection on u, from `from` (a corner), which becomes the last corner passed.
+  double Highest(const V3& u, std::size_t& from) const {
+    std::size_t at = from;
+    double value = Dot(u, points_[at]);
+    for (bool rose = true; rose;) {
+      rose = false;
+      for (std::size_t e = first_[at]; e < first_[at + 1]; ++e) {
+        const std::size_t next = neighbours_[e];
+        const double higher = Dot(u, points_[next]);
+        if (higher > value) {
+          value = higher, at = next, rose = true;
+          if (corner_[at]) from = at;
+          break;
+        }
+      }
+    }
+    return value;
+  }
+
+ private:
+  std::vector<V3> points_;
+  std::vector<std::size_t> first_, neighbours_;  // neighbours of k: [first_[k], first_[k + 1])
+  std::vector<bool> corner_;
+  std::size_t start_ = 0;
+};
+
 // The orientations of A, B and C over a closed polyhedron.
 Frame SearchPolyhedron(const std::vector<V3>& p, const ConvexHull3& hull) {
-  std::vector<V3> vertices;
-  vertices.reserve(hull.vertices.size());
-  for (const std::size_t k : hull.vertices) vertices.push_back(p[k]);
-  BoxKeeper keeper(std::move(vertices), /*planar=*/false);
+  const SurfaceAscent ascent(p, hull);
+  Frame best;
+  // The corners where the last six ascents ended; each ascent starts from the highest of them,
+  // as the boxes measured one after the other share directions more often than not.
+  std::array<std::size_t, 6> ends;
+  ends.fill(ascent.start());
+  const auto highest = [&](const V3& u, std::size_t slot) {
+    std::size_t from = ends[0];
+    double top = Dot(u, ascent.points()[from]);
+    for (std::size_t k = 1; k < 6; ++k) {
+      const double value = Dot(u, ascent.points()[ends[k]]);
+      if (value > top) top = value, from = ends[k];
+    }
+    const double value = ascent.Highest(u, from);
+    ends[slot] = from;
+    return value;
+  };
+  const auto consider = [&](const V3& u1, const V3& u2) {
+    const std::array<V3, 3> u = {u1, u2, Cross(u1, u2)};
+    std::array<double, 3> extent;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const V3 minus = {-u[i][0], -u[i][1], -u[i][2]};
+      extent[i] = highest(u[i], 2 * i) + highest(minus, 2 * i + 1);
+    }
+    const double volume = extent[0] * extent[1] * extent[2];
+    if (volume < best.volume) best = {u, extent, volume};
+  };
 
   std::vector<V3> normal(hull.faces.size());
   for (std::size_t f = 0; f < hull.faces.size(); ++f) {
@@ -138,7 +219,7 @@ Frame SearchPolyhedron(const std::vector<V3>& p, const ConvexHull3& hull) {
     for (const Arc& arc : arcs) {
       if (!CanBePerpendicular(u1, arc)) continue;
       const V3 u2 = Unit(Cross(u1, arc.direction));
-      if (!IsZero(u2) && Flush(u2, arc)) keeper.Consider(u1, u2);
+      if (!IsZero(u2) && Flush(u2, arc)) consider(u1, u2);
     }
   };
   // A: u1 a face's normal. Also the least rectangle of the points projected along u1 has a
@@ -153,7 +234,7 @@ Frame SearchPolyhedron(const std::vector<V3>& p, const ConvexHull3& hull) {
       if (ArcsCanBePerpendicular(arcs[i], arcs[j])) {
         sidepodal[i].push_back(j);
       }
-      if (ArcsCanMeet(arcs[i], arcs[j])) {
+      if (ArcsCanBeOpposite(arcs[i], arcs[j])) {
         const V3 u1 = Unit(Cross(arcs[i].direction, arcs[j].direction));
         if (!IsZero(u1) && Flush(u1, arcs[i]) && Flush(u1, arcs[j])) adjacentFlush(u1);
       }
@@ -182,24 +263,29 @@ Frame SearchPolyhedron(const std::vector<V3>& p, const ConvexHull3& hull) {
         const double alpha3 = Dot(a, d3), beta3 = Dot(b, d3), g = Dot(d2, d3);
         const double qa = g - alpha2 * alpha3, qb = -(alpha2 * beta3 + alpha3 * beta2),
                      qc = g - beta2 * beta3;
-        const double radius = std::hypot((qa - qc) / 2, qb / 2);
-        if (!(radius > 1e-12)) continue;  // no root, or every θ: then other edges fix the box
-        const double ratio = -(qa + qc) / 2 / radius;
-        if (std::fabs(ratio) > 1 + kSlack) continue;
-        const double phi = std::atan2(qb / 2, (qa - qc) / 2);
-        const double delta = std::acos(std::clamp(ratio, -1.0, 1.0));
-        for (const double twice : {phi + delta, phi - delta}) {
-          const double c = std::cos(twice / 2), s = std::sin(twice / 2);
+        // The roots (c, s) ∝ (qc, q) and (q, qa), q = −(qb + sgn(qb)·√D)/2, D = qb² − 4·qa·qc:
+        // the quadratic formula without cancellation. A D below 0 by rounding counts as 0.
+        const double discriminant = qb * qb - 4 * qa * qc;
+        if (discriminant < -kSlack * (qb * qb + 4 * std::fabs(qa * qc))) continue;
+        const double q = -(qb + std::copysign(std::sqrt(std::max(discriminant, 0.0)), qb)) / 2;
+        // q = 0 leaves qa·qc = 0: s = 0 or c = 0 is the root, unless every θ is (other edges
+        // then fix the box).
+        if (q == 0 && qa == 0 && qc == 0) continue;
+        const std::array<double, 2> axisRoot = {qa == 0 ? 1.0 : 0.0, qa == 0 ? 0.0 : 1.0};
+        const std::array<std::array<double, 2>, 2> roots = {
+            q != 0 ? std::array<double, 2>{qc, q} : axisRoot,
+            q != 0 ? std::array<double, 2>{q, qa} : axisRoot};
+        for (const auto& [c, s] : roots) {
           const V3 u1 = Unit({c * a[0] + s * b[0], c * a[1] + s * b[1], c * a[2] + s * b[2]});
           const V3 u2 = Unit(Cross(d2, u1));
           if (IsZero(u2) || !Flush(u1, arcs[i]) || !Flush(u2, arcs[j])) continue;
-          if (Flush(Cross(u1, u2), arcs[k])) keeper.Consider(u1, u2);
+          if (Flush(Cross(u1, u2), arcs[k])) consider(u1, u2);
         }
       }
     }
     for (const std::size_t j : sidepodal[i]) mark[j] = 0;
   }
-  return keeper.best();
+  return best;
 }
 
 // Coplanar points: u1 the plane's normal, u2 perpendicular to an edge of the polygon; the least

@@ -17,19 +17,24 @@
 // measured over the hull's vertices; the least volume's axes are measured again over all points.
 // The pairs and triples of edges are pruned by bounds on their normal arcs, each shown sound where
 // it is applied (least_box.cpp). Cost: O(e²) pair tests and O(Σ s²) triples for e hull edges with
-// s edges whose arcs can be perpendicular to a given one (about √e on round shapes), each
-// candidate measured in O(h) for h hull vertices.
+// s edges whose arcs can be perpendicular to a given one (about √e on round shapes), each box
+// measured by ascents over the hull's surface from the corners where the last ones ended.
 //
-// Reach: hulls of up to kExactHullVertices vertices (0.3 s or less on the development machine;
-// the search grows about as h³). Beyond, the box is the smaller of
+// Reach: hulls of up to kExactHullVertices vertices, whose search takes about 0.45 s at 1000
+// vertices on the development machine (0.1 s at 400, 1.3 s at 2000: about as h² for h hull
+// vertices). Beyond, the box is the smaller of
 //   - the same search over the hull of the points quickhull took first (its first
-//     kExactHullVertices vertices: the extreme ones), re-measured over all points, and
+//     kExactHullVertices vertices, each the farthest above a face when taken), re-measured over
+//     all points, and
 //   - SearchBox at 0.25 degrees with the axis order "sil", the box of `meshaxes_sil file 0.25`,
 // so it is never larger than that box.
 //
 // Degenerate sets: all points equal give no box (PrintPointBox); collinear points a box along
 // the segment, coplanar points the least-area rectangle of the polygon (a side flush with one of
-// its edges, Freeman and Shapira), with extent 0 exactly across the flat directions.
+// its edges, Freeman and Shapira), with extent 0 across the flat directions (where the points'
+// projections there differ by rounding only; otherwise, as for points collinear to within
+// rounding whose directions rounding loses, the measured extents, and the angle search's box
+// where it is smaller).
 //
 // Axes: d1 short, d2 intermediate, d3 = d2 × d1 long (roles by the extents measured over all
 // points, byRole as PrintBox takes it). Projections as ProjectPoints (box.hpp) computes them.
