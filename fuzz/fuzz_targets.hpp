@@ -37,7 +37,8 @@
 //                    direction the least and greatest of the one-pass loop, bit for bit.
 //   FuzzVolumeBox    the first byte chooses coordinates of one signed byte (in quarters: repeated,
 //                    collinear and coplanar points galore) or of eight, and whether the exact
-//                    search's reach is lowered to 6 hull vertices; the rest are up to 64 points.
+//                    search's reach is lowered to 6 hull vertices (then up to 12 points are
+//                    taken); the rest are up to 64 points.
 //                    The least-volume box refuses exactly the sets with a non-finite coordinate,
 //                    is absent exactly when all points are equal, has unit perpendicular axes and
 //                    holds every point; beyond reach it is no larger than the 0.25-degree "sil"

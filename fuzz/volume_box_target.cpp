@@ -105,10 +105,11 @@ void FuzzVolumeBox(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t mode = data[0];
   // Bit 0: coordinates of one signed byte each, in quarters (repeated, collinear and coplanar
   // points galore), else of eight bytes each; bit 1: the exact search's reach lowered to 6 hull
-  // vertices, so that the other path is taken.
+  // vertices, so that the other path is taken (on up to 12 points).
   Points p;
   const std::size_t width = (mode & 1) != 0 ? 1 : sizeof(double);
-  const std::size_t n = std::min<std::size_t>((size - 1) / width / 3, 64);
+  // Beyond reach the 0.25-degree search runs, twice: on up to 12 points, to keep the runs fast.
+  const std::size_t n = std::min<std::size_t>((size - 1) / width / 3, (mode & 2) != 0 ? 12 : 64);
   if (n == 0) return;
   for (std::size_t k = 0; k < 3 * n; ++k) {
     double value;

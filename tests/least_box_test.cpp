@@ -284,22 +284,19 @@ TEST(LeastVolumeBox, DegenerateSets) {
   ExpectWellFormed(nearLine, thin);
   EXPECT_LT(VolumeOf(thin.box), 1e-12);
 
-  // A 2 × 1 rectangle and points inside it, in a tilted plane: the rectangle, flat.
-  L3 e1 = {1, 0.5, 0.2}, e2 = Cross(e1, L3{0.1, 0.3, 1});
-  Normalize(e1), Normalize(e2);
+  // A 3 × 1.5 rectangle on the perpendicular sides (2, 2, 1) and (−0.5, 1, −1), with points inside
+  // it: exactly coplanar, so the rectangle, flat.
   Cloud plane;
   for (const auto& [u, v] : std::vector<std::pair<double, double>>{
-           {0, 0}, {2, 0}, {2, 1}, {0, 1}, {1, 0.5}, {0.5, 0.25}, {1.5, 1}}) {
-    const auto at = [&](std::size_t i) { return static_cast<double>(e1[i] * u + e2[i] * v); };
-    plane.Add(at(0), at(1), at(2));
-  }
+           {0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0.5}, {0.25, 0.75}, {0.5, 1}})
+    plane.Add(5 + 2 * u - 0.5 * v, -1 + 2 * u + v, 1 * u - v);
   const LeastVolumeBox rectangle = Least(plane);
   ExpectWellFormed(plane, rectangle);
   std::array<double, 3> extents = rectangle.box.extent;
   std::sort(extents.begin(), extents.end());
   EXPECT_EQ(extents[0], 0);
-  EXPECT_NEAR(extents[1], 1, 1e-13);
-  EXPECT_NEAR(extents[2], 2, 1e-13);
+  EXPECT_NEAR(extents[1], 1.5, 1e-13);
+  EXPECT_NEAR(extents[2], 3, 1e-13);
 }
 
 TEST(LeastVolumeBox, RefusesNonFiniteCoordinates) {

@@ -20,11 +20,14 @@ double Dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] *
 V3 Cross(const V3& a, const V3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-// The unit vector along v, or zero when v is too short to give a direction.
+// The unit vector along v, or zero when v is zero or not finite. Divided by its largest
+// component first, so that squaring neither underflows nor overflows.
 V3 Unit(const V3& v) {
-  const double length = std::sqrt(Dot(v, v));
-  if (!(length > 0) || !std::isfinite(length)) return {0, 0, 0};
-  return {v[0] / length, v[1] / length, v[2] / length};
+  const double largest = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+  if (!(largest > 0) || !std::isfinite(largest)) return {0, 0, 0};
+  const V3 w = {v[0] / largest, v[1] / largest, v[2] / largest};
+  const double length = std::sqrt(Dot(w, w));
+  return {w[0] / length, w[1] / length, w[2] / length};
 }
 bool IsZero(const V3& v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
 
@@ -313,7 +316,11 @@ LeastVolumeBox Measure(const PointView<Stride>& points, const V3& d1, const V3& 
                        std::array<bool, 3> flat, double largest) {
   LeastVolumeBox result;
   Box& box = result.box;
-  box.axis = {d1, d2, Cross(d2, d1)};
+  // d2 made perpendicular to d1 again: a cross product of nearly parallel vectors, rounded, is
+  // off square by its rounding over its length.
+  const double along = Dot(d1, d2);
+  const V3 across = Unit({d2[0] - along * d1[0], d2[1] - along * d1[1], d2[2] - along * d1[2]});
+  box.axis = {d1, across, Cross(across, d1)};
   for (std::size_t i = 0; i < 3; ++i) {
     const V3& d = box.axis[i];
     const Extremes extremes = ProjectPoints(points, d[0], d[1], d[2]);
