@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -113,8 +114,15 @@ class BoxKeeper {
 // edges of its faces from a corner: a corner whose neighbours are none higher is the highest
 // (the edges from a corner span the polyhedron's cone there), and a point inside an edge or a
 // face of the polyhedron that is not the highest has a higher neighbour along that edge or in
-// that face; so the first vertex without a strictly higher neighbour is the highest, to within
-// the projections' rounding.
+// that face. Rounded projections can tie where the true ones rise, so the ascent also crosses
+// the vertices within kPlateau of the highest value so far, and ends only where none of them has
+// a higher neighbour. Then the result is the greatest projection to within the rounding of one:
+// were a vertex w of that plateau of greatest true value not the highest, a neighbour of w would
+// be truly higher, so rounded within 2·9 ε < kPlateau of the highest value or above it, and so
+// in the plateau, and truly higher than w. (The scaled points are shorter than √3, so a rounded
+// projection is off by at most 9 ε.)
+constexpr double kPlateau = 32 * std::numeric_limits<double>::epsilon();
+
 class SurfaceAscent {
  public:
   SurfaceAscent(const std::vector<V3>& p, const ConvexHull3& hull) {
@@ -135,28 +143,37 @@ class SurfaceAscent {
     corner_.assign(points_.size(), false);
     for (const std::size_t k : hull.vertices) corner_[local[k]] = true;
     start_ = local[hull.vertices.front()];
+    seen_.assign(points_.size(), 0);
   }
 
   const std::vector<V3>& points() const { return points_; }
   std::size_t start() const { return start_; }
 
   // The highest projection on u, from `from` (a corner), which becomes the last corner passed.
-  double Highest(const V3& u, std::size_t& from) const {
+  double Highest(const V3& u, std::size_t& from) {
     std::size_t at = from;
     double value = Dot(u, points_[at]);
-    for (bool rose = true; rose;) {
-      rose = false;
-      for (std::size_t e = first_[at]; e < first_[at + 1]; ++e) {
-        const std::size_t next = neighbours_[e];
-        const double higher = Dot(u, points_[next]);
-        if (higher > value) {
-          value = higher, at = next, rose = true;
-          if (corner_[at]) from = at;
-          break;
+    for (;;) {
+      ++stamp_;
+      seen_[at] = stamp_;
+      plateau_.assign(1, at);
+      bool rose = false;
+      for (std::size_t k = 0; k < plateau_.size() && !rose; ++k) {
+        for (std::size_t e = first_[plateau_[k]]; e < first_[plateau_[k] + 1]; ++e) {
+          const std::size_t next = neighbours_[e];
+          if (seen_[next] == stamp_) continue;
+          seen_[next] = stamp_;
+          const double higher = Dot(u, points_[next]);
+          if (higher > value) {
+            value = higher, at = next, rose = true;
+            break;
+          }
+          if (higher >= value - kPlateau) plateau_.push_back(next);
         }
       }
+      if (!rose) return value;
+      if (corner_[at]) from = at;
     }
-    return value;
   }
 
  private:
@@ -164,11 +181,14 @@ class SurfaceAscent {
   std::vector<std::size_t> first_, neighbours_;  // neighbours of k: [first_[k], first_[k + 1])
   std::vector<bool> corner_;
   std::size_t start_ = 0;
+  std::vector<std::uint64_t> seen_;  // the ascent that last reached each vertex
+  std::uint64_t stamp_ = 0;
+  std::vector<std::size_t> plateau_;
 };
 
 // The orientations of A, B and C over a closed polyhedron.
 Frame SearchPolyhedron(const std::vector<V3>& p, const ConvexHull3& hull) {
-  const SurfaceAscent ascent(p, hull);
+  SurfaceAscent ascent(p, hull);
   Frame best;
   // The corners where the last six ascents ended; each ascent starts from the highest of them,
   // as the boxes measured one after the other share directions more often than not.
