@@ -58,7 +58,7 @@ Result<PointToolInput> ReadPointToolInput(std::span<const char* const> args,
 Result<double> ParseAngleStep(const char* text, double sweepBound);
 
 // computeAndPrint(const PointToolInput&) writes the tool's result on standard output; where it
-// returns a Status, a failure ends the run with its message instead.
+// returns a Status, a failure ends the run with its message instead (nothing printed before it).
 template <class ComputeAndPrint>
 int RunPointTool(int argc, char** argv, const PointToolCommand& command,
                  ComputeAndPrint&& computeAndPrint) {
@@ -66,8 +66,7 @@ int RunPointTool(int argc, char** argv, const PointToolCommand& command,
   auto input = ReadPointToolInput(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), command);
   if (!input) return ReportFailure(input.failure());
-  if constexpr (std::is_same_v<std::invoke_result_t<ComputeAndPrint&, const PointToolInput&>,
-                               Status>) {
+  if constexpr (std::is_same_v<decltype(computeAndPrint(std::as_const(input.value()))), Status>) {
     if (auto status = computeAndPrint(std::as_const(input.value())); !status)
       return ReportFailure(status.failure());
   } else {
