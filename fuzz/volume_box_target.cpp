@@ -179,11 +179,13 @@ void FuzzVolumeBox(const std::uint8_t* data, std::size_t size) {
   if (hull.dimension != 3) return;
   const long double brute = BruteForceLeastVolume(p, hull);
   // Each extent the search compares is off by the rounding of two projections, x·dx + y·dy + z·dz
-  // with rounded directions, at most δ = 16 ε·largest: the boxes of volumes within about
+  // with rounded directions, at most δ = 16 ε·largest (plus the subnormals' absolute spacing,
+  // where the products fall below the normal doubles): the boxes of volumes within about
   // 3 δ·longest² of each other are not told apart (points a few ulps apart near 1 differ by that
   // much). The rest is the directions' rounding, relative.
   const long double longest = std::max({box.extent[0], box.extent[1], box.extent[2]});
-  const long double delta = 16 * std::numeric_limits<double>::epsilon() * largest;
+  const long double delta = 16 * std::numeric_limits<double>::epsilon() * largest +
+                            16 * std::numeric_limits<double>::denorm_min();
   const long double volume =
       static_cast<long double>(box.extent[0]) * box.extent[1] * box.extent[2];
   CheckFuzzProperty(volume <= brute * (1 + 1e-9L) +
