@@ -199,7 +199,8 @@ TEST(ConvexHull3, LargeCloudLiesInside) {
   EXPECT_GT(hull.vertices.size(), 50u);
 }
 
-// Far from 1: the hull scales the points into the predicates' range first.
+// Far from 1, where the orientations leave the predicates' fast range: the same corners, and a
+// closed hull by the exact reference.
 TEST(ConvexHull3, ScaleDoesNotChangeTheHull) {
   std::mt19937_64 random(9);
   std::uniform_int_distribution<int> small(-3, 3);
@@ -216,7 +217,7 @@ TEST(ConvexHull3, ScaleDoesNotChangeTheHull) {
       const ConvexHull3 hull = HullOf(*scaled);
       EXPECT_EQ(hull.dimension, reference.dimension);
       EXPECT_EQ(hull.vertices, reference.vertices);
-      EXPECT_EQ(hull.faces, reference.faces);
+      if (hull.dimension == 3) ExpectClosedHull(*scaled, hull);
     }
   }
 }

@@ -176,12 +176,59 @@ TEST_P(AtScale, Orient3DOnExactlyCoplanarPoints) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, AtScale, testing::Values(1.0, 0x1p300, 0x1p-230),
-                         [](const testing::TestParamInfo<double>& scale) {
-                           return std::string(scale.index == 0   ? "One"
-                                              : scale.index == 1 ? "Large"
-                                                                 : "Small");
-                         });
+// The edge products' signs, on edges nearly parallel and nearly perpendicular: the second edge
+// rounded onto a multiple of the first (or of it turned a quarter), then moved a few ulps.
+TEST_P(AtScale, EdgeSignsNearParallelAndPerpendicular) {
+  std::mt19937_64 random(9);
+  std::uniform_real_distribution<double> coordinate(-1, 1), along(-3, 3);
+  std::uniform_int_distribution<int> ulps(-2, 2);
+  const double s = GetParam();
+  const auto e = [](double p, double q) { return ExactNumber(p) - ExactNumber(q); };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const P2 p{s * coordinate(random), s * coordinate(random)};
+    const P2 q{s * coordinate(random), s * coordinate(random)};
+    const P2 r{s * coordinate(random), s * coordinate(random)};
+    const double t = along(random);
+    const bool turned = trial % 2 == 1;
+    const double dx = turned ? -(q[1] - p[1]) : q[0] - p[0];
+    const double dy = turned ? q[0] - p[0] : q[1] - p[1];
+    const P2 end{Ulps(r[0] + t * dx, ulps(random)), Ulps(r[1] + t * dy, ulps(random))};
+    const ExactNumber ex = e(q[0], p[0]), ey = e(q[1], p[1]);
+    const ExactNumber fx = e(end[0], r[0]), fy = e(end[1], r[1]);
+    ASSERT_EQ(EdgeTurn(p, q, r, end), (ex * fy - ey * fx).sign());
+    ASSERT_EQ(EdgeAlong(p, q, r, end), (ex * fx + ey * fy).sign());
+  }
+}
+
+std::string ScaleName(const testing::TestParamInfo<double>& scale) {
+  static const char* const kNames[] = {"One", "Large", "Small", "Huge", "Tiny"};
+  return kNames[scale.index];
+}
+
+// Beyond the range (the wide-integer evaluation): products that overflow, and products that
+// underflow, down to subnormal coordinates.
+INSTANTIATE_TEST_SUITE_P(Scales, AtScale,
+                         testing::Values(1.0, 0x1p300, 0x1p-230, 0x1p900, 0x1p-1000), ScaleName);
+
+// Coordinates of every magnitude in one call, subnormals included: points nearly on a line
+// through two points, each coordinate of its own exponent.
+TEST(Predicates, MixedMagnitudes) {
+  std::mt19937_64 random(8);
+  std::uniform_real_distribution<double> unit(-1, 1), along(-2, 3);
+  std::uniform_int_distribution<int> exponent(-1074, 1000), ulps(-2, 2);
+  const auto any = [&] { return std::ldexp(unit(random), exponent(random)); };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const P2 a{any(), any()}, b{any(), any()};
+    const double t = along(random);
+    const P2 c{Ulps(a[0] + t * (b[0] - a[0]), ulps(random)),
+               Ulps(a[1] + t * (b[1] - a[1]), ulps(random))};
+    ExpectOrient2(a, b, c);
+    ExpectOrient2(a, b, {any(), any()});
+    ExpectOrient3({any(), any(), any()}, {any(), any(), any()}, {any(), any(), any()},
+                  {any(), any(), any()});
+    ExpectOrient3({a[0], a[1], 0}, {b[0], b[1], 0}, {0, 0, any()}, {c[0], c[1], 0});
+  }
+}
 
 // Points on a line (plane) through the origin and a tiny point on it or a few ulps off: the
 // differences round, the rounded determinant and its first-order correction both vanish, and

@@ -12,23 +12,14 @@ namespace {
 
 using Point3 = std::array<double, 3>;
 
-// The points scaled by a power of two (exact) so that the largest magnitude is in [1/2, 1):
-// within the predicates' range, with every coordinate down to 2^-250 of the largest.
 template <std::size_t Stride>
-Result<std::vector<Point3>> ScaledCopy(const PointView<Stride>& points) {
+Result<std::vector<Point3>> FiniteCopy(const PointView<Stride>& points) {
   std::vector<Point3> copy(points.size());
-  double largest = 0;
   for (std::size_t k = 0; k < points.size(); ++k) {
     copy[k] = {points.x[k], points.y[k], points.z[k]};
-    for (const double c : copy[k]) {
+    for (const double c : copy[k])
       if (!std::isfinite(c)) return Error("not a finite coordinate.");
-      largest = std::max(largest, std::fabs(c));
-    }
   }
-  int exponent = 0;
-  std::frexp(largest, &exponent);
-  for (Point3& point : copy)
-    for (double& c : point) c = std::ldexp(c, -exponent);
   return copy;
 }
 
@@ -319,7 +310,7 @@ ConvexHull3 HullOf(const std::vector<Point3>& p, std::size_t vertexLimit) {
 
 template <std::size_t Stride>
 Result<ConvexHull3> HullOfView(const PointView<Stride>& points, std::size_t vertexLimit) {
-  auto copy = ScaledCopy(points);
+  auto copy = FiniteCopy(points);
   if (!copy) return copy.failure();
   return HullOf(copy.value(), vertexLimit);
 }

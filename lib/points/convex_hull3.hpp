@@ -27,11 +27,9 @@
 //   3  the polyhedron above.
 // Below dimension 3, points inside the segment or inside an edge of the polygon are never vertices.
 //
-// Range: the points are first scaled by a power of two, exactly, so that the largest magnitude of
-// a coordinate is below 1; every decision is then exact (predicates.hpp) when each nonzero
-// coordinate is at least 2^-250 (about 5.5e-76) times that largest magnitude, whatever the scale.
-// Smaller nonzero coordinates beside large ones are decided by the same computation without the
-// guarantee. Non-finite coordinates are refused:
+// Every decision is exact for any finite coordinates (predicates.hpp); the rounded measures
+// (squared distances, |Orient3D|) only choose which point comes next. Non-finite coordinates are
+// refused:
 //   "not a finite coordinate.\n"
 #pragma once
 

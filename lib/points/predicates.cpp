@@ -1,16 +1,21 @@
 #include "points/predicates.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "points/expansion.hpp"
 
 namespace shapemeasure {
 namespace {
 
-// Expansion arithmetic: an expansion is an array of doubles, nonoverlapping, in increasing order
-// of magnitude, whose exact sum is the value it stands for; its last component approximates it.
+using namespace expansion;
 
-constexpr double kEpsilon = 0x1p-53;        // half an ulp of 1: the relative rounding error
-constexpr double kSplitter = 0x1p27 + 1.0;  // splits a double into two 26-bit halves
+constexpr double kEpsilon = 0x1p-53;  // half an ulp of 1: the relative rounding error
 constexpr double kResultBound = (3.0 + 8.0 * kEpsilon) * kEpsilon;
 constexpr double kOrient2BoundA = (3.0 + 16.0 * kEpsilon) * kEpsilon;
 constexpr double kOrient2BoundB = (2.0 + 12.0 * kEpsilon) * kEpsilon;
@@ -18,148 +23,6 @@ constexpr double kOrient2BoundC = (9.0 + 64.0 * kEpsilon) * kEpsilon * kEpsilon;
 constexpr double kOrient3BoundA = (7.0 + 56.0 * kEpsilon) * kEpsilon;
 constexpr double kOrient3BoundB = (3.0 + 28.0 * kEpsilon) * kEpsilon;
 constexpr double kOrient3BoundC = (26.0 + 288.0 * kEpsilon) * kEpsilon * kEpsilon;
-
-// a + b = x + y exactly, x the rounded sum, when |a| >= |b| or a is 0.
-inline void FastTwoSum(double a, double b, double& x, double& y) {
-  x = a + b;
-  y = b - (x - a);
-}
-
-// a + b = x + y exactly, x the rounded sum (Knuth's two-sum, no order needed).
-inline void TwoSum(double a, double b, double& x, double& y) {
-  x = a + b;
-  const double bVirtual = x - a;
-  const double aVirtual = x - bVirtual;
-  y = (a - aVirtual) + (b - bVirtual);
-}
-
-// The rounding error of x = a - b: a - b = x + tail exactly.
-inline double TwoDiffTail(double a, double b, double x) {
-  const double bVirtual = a - x;
-  const double aVirtual = x + bVirtual;
-  return (a - aVirtual) + (bVirtual - b);
-}
-
-inline void TwoDiff(double a, double b, double& x, double& y) {
-  x = a - b;
-  y = TwoDiffTail(a, b, x);
-}
-
-// a = hi + lo with hi and lo of at most 26 significant bits each (Dekker's splitter).
-inline void Split(double a, double& hi, double& lo) {
-  const double c = kSplitter * a;
-  const double big = c - a;
-  hi = c - big;
-  lo = a - hi;
-}
-
-// a * b = x + y exactly, x the rounded product (Dekker's two-product).
-inline void TwoProduct(double a, double b, double& x, double& y) {
-  x = a * b;
-  double aHi, aLo, bHi, bLo;
-  Split(a, aHi, aLo);
-  Split(b, bHi, bLo);
-  const double error1 = x - aHi * bHi;
-  const double error2 = error1 - aLo * bHi;
-  const double error3 = error2 - aHi * bLo;
-  y = aLo * bLo - error3;
-}
-
-// (a1 + a0) - (b1 + b0) as the four-component expansion x[0..3], exactly.
-inline void TwoTwoDiff(double a1, double a0, double b1, double b0, double* x) {
-  double i, j, k;
-  TwoDiff(a0, b0, i, x[0]);
-  TwoSum(a1, i, j, k);
-  TwoDiff(k, b1, i, x[1]);
-  TwoSum(j, i, x[3], x[2]);
-}
-
-// The sum of two expansions, zero components dropped (Shewchuk's fast expansion sum, which needs
-// round to nearest even); returns the length written to h, which has room for elen + flen.
-std::size_t FastExpansionSum(std::size_t elen, const double* e, std::size_t flen, const double* f,
-                             double* h) {
-  if (elen == 0 || flen == 0) {
-    const double* only = elen == 0 ? f : e;
-    const std::size_t length = elen == 0 ? flen : elen;
-    std::size_t hindex = 0;
-    for (std::size_t k = 0; k < length; ++k)
-      if (only[k] != 0.0) h[hindex++] = only[k];
-    return hindex;
-  }
-  double q, qNew, hh;
-  double enow = e[0], fnow = f[0];
-  std::size_t eindex = 0, findex = 0;
-  // Take the smaller of the two heads each time.
-  if ((fnow > enow) == (fnow > -enow)) {
-    q = enow;
-    enow = ++eindex < elen ? e[eindex] : 0.0;
-  } else {
-    q = fnow;
-    fnow = ++findex < flen ? f[findex] : 0.0;
-  }
-  std::size_t hindex = 0;
-  if (eindex < elen && findex < flen) {
-    if ((fnow > enow) == (fnow > -enow)) {
-      FastTwoSum(enow, q, qNew, hh);
-      enow = ++eindex < elen ? e[eindex] : 0.0;
-    } else {
-      FastTwoSum(fnow, q, qNew, hh);
-      fnow = ++findex < flen ? f[findex] : 0.0;
-    }
-    q = qNew;
-    if (hh != 0.0) h[hindex++] = hh;
-    while (eindex < elen && findex < flen) {
-      if ((fnow > enow) == (fnow > -enow)) {
-        TwoSum(q, enow, qNew, hh);
-        enow = ++eindex < elen ? e[eindex] : 0.0;
-      } else {
-        TwoSum(q, fnow, qNew, hh);
-        fnow = ++findex < flen ? f[findex] : 0.0;
-      }
-      q = qNew;
-      if (hh != 0.0) h[hindex++] = hh;
-    }
-  }
-  while (eindex < elen) {
-    TwoSum(q, enow, qNew, hh);
-    enow = ++eindex < elen ? e[eindex] : 0.0;
-    q = qNew;
-    if (hh != 0.0) h[hindex++] = hh;
-  }
-  while (findex < flen) {
-    TwoSum(q, fnow, qNew, hh);
-    fnow = ++findex < flen ? f[findex] : 0.0;
-    q = qNew;
-    if (hh != 0.0) h[hindex++] = hh;
-  }
-  if (q != 0.0 || hindex == 0) h[hindex++] = q;
-  return hindex;
-}
-
-// The expansion e times the double b, zero components dropped; h has room for 2 * elen.
-std::size_t ScaleExpansion(std::size_t elen, const double* e, double b, double* h) {
-  if (elen == 0) return 0;
-  double q, hh, product1, product0, sum;
-  TwoProduct(e[0], b, q, hh);
-  std::size_t hindex = 0;
-  if (hh != 0.0) h[hindex++] = hh;
-  for (std::size_t k = 1; k < elen; ++k) {
-    TwoProduct(e[k], b, product1, product0);
-    TwoSum(q, product0, sum, hh);
-    if (hh != 0.0) h[hindex++] = hh;
-    FastTwoSum(product1, sum, q, hh);
-    if (hh != 0.0) h[hindex++] = hh;
-  }
-  if (q != 0.0 || hindex == 0) h[hindex++] = q;
-  return hindex;
-}
-
-// The sum of an expansion's components in increasing order: within about one rounding of it.
-double Estimate(std::size_t elen, const double* e) {
-  double q = 0.0;
-  for (std::size_t k = 0; k < elen; ++k) q += e[k];
-  return q;
-}
 
 double Orient2DAdaptive(const std::array<double, 2>& a, const std::array<double, 2>& b,
                         const std::array<double, 2>& c, double detsum) {
@@ -310,10 +173,181 @@ double Orient3DAdaptive(const std::array<double, 3>& a, const std::array<double,
   return exact.length == 0 ? 0.0 : exact.component[exact.length - 1];
 }
 
+// The fallback outside the range: the determinant in integers. Every double of the call is an
+// integer times 2^emin, emin the least exponent of a last significant bit among them, so the
+// coordinates become integers of at most about 2100 bits, and the determinant an integer whose
+// sign is computed without rounding. Slow, and reached only by coordinates beyond the range.
+class WideInteger {
+ public:
+  WideInteger() = default;
+  // value · 2^-emin, value a multiple of 2^emin.
+  WideInteger(double value, int emin) {
+    if (value == 0) return;
+    int exponent = 0;
+    const auto mantissa =
+        static_cast<std::uint64_t>(std::ldexp(std::frexp(std::fabs(value), &exponent), 53));
+    const int shift = exponent - 53 - emin;  // >= 0 by the choice of emin
+    negative_ = value < 0;
+    limbs_.assign(static_cast<std::size_t>(shift / 32), 0);
+    const int bits = shift % 32;
+    // The 53-bit mantissa shifted by fewer than 32 bits spreads over three limbs at most.
+    const std::uint64_t low = mantissa << bits;
+    const std::uint64_t high = bits == 0 ? 0 : mantissa >> (64 - bits);
+    limbs_.push_back(static_cast<std::uint32_t>(low));
+    limbs_.push_back(static_cast<std::uint32_t>(low >> 32));
+    limbs_.push_back(static_cast<std::uint32_t>(high));
+    Trim();
+  }
+
+  int Sign() const { return limbs_.empty() ? 0 : negative_ ? -1 : 1; }
+
+  friend WideInteger operator-(const WideInteger& a, const WideInteger& b) {
+    WideInteger negated = b;
+    negated.negative_ = !b.negative_;
+    return a + negated;
+  }
+
+  friend WideInteger operator+(const WideInteger& a, const WideInteger& b) {
+    if (a.limbs_.empty()) return b;
+    if (b.limbs_.empty()) return a;
+    WideInteger sum;
+    if (a.negative_ == b.negative_) {
+      sum.negative_ = a.negative_;
+      std::uint64_t carry = 0;
+      for (std::size_t k = 0; k < std::max(a.limbs_.size(), b.limbs_.size()) || carry; ++k) {
+        carry += std::uint64_t{a.Limb(k)} + b.Limb(k);
+        sum.limbs_.push_back(static_cast<std::uint32_t>(carry));
+        carry >>= 32;
+      }
+    } else {
+      // The larger magnitude less the smaller, with the larger's sign.
+      const bool aLarger = CompareMagnitudes(a, b) >= 0;
+      const WideInteger& large = aLarger ? a : b;
+      const WideInteger& small = aLarger ? b : a;
+      sum.negative_ = large.negative_;
+      std::int64_t borrow = 0;
+      for (std::size_t k = 0; k < large.limbs_.size(); ++k) {
+        std::int64_t d = std::int64_t{large.limbs_[k]} - small.Limb(k) - borrow;
+        borrow = d < 0;
+        if (d < 0) d += std::int64_t{1} << 32;
+        sum.limbs_.push_back(static_cast<std::uint32_t>(d));
+      }
+    }
+    sum.Trim();
+    return sum;
+  }
+
+  friend WideInteger operator*(const WideInteger& a, const WideInteger& b) {
+    WideInteger product;
+    if (a.limbs_.empty() || b.limbs_.empty()) return product;
+    product.negative_ = a.negative_ != b.negative_;
+    product.limbs_.assign(a.limbs_.size() + b.limbs_.size(), 0);
+    for (std::size_t i = 0; i < a.limbs_.size(); ++i) {
+      std::uint64_t carry = 0;
+      for (std::size_t j = 0; j < b.limbs_.size(); ++j) {
+        carry += std::uint64_t{a.limbs_[i]} * b.limbs_[j] + product.limbs_[i + j];
+        product.limbs_[i + j] = static_cast<std::uint32_t>(carry);
+        carry >>= 32;
+      }
+      product.limbs_[i + b.limbs_.size()] = static_cast<std::uint32_t>(carry);
+    }
+    product.Trim();
+    return product;
+  }
+
+ private:
+  std::uint32_t Limb(std::size_t k) const { return k < limbs_.size() ? limbs_[k] : 0; }
+  void Trim() {
+    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+  }
+  static int CompareMagnitudes(const WideInteger& a, const WideInteger& b) {
+    if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
+    for (std::size_t k = a.limbs_.size(); k-- > 0;)
+      if (a.limbs_[k] != b.limbs_[k]) return a.limbs_[k] < b.limbs_[k] ? -1 : 1;
+    return 0;
+  }
+
+  bool negative_ = false;
+  std::vector<std::uint32_t> limbs_;  // the magnitude, least significant limb first, no zero last
+};
+
+// Whether every coordinate is 0 or within the range of the adaptive evaluation.
+bool InRange(std::initializer_list<double> coordinates) {
+  bool inside = true;
+  for (const double v : coordinates) {
+    const double magnitude = std::fabs(v);
+    inside =
+        inside && (magnitude == 0 || (magnitude >= kPredicateMin && magnitude <= kPredicateMax));
+  }
+  return inside;
+}
+
+// The least exponent of a last significant bit among the nonzero values.
+int LeastBitExponent(std::initializer_list<double> coordinates) {
+  int least = INT_MAX;
+  for (const double v : coordinates)
+    if (v != 0) {
+      int exponent = 0;
+      std::frexp(v, &exponent);
+      least = std::min(least, exponent - 53);
+    }
+  return least;
+}
+
+double Orient2DWide(const std::array<double, 2>& a, const std::array<double, 2>& b,
+                    const std::array<double, 2>& c) {
+  const int emin = LeastBitExponent({a[0], a[1], b[0], b[1], c[0], c[1]});
+  const auto w = [emin](double v) { return WideInteger(v, emin); };
+  const WideInteger acx = w(a[0]) - w(c[0]), bcx = w(b[0]) - w(c[0]);
+  const WideInteger acy = w(a[1]) - w(c[1]), bcy = w(b[1]) - w(c[1]);
+  return (acx * bcy - acy * bcx).Sign();
+}
+
+double Orient3DWide(const std::array<double, 3>& a, const std::array<double, 3>& b,
+                    const std::array<double, 3>& c, const std::array<double, 3>& d) {
+  const int emin =
+      LeastBitExponent({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], d[0], d[1], d[2]});
+  const auto w = [emin](double v) { return WideInteger(v, emin); };
+  const WideInteger adx = w(a[0]) - w(d[0]), bdx = w(b[0]) - w(d[0]), cdx = w(c[0]) - w(d[0]);
+  const WideInteger ady = w(a[1]) - w(d[1]), bdy = w(b[1]) - w(d[1]), cdy = w(c[1]) - w(d[1]);
+  const WideInteger adz = w(a[2]) - w(d[2]), bdz = w(b[2]) - w(d[2]), cdz = w(c[2]) - w(d[2]);
+  return (adz * (bdx * cdy - cdx * bdy) + bdz * (cdx * ady - adx * cdy) +
+          cdz * (adx * bdy - bdx * ady))
+      .Sign();
+}
+
+// The sign of (q − p) × (s − r) (cross) or (q − p) · (s − r) (dot): the plain evaluation when its
+// error bound, that of orient2d's stage A for the same shape of products of rounded differences,
+// decides; otherwise the expansion of the exact value, or wide integers beyond the range.
+int EdgeProductSign(const std::array<double, 2>& p, const std::array<double, 2>& q,
+                    const std::array<double, 2>& r, const std::array<double, 2>& s, bool cross) {
+  const double ex = q[0] - p[0], ey = q[1] - p[1];
+  const double dx = s[0] - r[0], dy = s[1] - r[1];
+  const double first = cross ? ex * dy : ex * dx, second = cross ? ey * dx : ey * dy;
+  const double value = cross ? first - second : first + second;
+  if (InRange({p[0], p[1], q[0], q[1], r[0], r[1], s[0], s[1]})) [[likely]] {
+    const double errbound = kOrient2BoundA * (std::fabs(first) + std::fabs(second));
+    if (value > errbound || -value > errbound) return value > 0 ? 1 : -1;
+    const Expansion<2> eX = Difference(q[0], p[0]), eY = Difference(q[1], p[1]);
+    const Expansion<2> dX = Difference(s[0], r[0]), dY = Difference(s[1], r[1]);
+    const auto exact = cross ? Sum(Product(eX, dY), Negated(Product(eY, dX)))
+                             : Sum(Product(eX, dX), Product(eY, dY));
+    const double top = exact.length == 0 ? 0.0 : exact.component[exact.length - 1];
+    return (top > 0) - (top < 0);
+  }
+  const int emin = LeastBitExponent({p[0], p[1], q[0], q[1], r[0], r[1], s[0], s[1]});
+  const auto w = [emin](double v) { return WideInteger(v, emin); };
+  const WideInteger wex = w(q[0]) - w(p[0]), wey = w(q[1]) - w(p[1]);
+  const WideInteger wdx = w(s[0]) - w(r[0]), wdy = w(s[1]) - w(r[1]);
+  return (cross ? wex * wdy - wey * wdx : wex * wdx + wey * wdy).Sign();
+}
+
 }  // namespace
 
 double Orient2D(const std::array<double, 2>& a, const std::array<double, 2>& b,
                 const std::array<double, 2>& c) {
+  if (!InRange({a[0], a[1], b[0], b[1], c[0], c[1]})) [[unlikely]]
+    return Orient2DWide(a, b, c);
   const double detleft = (a[0] - c[0]) * (b[1] - c[1]);
   const double detright = (a[1] - c[1]) * (b[0] - c[0]);
   const double det = detleft - detright;
@@ -335,6 +369,9 @@ double Orient2D(const std::array<double, 2>& a, const std::array<double, 2>& b,
 
 double Orient3D(const std::array<double, 3>& a, const std::array<double, 3>& b,
                 const std::array<double, 3>& c, const std::array<double, 3>& d) {
+  if (!InRange({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], d[0], d[1], d[2]}))
+      [[unlikely]]
+    return Orient3DWide(a, b, c, d);
   const double adx = a[0] - d[0], bdx = b[0] - d[0], cdx = c[0] - d[0];
   const double ady = a[1] - d[1], bdy = b[1] - d[1], cdy = c[1] - d[1];
   const double adz = a[2] - d[2], bdz = b[2] - d[2], cdz = c[2] - d[2];
@@ -348,6 +385,16 @@ double Orient3D(const std::array<double, 3>& a, const std::array<double, 3>& b,
   const double errbound = kOrient3BoundA * permanent;
   if (det > errbound || -det > errbound) return det;
   return Orient3DAdaptive(a, b, c, d, permanent);
+}
+
+int EdgeTurn(const std::array<double, 2>& p, const std::array<double, 2>& q,
+             const std::array<double, 2>& r, const std::array<double, 2>& s) {
+  return EdgeProductSign(p, q, r, s, true);
+}
+
+int EdgeAlong(const std::array<double, 2>& p, const std::array<double, 2>& q,
+              const std::array<double, 2>& r, const std::array<double, 2>& s) {
+  return EdgeProductSign(p, q, r, s, false);
 }
 
 }  // namespace shapemeasure

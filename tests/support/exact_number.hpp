@@ -35,6 +35,14 @@ class ExactNumber {
 
   int sign() const { return sign_; }
 
+  // The nearest double, or nearly (the digits rounded one by one): for tolerances, not for signs.
+  double ToDouble() const {
+    double value = 0;
+    for (std::size_t k = 0; k < magnitude_.size(); ++k)
+      value += std::ldexp(double(magnitude_[k]), exponent_ + 32 * static_cast<int>(k));
+    return sign_ * value;
+  }
+
   friend ExactNumber operator-(ExactNumber a) {
     a.sign_ = -a.sign_;
     return a;
