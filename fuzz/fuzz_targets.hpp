@@ -42,6 +42,17 @@
 //                    calipers' edge is the first least of every hull edge compared exactly (on
 //                    small integers) or within the stated bound of it, and every point lies in
 //                    the rectangle up to the rounding of its projection.
+//   FuzzVolumeBox    the first byte chooses coordinates of one signed byte (in quarters: repeated,
+//                    collinear and coplanar points galore) or of eight, and whether the exact
+//                    search's reach is lowered to 6 hull vertices (then up to 12 points are
+//                    taken); the rest are up to 64 points.
+//                    The least-volume box refuses exactly the sets with a non-finite coordinate,
+//                    is absent exactly when all points are equal, has unit perpendicular axes and
+//                    holds every point; beyond reach it is no larger than the 0.25-degree "sil"
+//                    search, and on up to 16 points spanning space (magnitudes within the exact
+//                    predicates' range) no larger than the least box of a brute force over every
+//                    orientation a hull face and an edge, two edges and a third, or three edges
+//                    fix.
 //   FuzzPointList    the first byte chooses the dimension (odd: 3, even: 2), the rest is a point
 //                    file; the points are bit for bit those of the literal reader.
 //   FuzzRangeList    the bytes up to the first zero byte as a range list, as a command line would
@@ -71,6 +82,7 @@ void FuzzMeshPoints(const std::uint8_t* data, std::size_t size);
 void FuzzAngleSearches(const std::uint8_t* data, std::size_t size);
 void FuzzExtremeFinder(const std::uint8_t* data, std::size_t size);
 void FuzzLeastRectangles(const std::uint8_t* data, std::size_t size);
+void FuzzVolumeBox(const std::uint8_t* data, std::size_t size);
 void FuzzPointList(const std::uint8_t* data, std::size_t size);
 void FuzzRangeList(const std::uint8_t* data, std::size_t size);
 

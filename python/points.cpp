@@ -13,6 +13,7 @@
 #include "points/box_search.hpp"
 #include "points/diameter_box.hpp"
 #include "points/diameter_rectangle.hpp"
+#include "points/least_box.hpp"
 #include "points/least_rectangle.hpp"
 #include "points/rectangle.hpp"
 #include "points/rectangle_search.hpp"
@@ -145,32 +146,33 @@ Measured<3, 8> OfBox(const Box& box, const std::array<int, 3>& byRole) {
 }
 
 template <std::size_t Stride>
-Measured<3, 8> MeasureBox(const PointView<Stride>& points, std::string_view method, double step) {
+Result<Measured<3, 8>> MeasureBox(const PointView<Stride>& points, std::string_view method,
+                                  double step) {
   if (method == "diameter") {
     const auto box = FindDiameterBox(points);
     if (!box) return AtFirstPoint<3, 8>(points);
     return OfBox(*box, kDiameterBoxByRole);
   }
+  if (method == "volume") {
+    const auto box = FindLeastVolumeBox(points);
+    if (!box) return box.failure();
+    if (!box.value()) return AtFirstPoint<3, 8>(points);
+    return OfBox(box.value()->box, box.value()->byRole);
+  }
   const BoxAxisOrder order = ParseBoxAxisOrder(method);
   return OfBox(SearchBox(points, step, order), order.byRole);
 }
 
-// A measurement that refuses its points (the least rectangles' non-finite coordinates), thrown
-// out of the measurement made without the GIL and raised after it.
-struct RefusedPoints {
-  Failure failure;
-};
-
 template <std::size_t Stride>
-Measured<2, 4> MeasureRectangle(const PointView<Stride>& points, std::string_view method,
-                                double step) {
+Result<Measured<2, 4>> MeasureRectangle(const PointView<Stride>& points, std::string_view method,
+                                        double step) {
   std::optional<Rectangle> rectangle;
   if (method == "diameter") {
     rectangle = FindDiameterRectangle(points);
   } else if (method == "area" || method == "width") {
     auto least = FindLeastRectangle(
         points, method == "area" ? RectangleMeasure::kArea : RectangleMeasure::kWidth);
-    if (!least) throw RefusedPoints{least.failure()};
+    if (!least) return least.failure();
     rectangle = least.value();
   } else {
     rectangle = SearchRectangle(points, step, method == "sl");
@@ -178,14 +180,14 @@ Measured<2, 4> MeasureRectangle(const PointView<Stride>& points, std::string_vie
   if (!rectangle) return AtFirstPoint<2, 4>(points);
   const Rectangle& r = *rectangle;
   // u runs along (c, s) and v along (−s, c): rectangle.hpp's frame.
-  return {SidesOf(r), std::array<std::array<double, 2>, 2>{{{r.c, r.s}, {-r.s, r.c}}},
-          CornersOfRectangle(r)};
+  return Measured<2, 4>{SidesOf(r), std::array<std::array<double, 2>, 2>{{{r.c, r.s}, {-r.s, r.c}}},
+                        CornersOfRectangle(r)};
 }
 
 // The shared course of box() and rectangle(): the method and step checked as the programs check
 // their arguments (before the points), the points read, the measurement made without the GIL.
-// measure(points, method, radians) takes the points in either layout. The result is the tuple
-// (extents, axes, corners), which the package makes a Box or a Rectangle.
+// measure(points, method, radians) takes the points in either layout and gives a Result. The result
+// is the tuple (extents, axes, corners), which the package makes a Box or a Rectangle.
 template <std::size_t D, std::size_t Corners, class Measure>
 py::tuple MeasurePoints(const py::handle& points, const std::string& method, double step,
                         std::initializer_list<std::string_view> methods, double sweepBound,
@@ -198,8 +200,8 @@ py::tuple MeasurePoints(const py::handle& points, const std::string& method, dou
   }
   if (!known) throw py::value_error("method must be one of " + names + ", not '" + method + "'");
   double radians = kDefaultStep;
-  // The farthest-pair and least-rectangle programs take no step.
-  if (method != "diameter" && method != "area" && method != "width") {
+  // The farthest-pair, least-rectangle and least-box programs take no step.
+  if (method != "diameter" && method != "area" && method != "width" && method != "volume") {
     auto parsed = CheckAngleStep(step, sweepBound);
     if (!parsed) RaiseFailure(parsed.failure());
     radians = parsed.value();
@@ -223,20 +225,23 @@ py::tuple MeasurePoints(const py::handle& points, const std::string& method, dou
     // while a copy is made.
     py::gil_scoped_release released;
     try {
+      const auto take = [&](auto&& outcome) {
+        if (outcome)
+          measured = outcome.value();
+        else
+          failure = outcome.failure();
+      };
       if (inPlace) {
         const auto* rows = static_cast<const double*>(array.data());
-        measured =
-            measure(RowsOf<D>(rows, static_cast<std::size_t>(array.shape(0))), method, radians);
+        take(measure(RowsOf<D>(rows, static_cast<std::size_t>(array.shape(0))), method, radians));
       } else if (auto list = cast ? Result<PointList>(std::move(*cast))
                                   : ToPointList(array, static_cast<int>(D))) {
-        measured = measure(PointColumns(list.value()), method, radians);
+        take(measure(PointColumns(list.value()), method, radians));
       } else {
         failure = list.failure();
       }
     } catch (const std::bad_alloc&) {
       failure = Failure(Fault::kMemoryAllocation);
-    } catch (const RefusedPoints& refused) {
-      failure = refused.failure;
     }
   }
   if (failure) RaiseFailure(*failure);
@@ -252,7 +257,8 @@ void AddPointFunctions(py::module_& module) {
       "box",
       [](const py::handle& points, const std::string& method, double step) {
         return MeasurePoints<3, 8>(
-            points, method, step, {"lis", "sil", "lsi", "sli", "diameter"}, kBoxSweepBound,
+            points, method, step, {"lis", "sil", "lsi", "sli", "diameter", "volume"},
+            kBoxSweepBound,
             [](const auto& view, auto&&... arguments) { return MeasureBox(view, arguments...); });
       },
       py::arg("points"), py::arg("method") = "lis", py::arg("step") = 1.0,

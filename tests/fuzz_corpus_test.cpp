@@ -53,6 +53,7 @@ TEST(FuzzCorpus, Mesh) { EXPECT_GT(Replay("mesh", FuzzMeshListing), 0u); }
 TEST(FuzzCorpus, MeshPoints) { EXPECT_GT(Replay("meshpoints", FuzzMeshPoints), 0u); }
 TEST(FuzzCorpus, Points) { EXPECT_GT(Replay("points", FuzzPointList), 0u); }
 TEST(FuzzCorpus, Search) { EXPECT_GT(Replay("search", FuzzAngleSearches), 0u); }
+TEST(FuzzCorpus, Volume) { EXPECT_GT(Replay("volume", FuzzVolumeBox), 0u); }
 TEST(FuzzCorpus, RangeList) { EXPECT_GT(Replay("rangelist", FuzzRangeList), 0u); }
 
 }  // namespace

@@ -27,6 +27,7 @@ constexpr ProgramRow kPrograms[] = {
     {"meshaxes_lsi", "file {step}"},
     {"meshaxes_sli", "file {step}"},
     {"meshaxes", "file"},
+    {"meshaxes_volume", "file"},
     {"contouraxes_sl", "file {step}"},
     {"contouraxes_ls", "file {step}"},
     {"contouraxes", "file"},

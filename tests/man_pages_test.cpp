@@ -28,9 +28,9 @@ const fs::path kManDir = kPrefix / INSTALL_MANDIR / "man1";
 const fs::path kCopyright = kPrefix / "share/doc/shapemeasure/copyright";
 
 const std::vector<std::string> kPrograms = {
-    "contouraxes",  "contouraxes_area", "contouraxes_ls", "contouraxes_sl", "contouraxes_width",
-    "labelhull",    "labelmoments",     "meshaxes",       "meshaxes_lis",   "meshaxes_lsi",
-    "meshaxes_sil", "meshaxes_sli",     "meshpoints",     "meshtext"};
+    "contouraxes",  "contouraxes_area", "contouraxes_ls",  "contouraxes_sl", "contouraxes_width",
+    "labelhull",    "labelmoments",     "meshaxes",        "meshaxes_lis",   "meshaxes_lsi",
+    "meshaxes_sil", "meshaxes_sli",     "meshaxes_volume", "meshpoints",     "meshtext"};
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -180,6 +180,8 @@ std::vector<Page> Pages() {
     messages.push_back("not a finite coordinate.");
     pages.push_back({name, messages});
   }
+  pages.push_back({"meshaxes_volume", PointToolMessages("usage : meshaxes_volume file", false)});
+  pages.back().messages.push_back("not a finite coordinate.");
   pages.push_back({"meshtext",
                    {"usage : meshtext MESH", "file not found.", "bad header.", "bad vertex.",
                     "bad face.", "write error."}});

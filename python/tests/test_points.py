@@ -309,3 +309,18 @@ def test_least_rectangles_refuse_what_is_not_finite(tmp_path, method):
     with pytest.raises(ValueError) as raised:
         shapemeasure.rectangle(points, method)
     assert str(raised.value) + "\n" == err == "not a finite coordinate.\n"
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_volume_gives_the_programs_lines_or_message(tmp_path, kind):
+    points = generated(kind)
+    status, out, err = run("meshaxes_volume", write_points(tmp_path / "points", points))
+    if kind == "not finite":
+        with pytest.raises(ValueError) as raised:
+            shapemeasure.box(points, "volume")
+        assert str(raised.value) + "\n" == err == "not a finite coordinate.\n" and status == 1
+        return
+    assert (status, err) == (0, "")
+    result = shapemeasure.box(points, "volume")
+    assert printed(result) == out
+    assert same_result(shapemeasure.box(points, "volume", 0), result)  # no step is taken

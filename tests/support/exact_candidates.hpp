@@ -1,17 +1,17 @@
 // The least-rectangle candidates of a hull's edges computed without rounding, for the tests and
-// the fuzz target that hold the calipers to a brute force over every edge: for edge i (from vertex i
-// to the next) C is the greatest cross product of the edge with a vertex's offset (the width times
-// the edge's length), S the span of the dot products (the extent along it times its length) and L
-// the squared length, so that width = C / sqrt(L) and area = C·S / L.
+// the fuzz target that hold the calipers to a brute force over every edge: for edge i (from vertex
+// i to the next) C is the greatest cross product of the edge with a vertex's offset (the width
+// times the edge's length), S the span of the dot products (the extent along it times its length)
+// and L the squared length, so that width = C / sqrt(L) and area = C·S / L.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "exact_number.hpp"
 #include "points/convex_hull2.hpp"
 #include "points/least_rectangle.hpp"
-#include "exact_number.hpp"
 
 namespace shapemeasure {
 
