@@ -86,6 +86,7 @@ PyObject* ExceptionType(Fault fault) {
     case Fault::kLzwTooManyCode:
     case Fault::kLzwMissingEndOfCode:
     case Fault::kDeflateTooManyData:
+    case Fault::kDeflateTooManyCode:
     case Fault::kText:
       return PyExc_ValueError;
   }

@@ -44,14 +44,7 @@ void ExpectSmall(const ToolRun& run) {
 
 enum Compression : std::uint32_t { kNone = 1, kLzw = 5, kDeflate = 8, kPackBits = 32773 };
 
-// One full LZW table of a single byte value: clear, 'A', then every code from 258 up to 4095, each
-// the string one byte longer than the last: about 5.4 kB of codes that decode to kLzwBombBytes.
-LzwCodes LzwBombCodes() {
-  LzwCodes codes;
-  codes.Put(256).Put('A');
-  for (std::uint32_t code = 258; code < 4096; ++code) codes.Put(code);
-  return codes;
-}
+// LzwBombCodes (tiff_builder.hpp) decodes to kLzwBombBytes.
 std::string LzwBomb() { return LzwBombCodes().Bytes(); }
 constexpr std::uint32_t kLzwBombBytes = 1 + (3839 * 3840 / 2 - 1);
 
@@ -357,6 +350,48 @@ TEST(MemoryLimits, WideLabelRecordsThatCannotBeHad) {
   const ToolRun fed = RunTool("labelmoments", {many.path(), "1", "1"});
   EXPECT_EQ(fed.status, 0);
   EXPECT_EQ(std::count(fed.out.begin(), fed.out.end(), '\n'), kSide * kSide);
+}
+
+// One 64-bit sample in a single tile of 16384 x 8192 samples (1 GiB) whose megabyte of stream
+// inflates far past the tile's first row: only that row is decoded, the rest of the stream is
+// reported as a strip's would be, and the run stays small under an address space far below the
+// tile.
+TEST(HostileImages, TileBombsAreDecodedDownToTheImage) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const auto tiled = [](const std::string& stream, std::uint32_t compression) {
+    TiffBuilder tiff = StripImage(1, 1, 64, {}, compression).Remove(273).Remove(279);
+    const std::uint32_t offset = tiff.Data(stream);
+    return tiff.Long(322, 16384)
+        .Long(323, 8192)
+        .Long(324, offset)
+        .Long(325, static_cast<std::uint32_t>(stream.size()))
+        .Build();
+  };
+  LzwCodes tables;
+  for (int k = 0; k < 190; ++k) tables = LzwBombCodes('A', tables);
+  struct Bomb {
+    std::string tiff;
+    std::string warning;
+  };
+  // 1.3 MB of LZW that decodes to 1.4 GB, and 1 MB of Deflate to 165 MB.
+  const std::vector<Bomb> bombs{
+      {tiled(tables.Bytes(), kLzw), "LZW too many data (warning).\n"},
+      {tiled(ZlibRepeats('A', 640000), kDeflate), "deflate too many data (warning).\n"},
+  };
+  TempFile plain(StripImage(1, 1, 64, {"AAAAAAAA"}).Build());
+  const ToolRun expected = RunTool("labelmoments", {plain.path(), "1", "1"});
+  ASSERT_EQ(expected.status, 0);
+  for (const Bomb& bomb : bombs) {
+    EXPECT_GT(bomb.tiff.size(), 1000000u);
+    TempFile file(bomb.tiff);
+    ToolOptions options;
+    if (kMeasuresMemory) options.addressSpaceBytes = 256 * kMiB;
+    const ToolRun run = RunTool("labelmoments", {file.path(), "1", "1"}, options);
+    EXPECT_EQ(run.err, file.path() + " : " + bomb.warning);
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_EQ(run.status, 0);
+    ExpectSmall(run);
+  }
 }
 
 TEST(HostileMeshes, LargestVertexCountStreamsToTheEndOfTheInput) {

@@ -587,7 +587,12 @@ std::vector<Case> DeflateCases() {
        {1, 2, 3, 4, 5, 6}},
       {"StreamOfSeveralBlocks", deflate(300, 300, {ZlibStored(Repeat(90000, 7))}), "",
        Samples(90000, 7)},
-      {"BytesAfterTheStreamAreIgnored", deflate(2, 2, {stream + Bytes({9, 9})}), "", {1, 2, 3, 4}},
+      // Bytes of the count that the stream leaves, read or missing from the file, warn as an
+      // uncompressed, LZW or PackBits strip's do.
+      {"BytesAfterTheStream",
+       deflate(2, 2, {stream + Bytes({9, 9})}),
+       "deflate too many code (warning).\n",
+       {1, 2, 3, 4}},
       {"FillOrderReversesTheStream",
        StripImage(2, 2, 8, {Reverse(stream)}, 8).Short(266, 2).Build(),
        "",
@@ -615,11 +620,15 @@ std::vector<Case> DeflateCases() {
        "bad deflate data.\n"},
       {"StripCutByEndOfFile", AtEnd(StripImage(2, 2, 8, {stream}, 8), stream.substr(0, 8)),
        "unexpected end of file.\n"},
-      // The file ends inside the strip's count but after the whole stream: nothing was missing.
       {"CountPastTheEndAfterAWholeStream",
        AtEnd(StripImage(2, 2, 8, {stream + "xx"}, 8), stream),
-       "",
+       "deflate too many code (warning).\n",
        {1, 2, 3, 4}},
+      // Data past the rows outranks bytes past the stream, as for the other compressions.
+      {"StreamLongerThanTheRowsThenBytes",
+       deflate(2, 1, {stream + Bytes({9})}),
+       "deflate too many data (warning).\n",
+       {1, 2}},
   };
 }
 
@@ -642,7 +651,43 @@ std::vector<Case> TileCases() {
                                           Bytes({7, 8, 0, 0}), Bytes({9, 0, 0, 0})};
   const Samples nine{1, 2, 3, 4, 5, 6, 7, 8, 9};
   const auto quartered = [&] { return TiledImage(3, 3, 8, 2, 2, quarters); };
+  // One sample in a tile of 4096 rows of `across` 8-bit samples (16-bit in memory): up to 2048
+  // rows (16 MiB) it is read whole, padding included; beyond, only down to the image's last row,
+  // its stream checked as a strip of that row's bytes would be.
+  const auto lone = [](std::uint32_t across, std::uint32_t down, const std::string& tile,
+                       std::uint32_t compression = 1) {
+    return TiledImage(1, 1, 8, across, down, {tile}).Short(259, compression).Build();
+  };
+  const std::string row = Bytes({6}) + std::string(4095, '\0');
+  const std::string first = Bytes({6});
   return {
+      {"TileOf16MiBReadWhole", lone(4096, 2048, row), "too few codes.\n"},
+      {"LargerTileReadDownToTheImage", lone(4096, 2049, row), "", {6}},
+      {"LargerTileWarnsAsAStrip",
+       lone(4096, 4096, row + first),
+       "too many codes (warning).\n",
+       {6}},
+      {"LargerTileShortOfItsRow", lone(4096, 4096, first), "too few codes.\n"},
+      {"LargerDeflateTileCutAtTheRow",
+       lone(4096, 4096, ZlibRepeats('\x05', 40), 8),
+       "deflate too many data (warning).\n",
+       {5}},
+      {"LargerPackBitsTileCutAtTheRow",
+       lone(
+           4096, 4096,
+           [] {
+             // One literal, then runs of 128 copies: the row ends inside a run.
+             std::string runs = Bytes({0, 7});
+             for (int i = 0; i < 40; ++i) runs += Bytes({0x81, 7});
+             return runs;
+           }(),
+           32773),
+       "MPB too many data (warning).\n",
+       {7}},
+      {"LargerLzwTileCutAtTheRow",
+       lone(4096, 4096, LzwBombCodes().Bytes(), 5),
+       "LZW too many data (warning).\n",
+       {'A'}},
       {"CutAtTheEdges", quartered().Build(), "", nine},
       {"ShortTileSizes", quartered().Short(322, 2).Short(323, 2).Build(), "", nine},
       // Rows of 1-bit samples start on a byte boundary of the tile's rows, not the image's.

@@ -89,6 +89,7 @@ constexpr FaultEntry kFaults[] = {
     {Fault::kLzwTooManyCode, kWarning, "LZW too many code"},
     {Fault::kLzwMissingEndOfCode, kWarning, "LZW missing end of code"},
     {Fault::kDeflateTooManyData, kWarning, "deflate too many data"},
+    {Fault::kDeflateTooManyCode, kWarning, "deflate too many code"},
     {Fault::kText, kText, ""},
 };
 

@@ -12,7 +12,7 @@
 //
 // The enumeration keeps the label-image reader's faults together and in the order of its checks
 // (rif.hpp), the failures from kFileNotFound to kBadDeflateData, then the warnings from
-// kTooManyCodes to kDeflateTooManyData, so that a range names them; so are the mesh points' format
+// kTooManyCodes to kDeflateTooManyCode, so that a range names them; so are the mesh points' format
 // and header faults, from kUnknownMeshFormat to kHeaderNoVertexElement.
 #pragma once
 
@@ -103,6 +103,7 @@ enum class Fault : std::uint8_t {
   kLzwTooManyCode,
   kLzwMissingEndOfCode,
   kDeflateTooManyData,
+  kDeflateTooManyCode,
   // A line of its own (form kText).
   kText,
 };

@@ -663,8 +663,13 @@ Status Reading::ReadStrips(SampleBlock<Sample>& samples, std::uint32_t height, c
   return {};
 }
 
+// A tile whose decoded block fits in this, or in the image's own, is decoded whole.
+constexpr std::uint64_t kWholeTileBytes = std::uint64_t{16} << 20;
+
 // Each tile is decoded whole, edge tiles with their padding, into a block of its own, and the part
-// that lies inside the image is copied into place.
+// that lies inside the image is copied into place. A tile larger than both the image and
+// kWholeTileBytes is decoded only down to the image's last row, as a strip of those rows would be
+// (its stream checked and cut as a strip's), so a tile bomb costs no more than those rows.
 template <class Sample>
 Status Reading::ReadTiles(SampleBlock<Sample>& samples, std::uint32_t height,
                           const Layout& imageLayout, std::uint32_t tileWidth,
@@ -675,8 +680,14 @@ Status Reading::ReadTiles(SampleBlock<Sample>& samples, std::uint32_t height,
   // sample's size.
   const std::uint64_t tileSamples = std::uint64_t{tileWidth} * tileLength;
   if (tileSamples > memoryLimit_ / sizeof(Sample)) return Fatal(Fault::kNoMemoryForCell);
+  const std::uint64_t tileBytes = tileSamples * sizeof(Sample);
+  const bool whole =
+      tileBytes <= std::max<std::uint64_t>(samples.size() * sizeof(Sample), kWholeTileBytes);
+  // Decoded tile rows: every row of a whole tile, else no more than the image has.
+  const std::uint32_t tileRows = whole ? tileLength : std::min(tileLength, height);
   SampleBlock<Sample> tile;
-  if (Status sized = SizeBlock(tile, tileSamples); !sized) return sized.failure();
+  if (Status sized = SizeBlock(tile, std::uint64_t{tileWidth} * tileRows); !sized)
+    return sized.failure();
 
   // Every tile holds at least one sample of the image, so the count stays below the image's
   // samples, which were found to fit.
@@ -694,8 +705,9 @@ Status Reading::ReadTiles(SampleBlock<Sample>& samples, std::uint32_t height,
     const std::uint64_t rows = std::min<std::uint64_t>(tileLength, height - top);
     Sample* const band = BandOf(samples, top, width);
     for (std::uint64_t left = 0; left < width; left += tileWidth, ++index) {
-      if (Status read = DecodeInPlace(decoder, offsets.value()[index], byteCounts.value()[index],
-                                      layout, tileLength, tile.data());
+      if (Status read =
+              DecodeInPlace(decoder, offsets.value()[index], byteCounts.value()[index], layout,
+                            whole ? tileLength : static_cast<std::uint32_t>(rows), tile.data());
           !read)
         return read.failure();
       const std::uint64_t columns = std::min<std::uint64_t>(tileWidth, width - left);

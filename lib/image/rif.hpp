@@ -30,7 +30,10 @@
 //                          or LONG, not 0 (any size: a tile may be larger than the image);
 //                          TileOffsets (324), TileByteCounts (325): SHORT or LONG, one per tile,
 //                          row by row. Each tile is decoded whole, as a strip of TileLength rows of
-//                          TileWidth samples, and cut at the image's right and bottom edges.
+//                          TileWidth samples, and cut at the image's right and bottom edges; but a
+//                          tile whose samples take more than both the image's and 16 MiB is decoded
+//                          as a strip of only its rows inside the image, its data past them warned
+//                          of as a strip's.
 // Only the first directory is read (of a file of several pages, the first image is the one
 // delivered); of two entries with the same tag the first in the file counts.
 // A tag that is absent, of another type, or not single-valued takes its default. Samples of 1 to 7
@@ -51,6 +54,8 @@
 //   kTooManyCodes  kPackBitsTooManyData  kPackBitsTooManyCode  kLzwTooManyData  kLzwTooManyCode
 //   kLzwMissingEndOfCode
 //   kDeflateTooManyData  (a Deflate strip that inflates past its rows: the rows are kept)
+//   kDeflateTooManyCode  (a Deflate strip's count holds bytes after its stream's end, or bytes
+//                        the file lacks, as a strip of the other compressions warns of them)
 //
 // Failures: the Failure carries the fault and the path, and renders "<path> : <text>\n"; the
 // first failing check, in this order, decides:
@@ -84,7 +89,7 @@
 //                      and 65535 more, which cannot be had
 //   kUnexpectedEndOfFile
 // The reader's failures are the faults from kFileNotFound to kBadDeflateData and its warnings those
-// from kTooManyCodes to kDeflateTooManyData (IsReaderFailure, IsReaderWarning).
+// from kTooManyCodes to kDeflateTooManyCode (IsReaderFailure, IsReaderWarning).
 // A request is refused when it exceeds ImageRequest::memoryLimit, which defaults to the machine's
 // physical memory, or when the allocator refuses it. The sample block comes from
 // UninitialisedLargeArrayAllocator (pages.hpp): allocated whole but not initialised, so its pages
@@ -108,7 +113,8 @@
 // decoded into the end of the strip's own part of the block and then spread in place into samples,
 // so besides the image the reader holds only fixed buffers (the file's read window, the strips'
 // read-ahead, the LZW code table), the two strip (or tile) tables, and buffers of one strip or tile
-// at a time: a tile's own block of samples, whose inside part is copied into the image, and a
+// at a time: a tile's own block of samples (of its rows inside the image only, for a tile larger
+// than the image and 16 MiB), whose inside part is copied into the image, and a
 // Deflate strip's raw bytes (with, where it inflates past its rows, a block of its rows' bytes and
 // 65535 more).
 //
@@ -135,7 +141,7 @@ constexpr bool IsReaderFailure(Fault fault) {
   return fault >= Fault::kFileNotFound && fault <= Fault::kBadDeflateData;
 }
 constexpr bool IsReaderWarning(Fault fault) {
-  return fault >= Fault::kTooManyCodes && fault <= Fault::kDeflateTooManyData;
+  return fault >= Fault::kTooManyCodes && fault <= Fault::kDeflateTooManyCode;
 }
 
 template <class Sample>

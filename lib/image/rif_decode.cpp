@@ -72,6 +72,7 @@ void StripDecoder::Start(std::uint64_t offset, std::uint64_t byteCount) {
   lzwMask_ = 511;
   lzwRemaining_ = 0;
   deflateTooMany_ = false;
+  deflateLeft_ = 0;
 }
 
 bool StripDecoder::Refill(Fault stripEnded) {
@@ -286,12 +287,15 @@ Status StripDecoder::DecodeDeflate(std::span<std::uint8_t> out) {
   // A stream cut by the end of the file fails as the file's end only where it fails at all.
   const Fault damaged = fileEnded ? Fault::kUnexpectedEndOfFile : Fault::kBadDeflateData;
 
+  std::size_t consumed = 0;
   std::size_t delivered = 0;
   const libdeflate_result result =
       libdeflate_zlib_decompress_ex(inflater_.get(), deflateIn_.data(), deflateIn_.size(),
-                                    out.data(), out.size(), nullptr, &delivered);
+                                    out.data(), out.size(), &consumed, &delivered);
   if (result == LIBDEFLATE_SUCCESS) {
     if (delivered != out.size()) return Fail(damaged);
+    // The count's bytes after the stream's end, those the file lacks included.
+    deflateLeft_ = unread_ + (deflateIn_.size() - consumed);
     return {};
   }
   if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return Fail(damaged);
@@ -329,7 +333,10 @@ Status StripDecoder::Finish() {
         messages_.Warn(Fault::kPackBitsTooManyCode);
       return {};
     case StripCompression::kDeflate:
-      if (deflateTooMany_) messages_.Warn(Fault::kDeflateTooManyData);
+      if (deflateTooMany_)
+        messages_.Warn(Fault::kDeflateTooManyData);
+      else if (deflateLeft_ != 0)
+        messages_.Warn(Fault::kDeflateTooManyCode);
       return {};
     case StripCompression::kLzw:
       break;

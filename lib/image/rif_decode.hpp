@@ -19,7 +19,8 @@
 //
 // A Deflate strip is a zlib stream, inflated whole (libdeflate) from all of the strip's raw bytes
 // into exactly the bytes its rows take: a stream that would give more is cut there (so a Deflate
-// bomb ends at the strip's size), and reported by Finish; bytes after the stream's end are ignored.
+// bomb ends at the strip's size), and reported by Finish; so are bytes of the count after the
+// stream's end, those the file lacks included, as the other compressions report theirs.
 //
 // Fatal faults (Decode): kTooFewCodes, kPackBitsTooFewCodes, kLzwTooFewCodes,
 // kLzwUnexpectedEndOfCode, kLzwBadCodeAfterClear, kLzwMissingClearCode, kLzwBadCode,
@@ -29,7 +30,8 @@
 // of kBadDeflateData). kNoMemoryForCell when the inflater's state, or the room to cut an oversized
 // Deflate stream (the strip's bytes and 64 KiB more, judged against memoryLimit), cannot be had.
 // Warning texts (Finish): kTooManyCodes, kPackBitsTooManyData, kPackBitsTooManyCode,
-// kLzwTooManyData, kLzwTooManyCode, kLzwMissingEndOfCode, kDeflateTooManyData.
+// kLzwTooManyData, kLzwTooManyCode, kLzwMissingEndOfCode, kDeflateTooManyData,
+// kDeflateTooManyCode.
 #pragma once
 
 #include <array>
@@ -114,14 +116,15 @@ class StripDecoder {
   std::array<std::size_t, kTableSize> lzwStart_{};
   std::array<std::uint32_t, kTableSize> lzwLength_{};
 
-  // Deflate: the inflater's state, allocated with the decoder, and whether the current strip's
-  // stream went on past its rows.
+  // Deflate: the inflater's state, allocated with the decoder, whether the current strip's stream
+  // went on past its rows, and how many of its count's bytes lie after its end.
   struct FreeInflater {
     void operator()(libdeflate_decompressor* inflater) const;
   };
   std::unique_ptr<libdeflate_decompressor, FreeInflater> inflater_;
   std::vector<std::uint8_t> deflateIn_;  // the strip's raw bytes, whole
   bool deflateTooMany_ = false;
+  std::uint64_t deflateLeft_ = 0;
 };
 
 }  // namespace rif

@@ -187,6 +187,12 @@ std::string ZlibRepeats(char byte, std::uint32_t matches) {
   return out + Adler32(std::string(1 + std::size_t{258} * matches, byte));
 }
 
+LzwCodes LzwBombCodes(char byte, LzwCodes codes) {
+  codes.Put(256).Put(static_cast<std::uint8_t>(byte));
+  for (std::uint32_t code = 258; code < 4096; ++code) codes.Put(code);
+  return codes;
+}
+
 std::string ZlibStored(const std::string& bytes) {
   std::string out = "\x78\x01";  // Deflate with a 32 KiB window, no preset dictionary
   std::size_t at = 0;

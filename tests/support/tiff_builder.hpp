@@ -88,6 +88,11 @@ class LzwCodes {
   bool afterClear_ = true;
 };
 
+// One full LZW table of a single byte value, appended to `codes`: clear, the byte, then every code
+// from 258 up to 4095, each the string one byte longer than the last: about 5.4 kB of codes that
+// decode to 1 + (3839 x 3840 / 2 - 1) bytes. Tables one after another make a larger LZW bomb.
+LzwCodes LzwBombCodes(char byte = 'A', LzwCodes codes = {});
+
 // A zlib stream that holds the bytes in stored (uncompressed) Deflate blocks of up to 65535 bytes,
 // with its Adler-32 check; every byte of it is known, so tests can damage any part.
 std::string ZlibStored(const std::string& bytes);
