@@ -13,24 +13,11 @@
 #include "points/least_box.hpp"
 #include "points/predicates.hpp"
 #include "points/sweep.hpp"
+#include "support/long_vector.hpp"
 
 namespace shapemeasure {
 
 namespace {
-
-using L3 = std::array<long double, 3>;
-
-L3 Sub(const L3& a, const L3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-long double Dot(const L3& a, const L3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-L3 Cross(const L3& a, const L3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-bool Normalize(L3& v) {
-  const long double length = std::sqrt(Dot(v, v));
-  if (!(length > 0) || !std::isfinite(length)) return false;
-  for (long double& c : v) c /= length;
-  return true;
-}
 
 struct Points {
   std::vector<double> x, y, z;
@@ -39,10 +26,10 @@ struct Points {
 
 // The volume of the box on u1, u2 (made perpendicular) and u1 × u2 over all points.
 long double VolumeOn(const Points& p, L3 u1, L3 u2) {
-  if (!Normalize(u1)) return INFINITY;
+  if (!Normalize(u1, 0)) return INFINITY;
   const long double along = Dot(u1, u2);
   u2 = Sub(u2, {u1[0] * along, u1[1] * along, u1[2] * along});
-  if (!Normalize(u2)) return INFINITY;
+  if (!Normalize(u2, 0)) return INFINITY;
   long double volume = 1;
   for (const L3& u : {u1, u2, Cross(u1, u2)}) {
     long double lo = INFINITY, hi = -INFINITY;
@@ -61,7 +48,7 @@ long double BruteForceLeastVolume(const Points& p, const ConvexHull3& hull) {
   std::vector<L3> d;
   for (const HullEdge& e : hull.edges) {
     d.push_back(Sub(p.at(e.to), p.at(e.from)));
-    Normalize(d.back());
+    Normalize(d.back(), 0);
   }
   long double best = INFINITY;
   const auto perpendicular = [&](const L3& u1) {
@@ -75,7 +62,7 @@ long double BruteForceLeastVolume(const Points& p, const ConvexHull3& hull) {
   // (cos θ, sin θ), here through its symmetric matrix's isotropic directions.
   for (std::size_t i = 0; i < d.size(); ++i) {
     L3 a = Cross(d[i], std::fabs(d[i][0]) < 0.5L ? L3{1, 0, 0} : L3{0, 1, 0});
-    if (!Normalize(a)) continue;
+    if (!Normalize(a, 0)) continue;
     const L3 b = Cross(d[i], a);
     for (std::size_t j = 0; j < d.size(); ++j)
       for (std::size_t k = 0; k < d.size(); ++k) {

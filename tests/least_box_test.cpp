@@ -15,6 +15,7 @@
 #include "points/box_search.hpp"
 #include "points/convex_hull3.hpp"
 #include "points/sweep.hpp"
+#include "support/long_vector.hpp"
 
 namespace shapemeasure {
 namespace {
@@ -28,25 +29,11 @@ struct Cloud {
   }
 };
 
-using L3 = std::array<long double, 3>;
-
-L3 Sub(const L3& a, const L3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-long double Dot(const L3& a, const L3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-L3 Cross(const L3& a, const L3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-bool Normalize(L3& v) {
-  const long double length = std::sqrt(Dot(v, v));
-  if (!(length > 1e-15L)) return false;
-  for (long double& c : v) c /= length;
-  return true;
-}
-
 // The volume of the box on u1, u2 and u1 × u2 over all points, in long double.
 long double VolumeOn(const Cloud& cloud, L3 u1, L3 u2) {
-  if (!Normalize(u1)) return INFINITY;
+  if (!Normalize(u1, 1e-15L)) return INFINITY;
   u2 = Sub(u2, L3{u1[0] * Dot(u1, u2), u1[1] * Dot(u1, u2), u1[2] * Dot(u1, u2)});
-  if (!Normalize(u2)) return INFINITY;
+  if (!Normalize(u2, 1e-15L)) return INFINITY;
   const std::array<L3, 3> axes = {u1, u2, Cross(u1, u2)};
   long double volume = 1;
   for (const L3& u : axes) {
@@ -78,14 +65,14 @@ long double BruteForceLeastVolume(const Cloud& cloud, const ConvexHull3& hull) {
   // (cos θ, sin θ), solved here through tan θ.
   for (std::size_t i = 0; i < d.size(); ++i) {
     L3 a = Cross(d[i], std::fabs(d[i][0]) < std::fabs(d[i][1]) ? L3{1, 0, 0} : L3{0, 1, 0});
-    Normalize(a);
+    Normalize(a, 1e-15L);
     L3 b = Cross(d[i], a);
-    Normalize(b);
+    Normalize(b, 1e-15L);
     for (std::size_t j = 0; j < d.size(); ++j)
       for (std::size_t k = 0; k < d.size(); ++k) {
         if (i == j || j == k || i == k) continue;
         L3 d2 = d[j], d3 = d[k];
-        Normalize(d2), Normalize(d3);
+        Normalize(d2, 1e-15L), Normalize(d3, 1e-15L);
         const long double a2 = Dot(a, d2), b2 = Dot(b, d2), a3 = Dot(a, d3), b3 = Dot(b, d3);
         const long double g = Dot(d2, d3);
         // (g − a2·a3) + (−a2·b3 − a3·b2)·t + (g − b2·b3)·t² = 0, t = tan θ; and θ = π/2.
@@ -167,7 +154,7 @@ Cloud TurnedCuboid(std::mt19937_64& random, std::array<double, 3> side, std::arr
   const double a = angle(random), b = angle(random), c = angle(random);
   const L3 e1 = {std::cos(a) * std::cos(b), std::sin(a) * std::cos(b), std::sin(b)};
   L3 e2 = Cross(e1, L3{std::cos(c), std::sin(c), 0.3L});
-  Normalize(e2);
+  Normalize(e2, 1e-15L);
   axes = {e1, e2, Cross(e1, e2)};
   Cloud cloud;
   for (int k = 0; k < 300; ++k) {
