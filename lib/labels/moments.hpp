@@ -147,36 +147,42 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTabl
 // keyed hash from the start would cost its mixing on every lookup; the fallback costs a counter
 // per probe, and whoever forces it has paid at most kLongProbe slots per lookup before. Nothing
 // printed depends on the slots: the records are summed per label in pixel order, and listed by
-// label.
+// label. A map moved from takes Clear before it is used again.
 class LabelSumMap {
  public:
   // The multiplier of the Fibonacci hash: 2^64 / golden ratio, rounded to odd.
   static constexpr std::uint64_t kFibonacci = 0x9E3779B97F4A7C15u;
   // A probe that passes this many slots switches the map to the keyed hash. At most half the slots
-  // are taken: consecutive labels, or the bench's multiples of a step, never come near it; a
-  // million random ones pass it now and then, which costs one rebuild and changes nothing printed.
-  static constexpr std::size_t kLongProbe = 32;
+  // are taken: consecutive labels, or the bench's multiples of a step, never come near it; random
+  // ones pass it once some tens of thousands are in, which costs one rebuild and changes nothing
+  // printed. Labels placed in runs just short of it walk 8 slots a lookup on average; at 32 they
+  // walked 16, and 20 million lookups of 200,000 such labels took 2.9 times as long as of random
+  // ones.
+  static constexpr std::size_t kLongProbe = 16;
 
   void Clear() {
     records_.clear();
     slots_.assign(kInitialSlots, Slot{0, kEmpty});
     shift_ = 64 - kInitialSlotBits;
     last_ = Slot{0, kEmpty};
-    keyed_ = false;
+    keyed_ = slow_ = false;
   }
 
   // The label's record, added with zero sums at its first occurrence. Taken into the pass over the
   // pixels: called from LabelRecords, GCC kept it out of line, and labelmoments on the bench's
-  // labels32_fewer.tif ran 4 % more instructions (callgrind).
+  // labels32_fewer.tif ran 4 % more instructions (callgrind). Only the Fibonacci hash is inline;
+  // one flag sends a keyed or new map out of line.
   [[gnu::always_inline]] LabelSums& operator[](std::uint64_t label) {
     // The label looked up last is tried first: in the rows of a label image the same few labels
     // come back run after run.
     if (last_.index != kEmpty && last_.label == label) return records_[last_.index];
-    if (slots_.empty()) Clear();
-    std::size_t slot = SlotOf(label);
+    if (slow_) [[unlikely]]
+      return Find(label);
+    std::size_t slot = FibonacciSlot(label, shift_);
     for (std::size_t probe = 0; slots_[slot].index != kEmpty; ++probe) {
       if (slots_[slot].label == label) return records_[(last_ = slots_[slot]).index];
-      if (probe == kLongProbe && !keyed_) return Rekeyed(label);
+      if (probe == kLongProbe) [[unlikely]]
+        return Rekeyed(label);
       slot = (slot + 1) & (slots_.size() - 1);
     }
     return Add(label, slot);
@@ -243,10 +249,12 @@ class LabelSumMap {
     return h ^ (h >> 33);
   }
 
-  std::size_t SlotOf(std::uint64_t label, unsigned shift) const {
-    if (keyed_) [[unlikely]]
-      return static_cast<std::size_t>(Mix(label ^ key_) >> shift);
+  static std::size_t FibonacciSlot(std::uint64_t label, unsigned shift) {
     return static_cast<std::size_t>((label * kFibonacci) >> shift);
+  }
+  std::size_t SlotOf(std::uint64_t label, unsigned shift) const {
+    return keyed_ ? static_cast<std::size_t>(Mix(label ^ key_) >> shift)
+                  : FibonacciSlot(label, shift);
   }
   std::size_t SlotOf(std::uint64_t label) const { return SlotOf(label, shift_); }
 
@@ -259,6 +267,18 @@ class LabelSumMap {
     return records_.back();
   }
 
+  // operator[] for a map that is keyed or has no slots yet.
+  [[gnu::noinline]] LabelSums& Find(std::uint64_t label) {
+    if (slots_.empty()) Clear();
+    std::size_t slot = SlotOf(label);
+    for (std::size_t probe = 0; slots_[slot].index != kEmpty; ++probe) {
+      if (slots_[slot].label == label) return records_[(last_ = slots_[slot]).index];
+      if (probe == kLongProbe && !keyed_) return Rekeyed(label);
+      slot = (slot + 1) & (slots_.size() - 1);
+    }
+    return Add(label, slot);
+  }
+
   // After a long probe: places every label anew under the keyed hash, then finds or adds the label.
   [[gnu::noinline]] LabelSums& Rekeyed(std::uint64_t label) {
     key_ = ProcessKey();
@@ -269,12 +289,8 @@ class LabelSumMap {
       keyed_ = false;  // the slots are as they were, placed by the Fibonacci hash
       throw;
     }
-    std::size_t slot = SlotOf(label);
-    while (slots_[slot].index != kEmpty) {
-      if (slots_[slot].label == label) return records_[(last_ = slots_[slot]).index];
-      slot = (slot + 1) & (slots_.size() - 1);
-    }
-    return Add(label, slot);
+    slow_ = true;
+    return Find(label);
   }
 
   // Places every label anew in `count` slots (a power of two, at least the present count) under
@@ -299,6 +315,7 @@ class LabelSumMap {
   unsigned shift_ = 64 - kInitialSlotBits;
   Slot last_{0, kEmpty};  // the label looked up last
   bool keyed_ = false;    // whether slots come from the keyed hash
+  bool slow_ = true;      // keyed_, or no slots yet: operator[] leaves it to Find
   std::uint64_t key_ = 0;
 };
 
