@@ -28,6 +28,9 @@ ROWS = [
     ("meshpoints", ["scan.ply"]),
     ("labelmoments", ["labels16.tif", "0.5", "0.5"]),
     ("labelmoments", ["labels32_many.tif", "1", "1"]),
+    ("labelmoments", ["labels32_fewer.tif", "1", "1"]),
+    ("labelmoments", ["labels32_spread.tif", "1", "1"]),
+    ("labelmoments", ["labels32_colliding.tif", "1", "1"]),
     ("labelmoments", ["labels8.tif", "1", "1"]),
     ("labelhull", ["labels16_deflate.tif", "1-1000"]),
 ]

@@ -575,6 +575,19 @@ std::vector<Row> PlanRows(const Options& options, const Inputs& in) {
       rows.push_back(Row{tool, label, {bin / tool, args}, std::nullopt, "refused"});
     }
   }
+  // Labels chosen to fall in one run of the hash table's first hash, against random ones in the
+  // same picture: the cost of the labels, not of their values.
+  for (const auto& [file, kind] : {std::pair{bench::kLabels32Colliding, "colliding"},
+                                   std::pair{bench::kLabels32Spread, "random"}}) {
+    const std::string label = std::string(file) + " (" + std::to_string(plan.collidingSide) +
+                              "², 32-bit, " + FormatCount(plan.collidingLabels) + " " + kind +
+                              " labels)";
+    rows.push_back(Row{"labelmoments",
+                       label,
+                       {bin / "labelmoments", {in.Path(file), "1", "1"}},
+                       std::nullopt,
+                       "refused"});
+  }
   return rows;
 }
 

@@ -36,6 +36,11 @@
 //       1000 x 1000 wavy Voronoi cells as in labels16.tif (about 40 pixels inside each), its
 //       labels spread over all 32 bits: a label of its own for every cell (a million labels), or
 //       60,000 labels each shared by cells far apart
+//   labels32_colliding.tif, labels32_spread.tif
+//       32-bit labels stored as labels32_many.tif, on a square of 1000 x 1000 pixels: runs of five
+//       pixels, each label one run, rows of 200 labels; 200,000 labels whose Fibonacci hashes all
+//       fall in one run of the hash table's slots (tests/support/colliding_labels.hpp), or as many
+//       random labels in the same picture
 //   labels8.tif
 //       8-bit labels, PackBits: overlapping wobbly blobs of 255 labels on background 0
 //   long_line.txt
@@ -79,6 +84,8 @@ struct InputPlan {
   std::uint32_t largeLabelCells;          // its Voronoi cells per side
   std::uint32_t labelCells32;             // Voronoi cells per side of the 32-bit images
   std::uint32_t manyLabels, fewerLabels;  // labels of the 32-bit images
+  std::uint32_t collidingSide;            // the colliding and spread images, square
+  std::uint32_t collidingLabels;          // their labels: five pixels each
   std::uint32_t blobs;                    // blobs of the 8-bit image
   std::uint64_t longLineBytes;            // the single line of long_line.txt, its line feed aside
 };
@@ -106,6 +113,8 @@ inline constexpr InputPlan Plan(bool quick) {
       .labelCells32 = size(1000u, 100u),
       .manyLabels = size(1'000'000u, 10'000u),
       .fewerLabels = size(60'000u, 600u),
+      .collidingSide = size(1000u, 100u),
+      .collidingLabels = size(200'000u, 2000u),
       .blobs = size(6000u, 25u),
       .longLineBytes = size(std::uint64_t{1'000'000'000}, std::uint64_t{10'000'000}),
   };
@@ -129,6 +138,8 @@ inline constexpr std::string_view kLabels16Tiled = "labels16_tiled.tif";
 inline constexpr std::string_view kLabels16Large = "labels16_large.tif";
 inline constexpr std::string_view kLabels32Many = "labels32_many.tif";
 inline constexpr std::string_view kLabels32Fewer = "labels32_fewer.tif";
+inline constexpr std::string_view kLabels32Colliding = "labels32_colliding.tif",
+                                  kLabels32Spread = "labels32_spread.tif";
 inline constexpr std::string_view kLabels8 = "labels8.tif";
 inline constexpr std::string_view kLongLine = "long_line.txt";
 

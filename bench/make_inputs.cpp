@@ -23,6 +23,7 @@
 #include "core/c_file.hpp"
 #include "core/error.hpp"
 #include "inputs.hpp"
+#include "support/colliding_labels.hpp"
 
 using namespace shapemeasure;
 
@@ -425,6 +426,29 @@ std::vector<std::uint32_t> Voronoi32Labels(std::uint32_t side, std::uint32_t cel
   });
 }
 
+// Each label a run of `side * side / labels.size()` pixels, in order along the rows.
+std::vector<std::uint32_t> LabelRuns(std::uint32_t side, const std::vector<std::uint64_t>& labels) {
+  std::vector<std::uint32_t> image(std::size_t{side} * side);
+  const std::size_t run = image.size() / labels.size();
+  for (std::size_t k = 0; k < image.size(); ++k)
+    image[k] = static_cast<std::uint32_t>(labels[std::min(k / run, labels.size() - 1)]);
+  return image;
+}
+
+// `count` distinct random 32-bit labels, none 0.
+std::vector<std::uint64_t> SpreadLabels(std::uint32_t count, std::uint64_t seed) {
+  Random random(seed);
+  std::vector<std::uint64_t> labels;
+  while (labels.size() < count) {
+    for (std::size_t k = labels.size(); k < count; ++k) labels.push_back(1 + (random.Next() >> 33));
+    std::sort(labels.begin(), labels.end());
+    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+  }
+  for (std::size_t k = labels.size() - 1; k > 0; --k)
+    std::swap(labels[k], labels[random.Below(static_cast<std::uint32_t>(k + 1))]);
+  return labels;
+}
+
 // Overlapping blobs on background 0: ellipses of many sizes and turns with wobbling rims, each
 // with a label from 1 to 255, later blobs painted over earlier ones.
 std::vector<std::uint16_t> BlobLabels(std::uint32_t side, std::uint32_t blobs, std::uint64_t seed) {
@@ -518,6 +542,18 @@ Status WriteAll(const fs::path& folder, const InputPlan& q) {
                               Voronoi32Labels(q.imageSide, q.labelCells32, labels, 21));
       });
     }
+  }
+  if (s) {
+    s = Make(folder, bench::kLabels32Colliding, [&](P p) {
+      return WriteLabelTiff(p, q.collidingSide, Storage::kLzwStrips,
+                            LabelRuns(q.collidingSide, CollidingLabels(q.collidingLabels, false)));
+    });
+  }
+  if (s) {
+    s = Make(folder, bench::kLabels32Spread, [&](P p) {
+      return WriteLabelTiff(p, q.collidingSide, Storage::kLzwStrips,
+                            LabelRuns(q.collidingSide, SpreadLabels(q.collidingLabels, 22)));
+    });
   }
   if (s) {
     s = Make(folder, bench::kLabels8, [&](P p) {

@@ -16,6 +16,7 @@
 #include "labels/hull.hpp"
 #include "labels/moments.hpp"
 #include "reference/literal_labels.hpp"
+#include "support/colliding_labels.hpp"
 #include "support/test_image.hpp"
 
 namespace shapemeasure {
@@ -254,6 +255,77 @@ TEST(LabelPassesAgreeWithLiteral, BandByBand) {
       wideBuilder.AddRows(band, band.first, std::span<const ValueRange>(ranges));
     ASSERT_EQ(HullVertices(wideBuilder.hull()), HullVertices(literal::BuildHull(image, selected)))
         << "trial " << trial << ", ranges";
+  }
+}
+
+// An image of the labels (a multiple of 20 of them), 60 to a row: each label in a run of two
+// pixels, then all of them again one pixel each in another order, so that found labels are looked
+// up as well as new ones.
+template <class Sample>
+TestGrid<Sample> ImageOfLabels(const std::vector<std::uint64_t>& labels) {
+  TestGrid<Sample> image{
+      60, static_cast<std::int32_t>(labels.size() / 20), 8 * static_cast<int>(sizeof(Sample)), {}};
+  for (const std::uint64_t label : labels)
+    image.samples.insert(image.samples.end(), 2, static_cast<Sample>(label));
+  for (std::size_t k = 0; k < labels.size(); ++k)
+    image.samples.push_back(static_cast<Sample>(labels[(k * 7919) % labels.size()]));
+  return image;
+}
+
+template <class Sample>
+LabelSumMap SumsOfLabels(const std::vector<std::uint64_t>& labels) {
+  LabelSumMap sums;
+  AccumulateLabelSums(ImageOfLabels<Sample>(labels), 0.1, 0.3, sums);
+  return sums;
+}
+
+// Labels chosen to fall in one run of the Fibonacci hash's slots (where each new label would walk
+// the run of those before it: about count²/2 slots) are placed as random ones would be: looking
+// every label up steps past fewer slots than there are labels. Each is listed once, in order, with
+// its pixels. The probes are counted, not timed; bench/ times them.
+TEST(LabelSumMap, LabelsChosenToCollideTakeFewProbes) {
+  constexpr std::size_t kCount = 5000;
+  for (const bool wide : {false, true}) {
+    const std::vector<std::uint64_t> labels = CollidingLabels(kCount, wide);
+    // The fixture collides: linear probing by the Fibonacci hash alone, in a table as large as the
+    // map's, walks runs of thousands.
+    constexpr unsigned kSlotBits = 14;
+    std::vector<bool> taken(std::size_t{1} << kSlotBits);
+    std::size_t walked = 0;
+    for (const std::uint64_t label : labels) {
+      std::size_t slot = (label * LabelSumMap::kFibonacci) >> (64 - kSlotBits);
+      for (; taken[slot]; slot = (slot + 1) % taken.size()) ++walked;
+      taken[slot] = true;
+    }
+    ASSERT_GT(walked, kCount * kCount / 4) << (wide ? "64-bit" : "32-bit");
+
+    const LabelSumMap sums =
+        wide ? SumsOfLabels<std::uint64_t>(labels) : SumsOfLabels<std::uint32_t>(labels);
+    EXPECT_TRUE(sums.keyed());
+    EXPECT_LT(sums.Displacement(), kCount) << (wide ? "64-bit" : "32-bit");
+    std::vector<std::uint64_t> listed;
+    sums.ForEachAscending([&](std::uint64_t label, const LabelSums& s) {
+      listed.push_back(label);
+      EXPECT_EQ(s.n, 3u);
+    });
+    EXPECT_EQ(listed, labels);
+  }
+}
+
+// The labels of real images keep the Fibonacci hash, whose single multiplication spreads them
+// evenly: consecutive labels, and the bench's multiples of a 32-bit step.
+TEST(LabelSumMap, EvenlySpreadLabelsKeepTheFirstHash) {
+  std::vector<std::uint64_t> consecutive(100000), steps(100000);
+  for (std::uint64_t k = 0; k < consecutive.size(); ++k) {
+    consecutive[k] = k + 1;
+    steps[k] = static_cast<std::uint32_t>((k + 1) * 0x9E3779B1u);
+  }
+  std::sort(steps.begin(), steps.end());
+  for (const auto* labels : {&consecutive, &steps}) {
+    const LabelSumMap sums = SumsOfLabels<std::uint32_t>(*labels);
+    EXPECT_FALSE(sums.keyed());
+    EXPECT_EQ(sums.size(), labels->size());
+    EXPECT_LT(sums.Displacement(), labels->size() / 2);
   }
 }
 

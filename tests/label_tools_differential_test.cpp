@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "support/colliding_labels.hpp"
 #include "support/libtiff_writer.hpp"
 #include "support/run_tool.hpp"
+#include "support/tiff_builder.hpp"
 
 namespace shapemeasure {
 
@@ -75,6 +78,50 @@ TEST(LabelToolsAgreeWithLiteral, OnRandomImagesWholeAndDamaged) {
       ExpectSameAsLiteral("labelmoments", {image.path(), "0.1", "0.3"}, what);
       ExpectSameAsLiteral("labelhull", {image.path(), "1-20,40-"}, what);
     }
+  }
+}
+
+// The samples as a file stores them: little-endian, `bytes` each.
+std::string LittleEndian(const std::vector<std::uint64_t>& samples, int bytes) {
+  std::string out;
+  for (const std::uint64_t sample : samples)
+    for (int k = 0; k < bytes; ++k) out.push_back(static_cast<char>(sample >> (8 * k)));
+  return out;
+}
+
+// Labels chosen to fall in one run of the hash table's first hash, in 32- and 64-bit samples:
+// labelmoments prints what the literal program prints for the same picture with each label
+// replaced by its rank (16 bits), the rank turned back into the label.
+TEST(LabelToolsAgreeWithLiteral, OnLabelsChosenToCollide) {
+  constexpr std::size_t kCount = 5000;
+  constexpr std::uint32_t kWidth = 100, kHeight = 150;
+  // Runs of random lengths, of ranks in a scattered order, so that most runs look a label up anew.
+  Random random{std::mt19937(43)};
+  std::vector<std::uint64_t> ranks;
+  for (std::size_t k = 0; ranks.size() < kWidth * kHeight; ++k)
+    ranks.insert(ranks.end(), 1 + random() % 4, k < kCount ? k : random() % kCount);
+  ranks.resize(kWidth * kHeight);
+  const TempFile ranked(StripImage(kWidth, kHeight, 16, {LittleEndian(ranks, 2)}).Build());
+  const ToolRun literal = RunTool("../literal/literal_labelmoments", {ranked.path(), "0.1", "0.3"});
+  ASSERT_EQ(literal.status, 0) << literal.err;
+  ASSERT_EQ(std::count(literal.out.begin(), literal.out.end(), '\n'), kCount);  // every label
+
+  for (const bool wide : {false, true}) {
+    const std::vector<std::uint64_t> labels = CollidingLabels(kCount, wide);
+    std::vector<std::uint64_t> samples;
+    for (const std::uint64_t rank : ranks) samples.push_back(labels[rank]);
+    const int bits = wide ? 64 : 32;
+    const TempFile image(StripImage(kWidth, kHeight, static_cast<std::uint32_t>(bits),
+                                    {LittleEndian(samples, bits / 8)})
+                             .Build());
+    std::string expected;
+    std::istringstream lines(literal.out);
+    for (std::string line; std::getline(lines, line);)
+      expected += std::to_string(labels[std::stoul(line.substr(0, line.find('\t')))]) +
+                  line.substr(line.find('\t')) + "\n";
+    const ToolRun run = RunTool("labelmoments", {image.path(), "0.1", "0.3"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected) << bits << "-bit labels";
   }
 }
 

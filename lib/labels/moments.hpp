@@ -1,6 +1,7 @@
 // Per-label moments of a label image, each pixel taken as a filled unitX × unitY rectangle. The
 // passes are templates over the image type, for samples of any unsigned width: a table indexed by
-// the sample for samples of up to 16 bits, a hash table of the labels that occur above.
+// the sample for samples of up to 16 bits, a hash table of the labels that occur above (which
+// labels chosen to collide cannot slow down: see LabelSumMap).
 //
 // Pixel (row i, column j) has its centre at x = (j + ½)·unitX, y = (i + ½)·unitY, but the
 // coordinates are formed by repeated addition (x starts at ½·unitX in every row and grows by unitX
@@ -11,11 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -130,37 +133,59 @@ void AccumulateLabelSums(const Image& image, double unitX, double unitY, SumTabl
 }
 
 // The records of the labels that occur, for samples of any width: its memory grows with the number
-// of labels, not with 2^bits. A hash table with open addressing and linear probing (Fibonacci
-// hashing: the label times 2^64 / golden ratio, its top bits the slot) holds each label beside the
-// index of its record, so that a probe reads one slot; records are kept densely in order of first
-// occurrence. Growth throws std::bad_alloc or std::length_error, as the vectors do.
+// of labels, not with 2^bits. A hash table with open addressing and linear probing holds each label
+// beside the index of its record, so that a probe reads one slot; records are kept densely in order
+// of first occurrence. Growth throws std::bad_alloc or std::length_error, as the vectors do.
+//
+// The slot of a label is first its Fibonacci hash (the label times 2^64 / golden ratio, its top
+// bits), one multiplication that spreads the labels of real images (consecutive, or multiples of a
+// step) evenly. Labels chosen to share a run of slots would make each lookup walk the run (60,000
+// such labels took seconds), so the map defends with a fallback on long probes: a probe that passes
+// kLongProbe slots rebuilds the table under a keyed hash (the label xor a per-process random key
+// from std::random_device, through the 64-bit multiply-xorshift finaliser), for which nobody who
+// knows the code but not the key can choose colliding labels; the map stays keyed until Clear. A
+// keyed hash from the start would cost its mixing on every lookup; the fallback costs a counter
+// per probe, and whoever forces it has paid at most kLongProbe slots per lookup before. Nothing
+// printed depends on the slots: the records are summed per label in pixel order, and listed by
+// label. A map moved from takes Clear before it is used again.
 class LabelSumMap {
  public:
+  // The multiplier of the Fibonacci hash: 2^64 / golden ratio, rounded to odd.
+  static constexpr std::uint64_t kFibonacci = 0x9E3779B97F4A7C15u;
+  // A probe that passes this many slots switches the map to the keyed hash. At most half the slots
+  // are taken: consecutive labels, or the bench's multiples of a step, never come near it; random
+  // ones pass it once some tens of thousands are in, which costs one rebuild and changes nothing
+  // printed. Labels placed in runs just short of it walk 8 slots a lookup on average; at 32 they
+  // walked 16, and 20 million lookups of 200,000 such labels took 2.9 times as long as of random
+  // ones.
+  static constexpr std::size_t kLongProbe = 16;
+
   void Clear() {
     records_.clear();
     slots_.assign(kInitialSlots, Slot{0, kEmpty});
     shift_ = 64 - kInitialSlotBits;
     last_ = Slot{0, kEmpty};
+    keyed_ = slow_ = false;
   }
 
   // The label's record, added with zero sums at its first occurrence. Taken into the pass over the
   // pixels: called from LabelRecords, GCC kept it out of line, and labelmoments on the bench's
-  // labels32_fewer.tif ran 4 % more instructions (callgrind).
+  // labels32_fewer.tif ran 4 % more instructions (callgrind). Only the Fibonacci hash is inline;
+  // one flag sends a keyed or new map out of line.
   [[gnu::always_inline]] LabelSums& operator[](std::uint64_t label) {
     // The label looked up last is tried first: in the rows of a label image the same few labels
     // come back run after run.
     if (last_.index != kEmpty && last_.label == label) return records_[last_.index];
-    if (slots_.empty()) Clear();
-    std::size_t slot = SlotOf(label, shift_);
-    while (slots_[slot].index != kEmpty) {
+    if (slow_) [[unlikely]]
+      return Find(label);
+    std::size_t slot = FibonacciSlot(label, shift_);
+    for (std::size_t probe = 0; slots_[slot].index != kEmpty; ++probe) {
       if (slots_[slot].label == label) return records_[(last_ = slots_[slot]).index];
+      if (probe == kLongProbe) [[unlikely]]
+        return Rekeyed(label);
       slot = (slot + 1) & (slots_.size() - 1);
     }
-    records_.push_back({});  // first, so that a failure leaves the map as it was
-    slots_[slot] = last_ = Slot{label, records_.size() - 1};
-    // At most half the slots are taken, so a probe ends soon.
-    if (records_.size() * 2 > slots_.size()) Grow();
-    return records_.back();
+    return Add(label, slot);
   }
 
   std::size_t size() const { return records_.size(); }
@@ -177,6 +202,20 @@ class LabelSumMap {
     for (const Slot& slot : taken) visit(slot.label, records_[slot.index]);
   }
 
+  // Whether a long probe has switched the map to the keyed hash.
+  bool keyed() const { return keyed_; }
+
+  // The slots that looking up every label once steps past: the sum of each label's distance from
+  // the slot its hash gives. Random slots at the map's load make it below the number of labels;
+  // labels that share a run of slots make it grow with the square of their number.
+  std::size_t Displacement() const {
+    std::size_t steps = 0;
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot)
+      if (slots_[slot].index != kEmpty)
+        steps += (slot - SlotOf(slots_[slot].label)) & (slots_.size() - 1);
+    return steps;
+  }
+
  private:
   struct Slot {
     std::uint64_t label;
@@ -186,14 +225,80 @@ class LabelSumMap {
   static constexpr unsigned kInitialSlotBits = 10;
   static constexpr std::size_t kInitialSlots = std::size_t{1} << kInitialSlotBits;
 
-  static std::size_t SlotOf(std::uint64_t label, unsigned shift) {
-    return static_cast<std::size_t>((label * 0x9E3779B97F4A7C15u) >> shift);
+  // The key of the keyed hash, drawn once per process; the clock and an address stand in where no
+  // random device answers.
+  static std::uint64_t ProcessKey() {
+    static const std::uint64_t key = [] {
+      try {
+        std::random_device device;
+        return std::uint64_t{device()} << 32 ^ device();
+      } catch (...) {
+        static const int here = 0;
+        return static_cast<std::uint64_t>(
+                   std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               reinterpret_cast<std::uintptr_t>(&here);
+      }
+    }();
+    return key;
   }
 
-  // Doubles the slots and places every label anew; a failure leaves the slots as they were.
-  void Grow() {
-    decltype(slots_) slots(slots_.size() * 2, Slot{0, kEmpty});
-    const unsigned shift = shift_ - 1;
+  // The multiply-xorshift finaliser: every bit of its input moves every bit of its output.
+  static std::uint64_t Mix(std::uint64_t h) {
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDu;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53u;
+    return h ^ (h >> 33);
+  }
+
+  static std::size_t FibonacciSlot(std::uint64_t label, unsigned shift) {
+    return static_cast<std::size_t>((label * kFibonacci) >> shift);
+  }
+  std::size_t SlotOf(std::uint64_t label, unsigned shift) const {
+    return keyed_ ? static_cast<std::size_t>(Mix(label ^ key_) >> shift)
+                  : FibonacciSlot(label, shift);
+  }
+  std::size_t SlotOf(std::uint64_t label) const { return SlotOf(label, shift_); }
+
+  // Takes the free slot at the end of the label's probe for a new record.
+  LabelSums& Add(std::uint64_t label, std::size_t slot) {
+    records_.push_back({});  // first, so that a failure leaves the map as it was
+    slots_[slot] = last_ = Slot{label, records_.size() - 1};
+    // At most half the slots are taken, so a probe ends soon.
+    if (records_.size() * 2 > slots_.size()) Grow(slots_.size() * 2);
+    return records_.back();
+  }
+
+  // operator[] for a map that is keyed or has no slots yet.
+  [[gnu::noinline]] LabelSums& Find(std::uint64_t label) {
+    if (slots_.empty()) Clear();
+    std::size_t slot = SlotOf(label);
+    for (std::size_t probe = 0; slots_[slot].index != kEmpty; ++probe) {
+      if (slots_[slot].label == label) return records_[(last_ = slots_[slot]).index];
+      if (probe == kLongProbe && !keyed_) return Rekeyed(label);
+      slot = (slot + 1) & (slots_.size() - 1);
+    }
+    return Add(label, slot);
+  }
+
+  // After a long probe: places every label anew under the keyed hash, then finds or adds the label.
+  [[gnu::noinline]] LabelSums& Rekeyed(std::uint64_t label) {
+    key_ = ProcessKey();
+    keyed_ = true;
+    try {
+      Grow(slots_.size());
+    } catch (...) {
+      keyed_ = false;  // the slots are as they were, placed by the Fibonacci hash
+      throw;
+    }
+    slow_ = true;
+    return Find(label);
+  }
+
+  // Places every label anew in `count` slots (a power of two, at least the present count) under
+  // the present hash; a failure leaves the slots as they were.
+  void Grow(std::size_t count) {
+    decltype(slots_) slots(count, Slot{0, kEmpty});
+    unsigned shift = shift_;
+    for (std::size_t size = slots_.size(); size < count; size *= 2) --shift;
     for (const Slot& old : slots_) {
       if (old.index == kEmpty) continue;
       std::size_t slot = SlotOf(old.label, shift);
@@ -209,6 +314,9 @@ class LabelSumMap {
   std::vector<Slot, LargeArrayAllocator<Slot>> slots_;  // a power of two of them
   unsigned shift_ = 64 - kInitialSlotBits;
   Slot last_{0, kEmpty};  // the label looked up last
+  bool keyed_ = false;    // whether slots come from the keyed hash
+  bool slow_ = true;      // keyed_, or no slots yet: operator[] leaves it to Find
+  std::uint64_t key_ = 0;
 };
 
 template <class Rows>

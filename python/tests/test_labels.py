@@ -108,6 +108,25 @@ def test_every_layout_and_type_measures_alike(image):
         assert hulls.keys() == shapemeasure.label_hulls(same).keys(), name
 
 
+def test_labels_chosen_to_collide_measure_as_random_ones():
+    """uint64 labels whose products with the hash table's first multiplier (2^64 / golden ratio)
+    are 1, 2, 3, ...: all in one run of its slots. The moments are those of the same picture with
+    random labels in the same order."""
+    count, fibonacci = 20000, 0x9E3779B97F4A7C15
+    inverse = pow(fibonacci, -1, 2**64)
+    colliding = np.array(sorted(k * inverse % 2**64 for k in range(1, count + 1)), np.uint64)
+    rng = np.random.default_rng(7)
+    spread = np.unique(rng.integers(1, 2**64 - 1, size=2 * count, dtype=np.uint64,
+                                    endpoint=True))
+    spread = np.sort(rng.choice(spread, count, replace=False))
+    ranks = rng.permutation(np.repeat(np.arange(count), 3)).reshape(200, -1)
+    got = shapemeasure.label_moments(colliding[ranks], (0.1, 0.3))
+    expected = shapemeasure.label_moments(spread[ranks], (0.1, 0.3))
+    assert np.array_equal(got["label"], colliding)
+    for field in expected.dtype.names[1:]:
+        assert np.array_equal(got[field], expected[field]), field
+
+
 def test_label_hull_and_label_hulls_give_the_outlines_of_labelhull(image):
     path, labels = image
     values = LABEL_VALUES[labels.dtype.type]
