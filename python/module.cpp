@@ -2,7 +2,10 @@
 // NumPy arrays.
 #include "module.hpp"
 
+#include <string>
 #include <string_view>
+
+#include "core/program.hpp"
 
 namespace shapemeasure::python {
 
@@ -123,7 +126,7 @@ PYBIND11_MODULE(_shapemeasure, module) {
   py::options options;
   options.disable_function_signatures();
   module.doc() = "The compiled functions of the package shapemeasure, which documents them.";
-  module.attr("__version__") = SHAPEMEASURE_VERSION;
+  module.attr("__version__") = std::string(shapemeasure::Version());
   shapemeasure::python::AddPointFunctions(module);
   shapemeasure::python::AddMeshFunctions(module);
   shapemeasure::python::AddLabelFunctions(module);
