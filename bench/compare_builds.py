@@ -3,7 +3,7 @@
 
     bench/compare_builds.py OLD_BUILD NEW_BUILD INPUTS [--runs N] [--only TEXT]
 
-OLD_BUILD and NEW_BUILD hold bin/ with the twelve programs (for example build/bench of two
+OLD_BUILD and NEW_BUILD hold bin/ with the programs (for example build/bench of two
 checkouts, made by bench/run); INPUTS is the folder bench_inputs wrote. Each row runs the old and
 the new program alternately, N times each (default 7), with standard output to a file that is
 compared byte for byte between the two, and prints the median processor time (user + system, from

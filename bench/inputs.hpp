@@ -164,7 +164,7 @@ inline std::string ScaleFile(std::string_view shape, std::uint64_t count) {
 // Written last, holding the version and plan name; a folder whose stamp differs is made anew.
 inline constexpr std::string_view kStamp = "inputs.stamp";
 // Raise when the generator changes what it writes, so cached inputs are not reused.
-inline constexpr std::string_view kGeneratorVersion = "7";
+inline constexpr std::string_view kGeneratorVersion = "8";
 
 }  // namespace bench
 

@@ -76,9 +76,10 @@ set(CPACK_PACKAGE_CONTACT "${SHAPEMEASURE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SHAPEMEASURE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Twelve small programs that read a label image (TIFF), a point list or a triangle mesh and print
+    "Fifteen small programs that read a label image (TIFF), a point list or a triangle mesh and print
 the size, shape and orientation of the objects in it as tab-separated text: per-label moments,
-convex outlines, and oriented boxes and rectangles found by angle search or from farthest pairs.")
+convex outlines, and oriented boxes and rectangles found by angle search, from farthest pairs, or
+of least area, width or volume.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -88,9 +89,7 @@ if(STATIC_LINKING_WORKS AND STATIC_PROGRAMS AND NOT SANITIZE AND NOT SHAPEMEASUR
   # Statically linked programs depend on no shared library.
 elseif(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-elseif(SHAPEMEASURE_PYTHON)
-  list(APPEND package_depends libc6 libstdc++6 libdeflate0)  # the module links them too
-else()
+else()  # the programs, and the module where it is built, link these
   list(APPEND package_depends libc6 libstdc++6 libdeflate0)
 endif()
 if(SHAPEMEASURE_PYTHON)

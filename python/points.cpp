@@ -187,21 +187,24 @@ Result<Measured<2, 4>> MeasureRectangle(const PointView<Stride>& points, std::st
 // The shared course of box() and rectangle(): the method and step checked as the programs check
 // their arguments (before the points), the points read, the measurement made without the GIL.
 // measure(points, method, radians) takes the points in either layout and gives a Result. The result
-// is the tuple (extents, axes, corners), which the package makes a Box or a Rectangle.
+// is the tuple (extents, axes, corners), which the package makes a Box or a Rectangle. The methods
+// are the angle searches, which take a step, then those whose programs take none.
 template <std::size_t D, std::size_t Corners, class Measure>
 py::tuple MeasurePoints(const py::handle& points, const std::string& method, double step,
-                        std::initializer_list<std::string_view> methods, double sweepBound,
+                        std::initializer_list<std::string_view> searches,
+                        std::initializer_list<std::string_view> stepless, double sweepBound,
                         Measure&& measure) {
-  bool known = false;
+  bool search = false, known = false;
   std::string names;
-  for (const std::string_view name : methods) {
-    known = known || name == method;
-    names += (names.empty() ? "'" : ", '") + std::string(name) + "'";
-  }
+  for (const auto& methods : {searches, stepless})
+    for (const std::string_view name : methods) {
+      known = known || name == method;
+      search = search || (name == method && methods.begin() == searches.begin());
+      names += (names.empty() ? "'" : ", '") + std::string(name) + "'";
+    }
   if (!known) throw py::value_error("method must be one of " + names + ", not '" + method + "'");
   double radians = kDefaultStep;
-  // The farthest-pair, least-rectangle and least-box programs take no step.
-  if (method != "diameter" && method != "area" && method != "width" && method != "volume") {
+  if (search) {
     auto parsed = CheckAngleStep(step, sweepBound);
     if (!parsed) RaiseFailure(parsed.failure());
     radians = parsed.value();
@@ -257,7 +260,7 @@ void AddPointFunctions(py::module_& module) {
       "box",
       [](const py::handle& points, const std::string& method, double step) {
         return MeasurePoints<3, 8>(
-            points, method, step, {"lis", "sil", "lsi", "sli", "diameter", "volume"},
+            points, method, step, {"lis", "sil", "lsi", "sli"}, {"diameter", "volume"},
             kBoxSweepBound,
             [](const auto& view, auto&&... arguments) { return MeasureBox(view, arguments...); });
       },
@@ -266,8 +269,9 @@ void AddPointFunctions(py::module_& module) {
   module.def(
       "rectangle",
       [](const py::handle& points, const std::string& method, double step) {
-        return MeasurePoints<2, 4>(points, method, step, {"sl", "ls", "diameter", "area", "width"},
-                                   kRectangleSweepBound, [](const auto& view, auto&&... arguments) {
+        return MeasurePoints<2, 4>(points, method, step, {"sl", "ls"},
+                                   {"diameter", "area", "width"}, kRectangleSweepBound,
+                                   [](const auto& view, auto&&... arguments) {
                                      return MeasureRectangle(view, arguments...);
                                    });
       },

@@ -147,9 +147,8 @@ ConeTree::ConeTree(const PointView<Stride>& points, double largest)
     }
   }
   cell = {};
-  start_.resize(cells + 1);
+  start_.assign(cells + 1, 0);
   std::uint32_t* const start = start_.data();
-  std::fill(start, start + cells + 1, 0);
   for (std::size_t i = 0; i < n; ++i) ++start[sortedCell[i] + 1];
   CountsToStarts(start, cells);
   ScratchVector<double> buffer(3 * widest);

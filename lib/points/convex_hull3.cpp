@@ -35,11 +35,6 @@ double CrossComponent(const Point3& a, const Point3& b, const Point3& c, int axi
   return Orient2D(Drop(a, axis), Drop(b, axis), Drop(c, axis));
 }
 
-bool Collinear(const Point3& a, const Point3& b, const Point3& c) {
-  return CrossComponent(a, b, c, 0) == 0 && CrossComponent(a, b, c, 1) == 0 &&
-         CrossComponent(a, b, c, 2) == 0;
-}
-
 double SquaredDistance(const Point3& a, const Point3& b) {
   const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
   return dx * dx + dy * dy + dz * dz;
@@ -290,12 +285,15 @@ ConvexHull3 HullOf(const std::vector<Point3>& p, std::size_t vertexLimit) {
   std::size_t third = n;
   best = -1;
   for (std::size_t k = 0; k < n; ++k) {
+    // Each component's sign is exact, so the three are all zero exactly when k is collinear.
     double area = 0;
+    bool collinear = true;
     for (int axis = 0; axis < 3; ++axis) {
       const double c = CrossComponent(p[least], p[second], p[k], axis);
       area += c * c;
+      collinear = collinear && c == 0;
     }
-    if (area > best && !Collinear(p[least], p[second], p[k])) best = area, third = k;
+    if (area > best && !collinear) best = area, third = k;
   }
   if (third == n) return SegmentHull(p);
   std::size_t fourth = n;

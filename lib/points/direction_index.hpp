@@ -80,7 +80,7 @@ inline std::uint32_t Compact(std::uint32_t x) {
   return (x | x >> 8) & 0x0000ffffu;
 }
 
-// The key of a cell at `side` (a power of two, at most 2^15 with 6 · side² within 32 bits) cells
+// The key of a cell at `side` (a power of two, at most 2^14 with 6 · side² within 32 bits) cells
 // along an edge of a face.
 inline std::uint32_t KeyOf(const DirectionCell& cell, std::size_t side) {
   return static_cast<std::uint32_t>(cell.face * side * side) |

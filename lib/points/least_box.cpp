@@ -30,6 +30,12 @@ V3 Unit(const V3& v) {
   const double length = std::sqrt(Dot(w, w));
   return {w[0] / length, w[1] / length, w[2] / length};
 }
+// A unit vector perpendicular to the unit vector d: d crossed with an axis far from it.
+V3 AnyPerpendicular(const V3& d) {
+  V3 helper = {1, 0, 0};
+  if (std::fabs(d[0]) > std::fabs(d[1]) && std::fabs(d[0]) > std::fabs(d[2])) helper = {0, 1, 0};
+  return Unit(Cross(d, helper));
+}
 bool IsZero(const V3& v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
 
 // The prunings compare rounded unit vectors, whose directions are off by a few ulps times the
@@ -272,10 +278,7 @@ Frame SearchPolyhedron(const std::vector<V3>& p, const ConvexHull3& hull) {
   for (std::size_t i = 0; i < e; ++i) {
     const V3& d1 = arcs[i].direction;
     for (const std::size_t j : sidepodal[i]) mark[j] = 1;
-    V3 helper = {1, 0, 0};
-    if (std::fabs(d1[0]) > std::fabs(d1[1]) && std::fabs(d1[0]) > std::fabs(d1[2]))
-      helper = {0, 1, 0};
-    const V3 a = Unit(Cross(d1, helper));
+    const V3 a = AnyPerpendicular(d1);
     const V3 b = Cross(d1, a);
     for (const std::size_t j : sidepodal[i]) {
       const V3& d2 = arcs[j].direction;
@@ -408,10 +411,7 @@ Result<std::optional<LeastVolumeBox>> Find(const PointView<Stride>& points,
   // Along a segment: d3 its direction, d1 and d2 across it.
   const auto alongSegment = [&](std::size_t from, std::size_t to, bool flat) {
     const V3 along = Unit(Sub(p[to], p[from]));
-    V3 helper = {1, 0, 0};
-    if (std::fabs(along[0]) > std::fabs(along[1]) && std::fabs(along[0]) > std::fabs(along[2]))
-      helper = {0, 1, 0};
-    const V3 d1 = Unit(Cross(along, helper));
+    const V3 d1 = AnyPerpendicular(along);
     // d2 = d1 × along makes d3 = d2 × d1 = along.
     return Measure(points, d1, Cross(d1, along), {flat, flat, false}, largest);
   };

@@ -43,7 +43,6 @@
 
 #include <array>
 #include <cstddef>
-#include <new>
 #include <optional>
 
 #include "core/error.hpp"
@@ -69,18 +68,15 @@ Result<std::optional<LeastVolumeBox>> FindLeastVolumeBox(
 
 // What meshaxes_volume prints: the box, or where all points are equal the box of the first point;
 // nothing is printed on a failure. The hull and its search hold about 100 bytes a point besides
-// the points themselves: where they cannot be had, Fault::kMemoryAllocation.
+// the points themselves, and throw std::bad_alloc where they cannot be had (RunPointTool reports
+// it).
 inline Status PrintLeastVolumeBox(const PointList& points) {
-  try {
-    const auto box = FindLeastVolumeBox(points);
-    if (!box) return box.failure();
-    if (box.value())
-      PrintBox(box.value()->box, box.value()->byRole);
-    else
-      PrintPointBox(points);
-  } catch (const std::bad_alloc&) {
-    return Failure(Fault::kMemoryAllocation);
-  }
+  const auto box = FindLeastVolumeBox(points);
+  if (!box) return box.failure();
+  if (box.value())
+    PrintBox(box.value()->box, box.value()->byRole);
+  else
+    PrintPointBox(points);
   return {};
 }
 

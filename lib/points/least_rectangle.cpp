@@ -127,7 +127,6 @@ std::size_t LeastEdge(const std::vector<Point2>& unscaled, RectangleMeasure meas
     const Point2 q = hull[next(i)];
     const auto forward = [&](std::size_t k) { return EdgeAlong(p, q, hull[k], hull[next(k)]); };
     const auto outward = [&](std::size_t k) { return EdgeTurn(p, q, hull[k], hull[next(k)]); };
-    if (i == 0) r = next(0);
     for (std::size_t steps = 0; steps < h && forward(r) > 0; ++steps) r = next(r);
     if (i == 0) a = r;
     for (std::size_t steps = 0; steps < h && outward(a) > 0; ++steps) a = next(a);

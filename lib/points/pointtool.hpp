@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -66,11 +67,16 @@ int RunPointTool(int argc, char** argv, const PointToolCommand& command,
   auto input = ReadPointToolInput(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), command);
   if (!input) return ReportFailure(input.failure());
-  if constexpr (std::is_same_v<decltype(computeAndPrint(std::as_const(input.value()))), Status>) {
-    if (auto status = computeAndPrint(std::as_const(input.value())); !status)
-      return ReportFailure(status.failure());
-  } else {
-    computeAndPrint(std::as_const(input.value()));
+  // A computation whose memory cannot be had (the exact hulls' arrays) ends as the reading does.
+  try {
+    if constexpr (std::is_same_v<decltype(computeAndPrint(std::as_const(input.value()))), Status>) {
+      if (auto status = computeAndPrint(std::as_const(input.value())); !status)
+        return ReportFailure(status.failure());
+    } else {
+      computeAndPrint(std::as_const(input.value()));
+    }
+  } catch (const std::bad_alloc&) {
+    return ReportFailure(Failure(Fault::kMemoryAllocation));
   }
   input->points = {};  // released after the output
   if (auto status = FinishStandardOutput(); !status) return ReportFailure(status.failure());
