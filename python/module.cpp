@@ -12,7 +12,8 @@ namespace shapemeasure::python {
 namespace {
 
 PyObject* ExceptionType(Fault fault) {
-  // No default: a new fault does not compile until it is given its exception here.
+  // No default: a new fault warns (-Wswitch; an error with STRICT_WARNINGS) until it is given its
+  // exception here.
   switch (fault) {
     case Fault::kFileNotFound:
       return PyExc_FileNotFoundError;

@@ -12,8 +12,8 @@
 namespace sm = shapemeasure;
 
 // The box as the program of the method prints it.
-void PrintMethodBox(std::string_view method, const sm::PointToolInput& input) {
-  if (method != "diameter") {
+void PrintMethodBox(std::string_view method, bool diameter, const sm::PointToolInput& input) {
+  if (!diameter) {
     const sm::BoxAxisOrder order = sm::ParseBoxAxisOrder(method);
     sm::PrintBox(sm::SearchBox(input.points, input.step, order), order.byRole);
   } else {
@@ -22,10 +22,8 @@ void PrintMethodBox(std::string_view method, const sm::PointToolInput& input) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fputs("usage : measure_box file method {step}\n", stderr);
-    return 1;
-  }
+  if (argc != 3 && argc != 4)
+    return sm::ReportFailure(sm::UsageFailure({"measure_box", "file method {step}", ""}));
   const std::string_view method = argv[2];
   const bool diameter = method == "diameter";
   if (!diameter && method != "lis" && method != "sil" && method != "lsi" && method != "sli") {
@@ -41,7 +39,7 @@ int main(int argc, char** argv) {
                                      .dimension = 3,
                                      .takesStep = !diameter,
                                      .sweepBound = sm::kBoxSweepBound};
-  return sm::RunPointTool(argc - 1, toolArgv, command, [method](const sm::PointToolInput& input) {
-    PrintMethodBox(method, input);
+  return sm::RunPointTool(argc - 1, toolArgv, command, [=](const sm::PointToolInput& input) {
+    PrintMethodBox(method, diameter, input);
   });
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,18 +69,17 @@ class [[nodiscard]] Result {
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(Failure failure) : failure_(std::move(failure)), failed_(true) {}
+  Status(Failure failure) : failure_(std::move(failure)) {}
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !failure_; }
   explicit operator bool() const { return ok(); }
   const Failure& failure() const {
-    assert(failed_);
-    return failure_;
+    assert(failure_);
+    return *failure_;
   }
 
  private:
-  Failure failure_{Fault::kText};
-  bool failed_ = false;
+  std::optional<Failure> failure_;
 };
 
 // Writes the failure's message on standard error and returns the exit status 1 for main to return.

@@ -145,7 +145,7 @@ constexpr bool IsReaderWarning(Fault fault) {
 }
 
 template <class Sample>
-using SampleBlock = std::vector<Sample, UninitialisedLargeArrayAllocator<Sample>>;
+using SampleBlock = ScratchVector<Sample>;
 
 struct LabelImage {
   using Samples = SampleBlock<std::uint16_t>;

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   ImageRequest request;
   request.pixels = true;
   const auto image = ReadImageFile(argv[1], request);
-  if (!image) return Fail(image.failure().message());
+  if (!image) return ReportFailure(image.failure());
   const double unitX = std::atof(argv[2]), unitY = std::atof(argv[3]);
   if (!(unitX > 0) || !(unitY > 0)) return ReportFailure(Failure(Fault::kBadUnitLength));
 
