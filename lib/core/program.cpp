@@ -37,4 +37,11 @@ std::optional<int> AnswerInformationRequest(const Program& program, int argc,
   return 0;
 }
 
+std::optional<int> StartProgram(const Program& program, int argc, const char* const* argv,
+                                int arguments) {
+  if (auto answered = AnswerInformationRequest(program, argc, argv)) return answered;
+  if (argc != arguments + 1) return ReportFailure(UsageFailure(program));
+  return std::nullopt;
+}
+
 }  // namespace shapemeasure

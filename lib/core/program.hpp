@@ -36,4 +36,10 @@ std::string_view Version();
 std::optional<int> AnswerInformationRequest(const Program& program, int argc,
                                             const char* const* argv);
 
+// The start of a program of a fixed argument count: the answer to --help or --version, or the
+// usage failure's exit status (after its line) when the count is not `arguments`; nothing when the
+// program goes on.
+std::optional<int> StartProgram(const Program& program, int argc, const char* const* argv,
+                                int arguments);
+
 }  // namespace shapemeasure

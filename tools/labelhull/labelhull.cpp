@@ -25,8 +25,7 @@ constexpr Program kProgram{"labelhull", "orgTIFF rangeList",
 std::uint8_t selected[65536];  // indexed directly by any 16-bit sample value
 
 int Run(int argc, char** argv) {
-  if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
-  if (argc != 3) return ReportFailure(UsageFailure(kProgram));
+  if (auto done = StartProgram(kProgram, argc, argv, 2)) return *done;
   ImageRequest request;
   request.size = request.pixels = true;
   // The outline is built strip by strip as the image is read, but every message keeps its place:

@@ -44,8 +44,7 @@ bool HadMemory(Step&& step) {
 }
 
 int Run(int argc, char** argv) {
-  if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
-  if (argc != 4) return ReportFailure(UsageFailure(kProgram));
+  if (auto done = StartProgram(kProgram, argc, argv, 3)) return *done;
   ImageRequest request;
   request.size = request.bitsPerSample = request.pixels = true;
   // The sums are formed strip by strip as the image is read, but every message keeps its place:

@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
   constexpr Program kProgram{
       "meshpoints", "file",
       "print the vertex positions of a PLY, STL or OBJ mesh file as point lines"};
-  if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
-  if (argc != 2) return ReportFailure(UsageFailure(kProgram));
+  if (auto done = StartProgram(kProgram, argc, argv, 1)) return *done;
   // An argument starting with a hyphen stands for standard input, read as raw bytes as a file is
   // (no line-end translation on this platform).
   const bool standardInput = argv[1][0] == '-';

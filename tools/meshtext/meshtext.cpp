@@ -11,8 +11,7 @@ using namespace shapemeasure;
 int main(int argc, char** argv) {
   constexpr Program kProgram{"meshtext", "MESH",
                              "list a MESH file (binary PLY triangle mesh) as text"};
-  if (auto answered = AnswerInformationRequest(kProgram, argc, argv)) return *answered;
-  if (argc != 2) return ReportFailure(UsageFailure(kProgram));
+  if (auto done = StartProgram(kProgram, argc, argv, 1)) return *done;
   UniqueFile file;
   std::FILE* input = stdin;  // read as raw bytes: no line-end translation on this platform
   if (argv[1][0] != '-') {
